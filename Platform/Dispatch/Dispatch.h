@@ -1,0 +1,149 @@
+#pragma once
+
+// Dispatch queues, work items, deadlines and the main loop.
+//
+// The main queue is drained by the thread that runs `MainLoop` (the process's initial thread); serial
+// queues run one block at a time in submission order; global queues are concurrent pools. Every function
+// here may be called from any thread unless its comment says otherwise.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace dispatch {
+
+// Quality of service of a queue; global queues exist once per class.
+enum class QoS { background, utility, default_, userInitiated, userInteractive, unspecified };
+
+// A point on the monotonic clock; `DispatchTime::now() + 1.5` is one and a half seconds from now.
+struct DispatchTime {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point point{};
+
+  static DispatchTime now() { return DispatchTime{Clock::now()}; }
+  // A deadline that never comes.
+  static DispatchTime distantFuture() { return DispatchTime{Clock::time_point::max()}; }
+
+  friend DispatchTime operator+(DispatchTime time, double seconds) {
+    return DispatchTime{time.point + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(seconds))};
+  }
+  friend DispatchTime operator-(DispatchTime time, double seconds) { return time + (-seconds); }
+  // Seconds from `other` to this time (negative when this time is earlier).
+  double secondsSince(DispatchTime other) const { return std::chrono::duration<double>(point - other.point).count(); }
+
+  friend auto operator<=>(const DispatchTime&, const DispatchTime&) = default;
+  friend bool operator==(const DispatchTime&, const DispatchTime&) = default;
+};
+
+// A block that can be submitted to a queue and cancelled before it runs. Usable from any thread.
+class DispatchWorkItem {
+ public:
+  explicit DispatchWorkItem(std::function<void()> block) : block_(std::move(block)) {}
+  DispatchWorkItem(const DispatchWorkItem&) = delete;
+  DispatchWorkItem& operator=(const DispatchWorkItem&) = delete;
+
+  static std::shared_ptr<DispatchWorkItem> create(std::function<void()> block) {
+    return std::make_shared<DispatchWorkItem>(std::move(block));
+  }
+
+  // Runs the block on the calling thread unless the item was cancelled.
+  void perform();
+  // Marks the item cancelled: a submission that has not started yet will not run it. A running block is
+  // not interrupted.
+  void cancel() { cancelled_.store(true, std::memory_order_release); }
+  bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+
+ private:
+  std::function<void()> block_;
+  std::atomic<bool> cancelled_{false};
+};
+
+namespace detail {
+class QueueImpl;
+}
+
+// A dispatch queue: the main queue, a global concurrent queue or a serial queue with a label.
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+ public:
+  enum class Kind { main, global, serial };
+
+  // The queue drained by the main loop on the main thread.
+  static const std::shared_ptr<DispatchQueue>& main();
+  // The concurrent queue of a quality-of-service class.
+  static const std::shared_ptr<DispatchQueue>& global(QoS qos = QoS::default_);
+  // A new serial queue.
+  static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos = QoS::default_);
+  // The queue whose block is running on the calling thread, or null (for example on a thread the
+  // framework did not start, or on the main thread outside the main loop's blocks).
+  static std::shared_ptr<DispatchQueue> current();
+
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  const std::string& label() const { return label_; }
+  QoS qos() const { return qos_; }
+  Kind kind() const { return kind_; }
+  bool isSerial() const { return kind_ != Kind::global; }
+  // True when the calling thread is running a block of this queue (for the main queue: when called on the
+  // main thread).
+  bool isCurrent() const;
+
+  // Submits the block; never runs it inline.
+  void async(std::function<void()> block);
+  void async(const std::shared_ptr<DispatchWorkItem>& item);
+  // Submits the block when the deadline has come (at once when it has passed).
+  void asyncAfter(DispatchTime deadline, std::function<void()> block);
+  void asyncAfter(DispatchTime deadline, const std::shared_ptr<DispatchWorkItem>& item);
+  // Runs the block on this queue and waits for it. On the queue already running (or, for the main queue,
+  // on the main thread) the block runs inline instead of deadlocking.
+  void sync(const std::function<void()>& block);
+
+  // `sync` that returns the block's value.
+  template <class F>
+  auto syncValue(F&& f) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+      sync([&] { f(); });
+    } else {
+      std::optional<R> result;
+      sync([&] { result.emplace(f()); });
+      return std::move(*result);
+    }
+  }
+
+ private:
+  friend class detail::QueueImpl;
+  DispatchQueue(Kind kind, std::string label, QoS qos);
+
+  Kind kind_;
+  std::string label_;
+  QoS qos_;
+  std::unique_ptr<detail::QueueImpl> impl_;
+};
+
+// True on the process's main thread, the one that drains the main queue.
+bool isMainThread();
+
+// The loop that drains the main queue. Its functions must be called on the main thread.
+class MainLoop {
+ public:
+  // Runs the main queue's blocks until `stop()` is called (from any thread).
+  static void run();
+  // Makes a running `run()` return after the block it is running; may be called from any thread.
+  static void stop();
+  // Runs every block that is ready now (and those they submit for now), then returns how many ran.
+  static std::size_t runUntilIdle();
+  // Runs blocks until the predicate holds (checked before each wait and after each block) or the time-out
+  // passes; answers whether the predicate held.
+  static bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+};
+
+}  // namespace dispatch

@@ -1,0 +1,87 @@
+#include "Platform/Foundation/Error.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace foundation {
+
+namespace {
+
+std::string demangled(const char* name) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string result = (status == 0 && text != nullptr) ? text : name;
+  std::free(text);  // NOLINT: the demangler allocates with malloc
+  return result;
+}
+
+}  // namespace
+
+NSError Error::nsError() const {
+  return NSError("Mosaicore.Error", 1, {{NSLocalizedDescriptionKey, description()}});
+}
+
+std::string Error::description() const { return demangled(typeid(*this).name()); }
+
+const char* Error::what() const noexcept {
+  try {
+    whatCache_ = description();
+  } catch (...) {
+    return "error";
+  }
+  return whatCache_.c_str();
+}
+
+std::string NSError::localizedDescription() const {
+  auto it = userInfo.find(NSLocalizedDescriptionKey);
+  if (it != userInfo.end()) {
+    if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
+  }
+  return "The operation couldn't be completed. (" + domain + " error " + std::to_string(code) + ".)";
+}
+
+std::string NSError::description() const {
+  return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription() + "\"";
+}
+
+AnyError::AnyError(const Error& error) {
+  if (const auto* any = dynamic_cast<const AnyError*>(&error)) {
+    error_ = any->error_;
+  } else {
+    error_ = std::shared_ptr<const Error>(error.clone());
+  }
+}
+
+AnyError::AnyError(const AnyError& other) : ErrorBase<AnyError>(other), error_(other.error_) {}
+
+AnyError& AnyError::operator=(const AnyError& other) {
+  error_ = other.error_;
+  return *this;
+}
+
+AnyError AnyError::fromCurrentException() {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return AnyError(error);
+  } catch (const std::exception& exception) {
+    return AnyError(NSError(kForeignExceptionErrorDomain, 1,
+                            {{NSLocalizedDescriptionKey, std::string(exception.what())},
+                             {"ExceptionType", demangled(typeid(exception).name())}}));
+  } catch (...) {
+    return AnyError(NSError(kForeignExceptionErrorDomain, 1,
+                            {{NSLocalizedDescriptionKey, std::string("unknown exception")}}));
+  }
+}
+
+const Error& AnyError::error() const { return error_ ? *error_ : static_cast<const Error&>(*this); }
+
+NSError AnyError::nsError() const {
+  return error_ ? error_->nsError() : NSError("Mosaicore.Error", 1, {});
+}
+
+std::string AnyError::description() const { return error_ ? error_->description() : "empty error"; }
+
+}  // namespace foundation

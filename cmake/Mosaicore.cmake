@@ -1,0 +1,23 @@
+# Helpers shared by every module folder.
+
+# mosaicore_library(<target> [DEPENDS <libs>...] [PRIVATE_DEPENDS <libs>...])
+# Builds the SHARED library of the module folder that calls it from the sources of that folder and of its
+# Detail/ subfolder. Sub-folders that are modules of their own have their own CMakeLists.txt.
+function(mosaicore_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/Detail/*.cpp")
+  add_library(${target} SHARED ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# mosaicore_tests(<target> LIBS <libs>...)
+# One test executable per test folder, from every .cpp in it; each test becomes a CTest test.
+function(mosaicore_tests target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} TestSupport GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
+endfunction()
