@@ -1,12 +1,17 @@
 # Helpers shared by every module folder.
 
-# mosaicore_library(<target> [DEPENDS <libs>...] [PRIVATE_DEPENDS <libs>...])
+# mosaicore_library(<target> [RECURSIVE] [DEPENDS <libs>...] [PRIVATE_DEPENDS <libs>...])
 # Builds the SHARED library of the module folder that calls it from the sources of that folder and of its
-# Detail/ subfolder. Sub-folders that are modules of their own have their own CMakeLists.txt.
+# Detail/ subfolder (with RECURSIVE: of every folder below it). Sub-folders that are modules of their own
+# have their own CMakeLists.txt and are not RECURSIVE parents' sources.
 function(mosaicore_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/Detail/*.cpp")
+  cmake_parse_arguments(ARG "RECURSIVE" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  if(ARG_RECURSIVE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/Detail/*.cpp")
+  endif()
   add_library(${target} SHARED ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
@@ -21,3 +26,6 @@ function(mosaicore_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} TestSupport GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Plug-in bundles (MosaicorePlugin.cmake, when present).
+include(MosaicorePlugin OPTIONAL)
