@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "Platform/Dispatch/Detail/Block.h"
+
 namespace dispatch {
 
 // Quality of service of a queue; global queues exist once per class.
@@ -67,7 +69,14 @@ class DispatchWorkItem {
 
 namespace detail {
 class QueueImpl;
-}
+
+// Callables that `async` takes without wrapping them in a `std::function` first (which would allocate
+// for most lambdas): anything invocable with no arguments except a `std::function` or a work item.
+template <class F, class D = std::remove_cvref_t<F>>
+inline constexpr bool isDirectBlock = !std::is_same_v<D, std::function<void()>> && !std::is_same_v<D, Block> &&
+                                      !std::is_convertible_v<F, std::shared_ptr<DispatchWorkItem>> &&
+                                      std::is_invocable_v<D&> && std::is_constructible_v<D, F>;
+}  // namespace detail
 
 // A dispatch queue: the main queue, a global concurrent queue or a serial queue with a label.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
@@ -102,6 +111,15 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // Submits the block when the deadline has come (at once when it has passed).
   void asyncAfter(DispatchTime deadline, std::function<void()> block);
   void asyncAfter(DispatchTime deadline, const std::shared_ptr<DispatchWorkItem>& item);
+  // The same for any other callable, stored without an allocation when it is small.
+  template <class F, std::enable_if_t<detail::isDirectBlock<F>, int> = 0>
+  void async(F&& block) {
+    submit(detail::Block(std::forward<F>(block)));
+  }
+  template <class F, std::enable_if_t<detail::isDirectBlock<F>, int> = 0>
+  void asyncAfter(DispatchTime deadline, F&& block) {
+    submitAfter(deadline, detail::Block(std::forward<F>(block)));
+  }
   // Runs the block on this queue and waits for it. On the queue already running (or, for the main queue,
   // on the main thread) the block runs inline instead of deadlocking.
   void sync(const std::function<void()>& block);
@@ -122,6 +140,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  private:
   friend class detail::QueueImpl;
   DispatchQueue(Kind kind, std::string label, QoS qos);
+  void submit(detail::Block&& block);
+  void submitAfter(DispatchTime deadline, detail::Block&& block);
 
   Kind kind_;
   std::string label_;

@@ -22,7 +22,10 @@ namespace foundation {
 // Text given as `const char*` or `std::string_view` is held as `std::string`.
 class AnyHashable {
  public:
-  template <class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, AnyHashable>>>
+  // Text given as a character pointer goes to the `const char*` form, so that it is held as text and not
+  // as a pointer.
+  template <class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, AnyHashable> &&
+                                              !std::is_convertible_v<T, const char*>>>
   AnyHashable(T&& value);  // NOLINT(google-explicit-constructor): keys convert implicitly, as in `{"key", v}`
   AnyHashable(const char* text) : AnyHashable(std::string(text)) {}             // NOLINT
   AnyHashable(std::string_view text) : AnyHashable(std::string(text)) {}        // NOLINT

@@ -27,11 +27,13 @@ std::string Error::description() const { return demangled(typeid(*this).name());
 
 const char* Error::what() const noexcept {
   try {
-    whatCache_ = description();
+    std::string text = description();
+    std::lock_guard<std::mutex> lock(whatCache_.mutex);
+    if (whatCache_.text != text) whatCache_.text = std::move(text);
+    return whatCache_.text.c_str();
   } catch (...) {
     return "error";
   }
-  return whatCache_.c_str();
 }
 
 std::string NSError::localizedDescription() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -34,7 +35,17 @@ class Error : public std::exception {
   const char* what() const noexcept override;
 
  private:
-  mutable std::string whatCache_;
+  // `what()` may be called on one error from several threads at once (an error shared by the handlers of
+  // one result); the text it returns stays valid as long as the description does not change. A copy
+  // starts with an empty cache.
+  struct WhatCache {
+    WhatCache() = default;
+    WhatCache(const WhatCache&) {}
+    WhatCache& operator=(const WhatCache&) { return *this; }
+    std::mutex mutex;
+    std::string text;
+  };
+  mutable WhatCache whatCache_;
 };
 
 // Implements `clone()` for a final error type: `class MyError : public ErrorBase<MyError> {...}` or, for

@@ -21,8 +21,8 @@ class OperationQueue : public Object, public std::enable_shared_from_this<Operat
   // Submits the block to the underlying queue (never inline).
   void addOperation(std::function<void()> block);
 
-  explicit OperationQueue(std::shared_ptr<dispatch::DispatchQueue> underlyingQueue)
-      : underlyingQueue_(std::move(underlyingQueue)) {}
+  // A null queue is a programming error and stops the process.
+  explicit OperationQueue(std::shared_ptr<dispatch::DispatchQueue> underlyingQueue);
 
  private:
   std::shared_ptr<dispatch::DispatchQueue> underlyingQueue_;

@@ -1,0 +1,285 @@
+#include "Platform/Dispatch/Dispatch.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tests/Support/MainLoopPump.h"
+
+namespace {
+
+using dispatch::DispatchQueue;
+using dispatch::DispatchTime;
+using dispatch::DispatchWorkItem;
+using dispatch::MainLoop;
+using testsupport::kDeadlineSeconds;
+using testsupport::pumpUntil;
+
+// A one-shot flag a test thread can wait on with a generous deadline.
+class Latch {
+ public:
+  explicit Latch(int count = 1) : count_(count) {}
+  void countDown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--count_ <= 0) condition_.notify_all();
+  }
+  bool wait(double seconds = kDeadlineSeconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return condition_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return count_ <= 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  int count_;
+};
+
+TEST(DispatchQueueTest, SerialQueueKeepsEachProducersOrderAndRunsOneBlockAtATime) {
+  auto queue = DispatchQueue::create("test.fifo");
+  constexpr int kProducers = 8;
+  constexpr int kPerProducer = 2000;
+  std::vector<std::vector<int>> seen(kProducers);  // touched only by the queue's blocks
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  Latch done(kProducers * kPerProducer);
+
+  std::vector<std::thread> producers;
+  for (int producer = 0; producer < kProducers; ++producer) {
+    producers.emplace_back([&, producer] {
+      for (int index = 0; index < kPerProducer; ++index) {
+        queue->async([&, producer, index] {
+          if (running.fetch_add(1) != 0) overlapped = true;
+          seen[producer].push_back(index);
+          running.fetch_sub(1);
+          done.countDown();
+        });
+      }
+    });
+  }
+  for (auto& thread : producers) thread.join();
+  ASSERT_TRUE(done.wait());
+  EXPECT_FALSE(overlapped);
+  for (int producer = 0; producer < kProducers; ++producer) {
+    ASSERT_EQ(seen[producer].size(), static_cast<std::size_t>(kPerProducer));
+    for (int index = 0; index < kPerProducer; ++index) ASSERT_EQ(seen[producer][index], index);
+  }
+}
+
+TEST(DispatchQueueTest, AsyncNeverRunsInline) {
+  auto queue = DispatchQueue::create("test.notInline");
+  Latch done;
+  std::atomic<bool> ranInline{true};
+  bool returned = false;
+  queue->sync([&] {
+    queue->async([&] {
+      ranInline = !returned;  // runs after the outer block ended, so `returned` is stable
+      done.countDown();
+    });
+    returned = true;
+  });
+  ASSERT_TRUE(done.wait());
+  EXPECT_FALSE(ranInline);
+}
+
+TEST(DispatchQueueTest, SyncRunsInlineOnItsOwnQueueAndWaitsFromAnotherThread) {
+  auto queue = DispatchQueue::create("test.sync");
+  std::vector<int> order;
+  Latch done;
+  queue->async([&] {
+    order.push_back(1);
+    queue->sync([&] { order.push_back(2); });  // would deadlock if not inline
+    order.push_back(3);
+  });
+  std::thread other([&] {
+    queue->sync([&] {
+      EXPECT_TRUE(queue->isCurrent());
+      EXPECT_EQ(DispatchQueue::current(), queue);
+      order.push_back(4);
+    });
+    done.countDown();
+  });
+  ASSERT_TRUE(done.wait());
+  other.join();
+  EXPECT_EQ(queue->syncValue([&] { return order; }), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(DispatchQueueTest, SyncPropagatesTheBlocksExceptionAndReleasesTheQueue) {
+  auto queue = DispatchQueue::create("test.syncThrow");
+  EXPECT_THROW(queue->sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  EXPECT_EQ(queue->syncValue([] { return 7; }), 7);
+}
+
+TEST(DispatchQueueTest, CurrentAnswersTheRunningQueue) {
+  EXPECT_EQ(DispatchQueue::current(), nullptr);
+  auto queue = DispatchQueue::create("test.current");
+  std::shared_ptr<DispatchQueue> seenSerial;
+  std::shared_ptr<DispatchQueue> seenGlobal;
+  std::shared_ptr<DispatchQueue> seenMain;
+  Latch done(2);
+  queue->async([&] {
+    seenSerial = DispatchQueue::current();
+    done.countDown();
+  });
+  DispatchQueue::global()->async([&] {
+    seenGlobal = DispatchQueue::current();
+    done.countDown();
+  });
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(seenSerial, queue);
+  EXPECT_EQ(seenGlobal, DispatchQueue::global());
+
+  bool ran = false;
+  DispatchQueue::main()->async([&] {
+    seenMain = DispatchQueue::current();
+    ran = true;
+  });
+  pumpUntil([&] { return ran; });
+  EXPECT_EQ(seenMain, DispatchQueue::main());
+  EXPECT_EQ(DispatchQueue::current(), nullptr);
+}
+
+TEST(DispatchQueueTest, MainQueueBlocksRunOnlyOnTheMainThreadInsideTheLoop) {
+  ASSERT_TRUE(dispatch::isMainThread());
+  std::atomic<int> ran{0};
+  std::atomic<bool> offMain{false};
+  std::thread poster([&] {
+    EXPECT_FALSE(dispatch::isMainThread());
+    for (int index = 0; index < 100; ++index) {
+      DispatchQueue::main()->async([&] {
+        if (!dispatch::isMainThread()) offMain = true;
+        ++ran;
+      });
+    }
+  });
+  poster.join();
+  EXPECT_EQ(ran.load(), 0);  // nothing drains the main queue outside the loop
+  EXPECT_EQ(MainLoop::runUntilIdle(), 100u);
+  EXPECT_EQ(ran.load(), 100);
+  EXPECT_FALSE(offMain);
+}
+
+TEST(DispatchQueueTest, MainSyncFromAnotherThreadRunsOnTheMainThread) {
+  std::atomic<bool> finished{false};
+  bool onMain = false;
+  std::thread caller([&] {
+    DispatchQueue::main()->sync([&] { onMain = dispatch::isMainThread(); });
+    finished = true;
+  });
+  pumpUntil([&] { return finished.load(); });
+  caller.join();
+  EXPECT_TRUE(onMain);
+}
+
+TEST(DispatchQueueTest, AsyncAfterRunsInDeadlineOrderAndNotBeforeTheDeadline) {
+  std::vector<int> order;
+  std::vector<bool> early;
+  DispatchTime start = DispatchTime::now();
+  const double delays[] = {0.06, 0.02, 0.04, 0.0, 0.02};
+  for (int index = 0; index < 5; ++index) {
+    DispatchTime deadline = start + delays[index];
+    DispatchQueue::main()->asyncAfter(deadline, [&, index, deadline] {
+      early.push_back(DispatchTime::now() < deadline);
+      order.push_back(index);
+    });
+  }
+  pumpUntil([&] { return order.size() == 5; });
+  EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 2, 0}));
+  EXPECT_EQ(early, std::vector<bool>(5, false));
+}
+
+TEST(DispatchQueueTest, CancelledWorkItemNeverRuns) {
+  auto queue = DispatchQueue::create("test.cancel");
+  bool cancelledRan = false;
+  bool otherRan = false;
+  auto cancelled = DispatchWorkItem::create([&] { cancelledRan = true; });
+  auto other = DispatchWorkItem::create([&] { otherRan = true; });
+  Latch gate;
+  queue->async([&] { gate.wait(); });  // keeps the items from starting before the cancel
+  queue->async(cancelled);
+  queue->asyncAfter(DispatchTime::now() + 0.01, cancelled);
+  queue->async(other);
+  cancelled->cancel();
+  gate.countDown();
+  EXPECT_TRUE(cancelled->isCancelled());
+  queue->asyncAfter(DispatchTime::now() + 0.02, [] {});
+  Latch done;
+  queue->asyncAfter(DispatchTime::now() + 0.03, [&] { done.countDown(); });
+  ASSERT_TRUE(done.wait());
+  EXPECT_FALSE(cancelledRan);
+  EXPECT_TRUE(queue->syncValue([&] { return otherRan; }));
+  cancelled->perform();
+  EXPECT_FALSE(cancelledRan);
+  other->perform();  // perform runs inline
+}
+
+TEST(DispatchQueueTest, StopFromAnotherThreadEndsRun) {
+  bool ran = false;
+  std::thread stopper;
+  DispatchQueue::main()->async([&] {
+    ran = true;
+    stopper = std::thread([] { MainLoop::stop(); });
+  });
+  MainLoop::run();
+  stopper.join();
+  EXPECT_TRUE(ran);
+}
+
+// A global block that blocks for seconds must not hold up a deadline on another queue.
+TEST(DispatchQueueTest, BlockingGlobalBlockDoesNotDelayATimer) {
+  Latch blockerStarted;
+  Latch blockerDone;
+  DispatchQueue::global()->async([&] {
+    blockerStarted.countDown();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // simulates blocking work
+    blockerDone.countDown();
+  });
+  ASSERT_TRUE(blockerStarted.wait());
+  auto queue = DispatchQueue::create("test.timer");
+  DispatchTime start = DispatchTime::now();
+  std::atomic<double> elapsed{-1};
+  Latch fired;
+  queue->asyncAfter(start + 0.05, [&] {
+    elapsed = DispatchTime::now().secondsSince(start);
+    fired.countDown();
+  });
+  ASSERT_TRUE(fired.wait());
+  EXPECT_GE(elapsed.load(), 0.05);
+  EXPECT_LT(elapsed.load(), 1.0);
+  ASSERT_TRUE(blockerDone.wait());
+}
+
+// The queue object's last owner lets go while blocks are pending: they still run.
+TEST(DispatchQueueTest, DestroyedSerialQueueStillRunsPendingBlocks) {
+  constexpr int kBlocks = 1000;
+  std::atomic<int> ran{0};
+  Latch done;
+  Latch gate;
+  {
+    auto queue = DispatchQueue::create("test.released");
+    queue->async([&] { gate.wait(); });
+    for (int index = 0; index < kBlocks; ++index) queue->async([&] { ++ran; });
+    queue->asyncAfter(DispatchTime::now() + 0.02, [&] { done.countDown(); });
+    gate.countDown();
+  }
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(ran.load(), kBlocks);
+}
+
+TEST(DispatchQueueDeathTest, ThrowingBlockStopsTheProcessWithTheQueueLabel) {
+  EXPECT_DEATH(
+      {
+        auto queue = DispatchQueue::create("test.throwing");
+        queue->async([] { throw std::runtime_error("bad model"); });
+        Latch never;
+        never.wait();  // the process ends first
+      },
+      "Fatal error: uncaught exception on queue test.throwing: bad model");
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/Number.h"
+#include "Tests/Support/MainLoopPump.h"
+
+namespace foundation {
+namespace {
+
+class Sender : public Object {};
+
+enum class StatusKey { status, reason };
+
+// Waits on another thread's progress without sleeping: spins on the predicate until a generous deadline.
+bool waitFor(const std::function<bool()>& predicate) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class NotificationCenterTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<NotificationCenter> center = NotificationCenter::create();
+};
+
+TEST_F(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
+  auto first = std::make_shared<Sender>();
+  auto second = std::make_shared<Sender>();
+  std::map<std::string, std::vector<std::string>> received;
+  auto record = [&](const std::string& observer) {
+    return [&received, observer](const Notification& n) {
+      received[observer].push_back(n.name + (n.object ? "+sender" : ""));
+    };
+  };
+  center->addObserver("A", nullptr, nullptr, record("A any"));
+  center->addObserver("A", first, nullptr, record("A first"));
+  center->addObserver(std::nullopt, nullptr, nullptr, record("all"));
+  center->addObserver(std::nullopt, second, nullptr, record("all second"));
+
+  center->post("A", first);
+  center->post("A", second);
+  center->post("A");
+  center->post("B", second);
+
+  EXPECT_EQ(received["A any"], (std::vector<std::string>{"A+sender", "A+sender", "A"}));
+  EXPECT_EQ(received["A first"], (std::vector<std::string>{"A+sender"}));
+  EXPECT_EQ(received["all"], (std::vector<std::string>{"A+sender", "A+sender", "A", "B+sender"}));
+  EXPECT_EQ(received["all second"], (std::vector<std::string>{"A+sender", "B+sender"}));
+}
+
+TEST_F(NotificationCenterTest, ObserverOfADeadSenderGetsNothing) {
+  auto sender = std::make_shared<Sender>();
+  int calls = 0;
+  center->addObserver("A", sender, nullptr, [&](const Notification&) { ++calls; });
+  std::weak_ptr<Sender> watch = sender;
+  sender.reset();
+  ASSERT_TRUE(watch.expired());  // the registration does not keep its sender alive
+  center->post("A");
+  for (int i = 0; i < 8; ++i) center->post("A", std::make_shared<Sender>());  // may reuse the address
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NotificationCenterTest, CarriesUserInfoKeyedByEnumeration) {
+  std::optional<UserInfo> seen;
+  bool sawAbsent = false;
+  center->addObserver("Status", nullptr, nullptr, [&](const Notification& n) {
+    if (!n.userInfo) sawAbsent = true;
+    else seen = n.userInfo;
+  });
+  center->post("Status", nullptr, UserInfo{{StatusKey::status, Number(true)}, {"text", std::string("ok")}});
+  center->post("Status");
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_EQ(seen->count(StatusKey::status), 1u);
+  EXPECT_EQ(seen->count(StatusKey::reason), 0u);
+  EXPECT_TRUE(std::any_cast<Number>(seen->at(StatusKey::status)).boolValue());
+  EXPECT_EQ(std::any_cast<std::string>(seen->at("text")), "ok");
+  EXPECT_TRUE(sawAbsent);
+}
+
+// A worker posts; the observer runs on the main loop, and the worker's post returns only after it ran.
+TEST_F(NotificationCenterTest, QueueObserverRunsOnTheMainLoopAndPostWaitsForIt) {
+  std::atomic<int> order{0};
+  std::atomic<int> blockRan{0};
+  std::atomic<int> postReturned{0};
+  std::atomic<bool> ranOnMain{false};
+  center->addObserver("Changed", nullptr, OperationQueue::main(), [&](const Notification&) {
+    ranOnMain = dispatch::isMainThread();
+    blockRan = ++order;
+  });
+  std::thread worker([&] {
+    center->post("Changed");
+    postReturned = ++order;
+  });
+  testsupport::pumpUntil([&] { return postReturned.load() != 0; });
+  worker.join();
+  EXPECT_TRUE(ranOnMain.load());
+  EXPECT_EQ(blockRan.load(), 1);
+  EXPECT_EQ(postReturned.load(), 2);
+
+  // Posted from the main thread, the main-queue observer runs inline instead of deadlocking.
+  center->post("Changed");
+  EXPECT_EQ(order.load(), 3);
+}
+
+TEST_F(NotificationCenterTest, SerialQueueObserverRunsOnItsQueueAndErrorsReachThePoster) {
+  auto queue = OperationQueue::create(dispatch::DispatchQueue::create("observer"));
+  bool onQueue = false;
+  center->addObserver("A", nullptr, queue, [&](const Notification&) { onQueue = queue->underlyingQueue()->isCurrent(); });
+  center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
+  center->post("A");
+  EXPECT_TRUE(onQueue);  // no pumping needed: post waited
+  EXPECT_THROW(center->post("Fail"), std::runtime_error);
+}
+
+TEST_F(NotificationCenterTest, RemovingReleasesTheBlockAndIgnoresForeignTokens) {
+  auto captured = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = captured;
+  int calls = 0;
+  auto token = center->addObserver("A", nullptr, nullptr, [&calls, captured](const Notification&) { ++calls; });
+  captured.reset();
+  auto other = NotificationCenter::create();
+  other->removeObserver(token);  // not its token
+  center->removeObserver(nullptr);
+  center->post("A");
+  EXPECT_EQ(calls, 1);
+  center->removeObserver(token);
+  EXPECT_TRUE(watch.expired());
+  center->removeObserver(token);  // a second removal does nothing
+  center->post("A");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NotificationCenterTest, BlocksMayRemoveThemselvesAddObserversAndPost) {
+  int selfCalls = 0;
+  auto captured = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = captured;
+  NotificationCenter::ObserverToken self;
+  self = center->addObserver("A", nullptr, nullptr, [&, captured](const Notification&) {
+    ++selfCalls;
+    center->removeObserver(self);  // must not deadlock
+    EXPECT_EQ(*captured, 1);       // still alive while the block runs
+  });
+  captured.reset();
+
+  int nestedCalls = 0;
+  int lateCalls = 0;
+  bool added = false;
+  center->addObserver("B", nullptr, nullptr, [&](const Notification&) { ++nestedCalls; });
+  center->addObserver("A", nullptr, nullptr, [&](const Notification&) {
+    center->post("B");
+    if (!added) {
+      added = true;
+      center->addObserver("A", nullptr, nullptr, [&](const Notification&) { ++lateCalls; });
+    }
+  });
+
+  center->post("A");
+  EXPECT_EQ(selfCalls, 1);
+  EXPECT_TRUE(watch.expired());  // released once its own call returned
+  EXPECT_EQ(nestedCalls, 1);
+  EXPECT_EQ(lateCalls, 0);  // added during the post: not part of its snapshot
+  center->post("A");
+  EXPECT_EQ(selfCalls, 1);
+  EXPECT_EQ(nestedCalls, 2);
+  EXPECT_EQ(lateCalls, 1);
+}
+
+// Posters keep posting from several threads while another thread removes the observer: once removal
+// returns no call is running, none starts later, and the block has been released.
+TEST_F(NotificationCenterTest, RemovalFromAnotherThreadWaitsForRunningCalls) {
+  std::atomic<int> running{0};
+  std::atomic<int> calls{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> postsAfterRemoval{0};
+  std::atomic<bool> removed{false};
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = captured;
+  auto token = center->addObserver("Tick", nullptr, nullptr, [&, captured](const Notification&) {
+    running.fetch_add(1);
+    ++calls;
+    std::atomic<int> spin{0};
+    while (spin.fetch_add(1, std::memory_order_relaxed) < 200) {
+    }
+    running.fetch_sub(1);
+  });
+  captured.reset();
+
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 4; ++t) {
+    posters.emplace_back([&] {
+      while (!stop.load()) {
+        center->post("Tick");
+        if (removed.load()) ++postsAfterRemoval;
+      }
+    });
+  }
+  ASSERT_TRUE(waitFor([&] { return calls.load() >= 200; }));
+
+  int runningAtReturn = -1;
+  int callsAtReturn = 0;
+  bool releasedAtReturn = false;
+  std::thread remover([&] {
+    center->removeObserver(token);
+    runningAtReturn = running.load();
+    callsAtReturn = calls.load();
+    releasedAtReturn = watch.expired();
+    removed = true;
+  });
+  remover.join();
+  ASSERT_TRUE(waitFor([&] { return postsAfterRemoval.load() >= 2000; }));
+  stop = true;
+  for (auto& poster : posters) poster.join();
+
+  EXPECT_EQ(runningAtReturn, 0);
+  EXPECT_TRUE(releasedAtReturn);
+  EXPECT_EQ(calls.load(), callsAtReturn);
+}
+
+// A call that is blocked inside its block holds up the removal until it returns.
+TEST_F(NotificationCenterTest, RemovalWaitsForABlockedCall) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool release = false;
+  bool inside = false;
+  auto token = center->addObserver("A", nullptr, nullptr, [&](const Notification&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = inside = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    inside = false;
+  });
+  std::thread poster([&] { center->post("A"); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+  }
+  std::atomic<bool> removerStarted{false};
+  bool insideAtReturn = true;
+  std::thread remover([&] {
+    removerStarted = true;
+    center->removeObserver(token);
+    std::lock_guard<std::mutex> lock(mutex);
+    insideAtReturn = inside;
+  });
+  ASSERT_TRUE(waitFor([&] { return removerStarted.load(); }));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  remover.join();
+  poster.join();
+  EXPECT_FALSE(insideAtReturn);
+}
+
+TEST_F(NotificationCenterTest, PostingFromManyThreadsWhileObserversComeAndGo) {
+  constexpr int kThreads = 8;
+  constexpr int kPosts = 2000;
+  std::atomic<int> named{0};
+  std::atomic<int> all{0};
+  center->addObserver("Tick", nullptr, nullptr, [&](const Notification&) { ++named; });
+  center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification&) { ++all; });
+
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop.load()) {
+      auto token = center->addObserver("Tick", nullptr, nullptr, [](const Notification&) {});
+      center->removeObserver(token);
+    }
+  });
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&] {
+      for (int i = 0; i < kPosts; ++i) center->post("Tick");
+    });
+  }
+  for (auto& poster : posters) poster.join();
+  stop = true;
+  churn.join();
+  EXPECT_EQ(named.load(), kThreads * kPosts);
+  EXPECT_EQ(all.load(), kThreads * kPosts);
+}
+
+TEST(NotificationCenterDefaultTest, DefaultCenterIsOneInstance) {
+  EXPECT_EQ(NotificationCenter::defaultCenter(), NotificationCenter::defaultCenter());
+  EXPECT_NE(NotificationCenter::defaultCenter(), nullptr);
+}
+
+}  // namespace
+}  // namespace foundation
