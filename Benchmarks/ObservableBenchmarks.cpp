@@ -1,0 +1,112 @@
+// Observable notification and subscription cost beside two signal libraries and the floor of a plain
+// vector of std::function. Every side runs the same handler body and, like an assignment, keeps the
+// value and hands each handler the pair (new value, old value).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/signals2.hpp>
+#include <sigc++/sigc++.h>
+
+#include "ToolKit/EventsAndObservers.h"
+
+namespace {
+
+// The handler body shared by every side: cheap, but not optimised away.
+struct Sink {
+  long total = 0;
+  void operator()(int newValue, int oldValue) {
+    total += newValue - oldValue;
+    benchmark::DoNotOptimize(total);
+  }
+};
+
+void ObservableAssign(benchmark::State& state) {
+  auto observable = toolkit::Observable<int>::create(0, true);
+  Sink sink;
+  toolkit::DisposablesHolder holder;
+  for (int i = 0; i < state.range(0); ++i) {
+    holder.append(observable->addObserver({}, [&sink](const int& n, const int& o) { sink(n, o); }));
+  }
+  int next = 0;
+  for (auto _ : state) toolkit::assign(observable, ++next);
+  benchmark::DoNotOptimize(sink.total);
+}
+BENCHMARK(ObservableAssign)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+
+void BoostSignals2Emit(benchmark::State& state) {
+  boost::signals2::signal<void(int, int)> signal;
+  Sink sink;
+  for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
+  int value = 0;
+  int next = 0;
+  for (auto _ : state) {
+    int old = std::exchange(value, ++next);
+    signal(value, old);
+  }
+  benchmark::DoNotOptimize(sink.total);
+}
+BENCHMARK(BoostSignals2Emit)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+
+void SigcEmit(benchmark::State& state) {
+  sigc::signal<void(int, int)> signal;
+  Sink sink;
+  for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
+  int value = 0;
+  int next = 0;
+  for (auto _ : state) {
+    int old = std::exchange(value, ++next);
+    signal.emit(value, old);
+  }
+  benchmark::DoNotOptimize(sink.total);
+}
+BENCHMARK(SigcEmit)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+
+// The floor: no lock, no snapshot, no disconnection support.
+void FunctionVectorCall(benchmark::State& state) {
+  std::vector<std::function<void(const int&, const int&)>> handlers;
+  Sink sink;
+  for (int i = 0; i < state.range(0); ++i) handlers.emplace_back([&sink](const int& n, const int& o) { sink(n, o); });
+  int value = 0;
+  int next = 0;
+  for (auto _ : state) {
+    int old = std::exchange(value, ++next);
+    for (const auto& handler : handlers) handler(value, old);
+  }
+  benchmark::DoNotOptimize(sink.total);
+}
+BENCHMARK(FunctionVectorCall)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+
+void ObservableSubscribeDispose(benchmark::State& state) {
+  auto observable = toolkit::Observable<int>::create(0, true);
+  Sink sink;
+  for (auto _ : state) {
+    auto registration = observable->addObserver({}, [&sink](const int& n, const int& o) { sink(n, o); });
+    registration->dispose();
+  }
+}
+BENCHMARK(ObservableSubscribeDispose);
+
+void BoostSignals2ConnectDisconnect(benchmark::State& state) {
+  boost::signals2::signal<void(int, int)> signal;
+  Sink sink;
+  for (auto _ : state) {
+    auto connection = signal.connect([&sink](int n, int o) { sink(n, o); });
+    connection.disconnect();
+  }
+}
+BENCHMARK(BoostSignals2ConnectDisconnect);
+
+void SigcConnectDisconnect(benchmark::State& state) {
+  sigc::signal<void(int, int)> signal;
+  Sink sink;
+  for (auto _ : state) {
+    auto connection = signal.connect([&sink](int n, int o) { sink(n, o); });
+    connection.disconnect();
+  }
+}
+BENCHMARK(SigcConnectDisconnect);
+
+}  // namespace

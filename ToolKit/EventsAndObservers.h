@@ -1,0 +1,572 @@
+#pragma once
+
+// Observable values and their subscriptions.
+//
+// Every model publishes its state as observable values: a cell holding one value that calls each
+// registered handler with the pair (new value, old value) on every assignment. A registration is handed
+// back as a `Disposable`; owners keep theirs in a `DisposablesHolder` and dispose them together.
+//
+// Models declare their published fields as `std::shared_ptr<RxObservable<T>>` and create them with
+// `Observable<T>::create(value, threadSafe)`; `assign(observable, value)` stores and always notifies,
+// `assignIfChanged(observable, value)` stores and notifies only when the value differs.
+
+#include <any>
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/FatalError.h"
+#include "Platform/Foundation/Object.h"
+
+namespace toolkit {
+
+// Something that can be ended: a subscription, a held object, a registration of another kind.
+// Thread rules are those of the implementing type.
+class Disposable : public virtual foundation::Object {
+ public:
+  virtual void dispose() = 0;
+};
+
+// Keeps disposables and disposes them together, in order of appending, on `disposeAll()` or when it is
+// destroyed. It takes no lock: its owner confines it to one thread.
+class DisposablesHolder {
+ public:
+  DisposablesHolder() = default;
+  DisposablesHolder(const DisposablesHolder&) = delete;
+  DisposablesHolder& operator=(const DisposablesHolder&) = delete;
+  DisposablesHolder(DisposablesHolder&& other) noexcept : disposables_(std::move(other.disposables_)) {}
+  DisposablesHolder& operator=(DisposablesHolder&& other) noexcept;
+  ~DisposablesHolder() { disposeAll(); }
+
+  // Keeps `disposable` at the end of the list; a null one is ignored.
+  void append(std::shared_ptr<Disposable> disposable);
+  // Keeps every item of `disposables`, in their order, at the end of the list.
+  void append(const std::vector<std::shared_ptr<Disposable>>& disposables);
+  // Disposes every held item from first to last and forgets them. Items appended while this runs (by a
+  // disposable's own code) stay held for the next call.
+  void disposeAll();
+
+  std::size_t size() const { return disposables_.size(); }
+  bool empty() const { return disposables_.empty(); }
+
+ private:
+  std::vector<std::shared_ptr<Disposable>> disposables_;
+};
+
+// Registration options of `addObserver`: an option set over a signed integer.
+struct ObserverRegistrationOptions {
+  std::intptr_t rawValue = 0;
+
+  // Also call the new handler once at registration with (current, current), at once on the registering
+  // thread even when the registration has a queue.
+  static const ObserverRegistrationOptions invokeNow;
+  // As `invokeNow`, but that first call goes through the registration's queue when it has one.
+  static const ObserverRegistrationOptions invokeNowAsync;
+
+  constexpr bool contains(ObserverRegistrationOptions other) const {
+    return (rawValue & other.rawValue) == other.rawValue;
+  }
+  constexpr bool isEmpty() const { return rawValue == 0; }
+
+  friend constexpr ObserverRegistrationOptions operator|(ObserverRegistrationOptions a,
+                                                         ObserverRegistrationOptions b) {
+    return ObserverRegistrationOptions{a.rawValue | b.rawValue};
+  }
+  friend constexpr ObserverRegistrationOptions operator&(ObserverRegistrationOptions a,
+                                                         ObserverRegistrationOptions b) {
+    return ObserverRegistrationOptions{a.rawValue & b.rawValue};
+  }
+  constexpr ObserverRegistrationOptions& operator|=(ObserverRegistrationOptions other) {
+    rawValue |= other.rawValue;
+    return *this;
+  }
+  friend constexpr bool operator==(ObserverRegistrationOptions, ObserverRegistrationOptions) = default;
+
+  // Bit 0 asks for a first call at registration; bit 1 routes that first call through the queue.
+  constexpr bool callsAtRegistration() const { return (rawValue & 1) != 0; }
+  constexpr bool firstCallThroughQueue() const { return (rawValue & 2) != 0; }
+};
+
+inline constexpr ObserverRegistrationOptions ObserverRegistrationOptions::invokeNow{1};
+inline constexpr ObserverRegistrationOptions ObserverRegistrationOptions::invokeNowAsync{3};
+
+namespace detail {
+
+// The lock of a thread-safe observable: critical sections are a value swap and a pointer copy, so a
+// spinning lock that falls back to yielding is cheaper than a kernel mutex. Usable from any thread.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      int spins = 0;
+      while (locked_.load(std::memory_order_relaxed)) {
+        if (++spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+          __builtin_ia32_pause();
+#endif
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    }
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
+// Holds the lock for a scope when there is one; an observable without a lock passes null.
+class OptionalLockGuard {
+ public:
+  explicit OptionalLockGuard(SpinLock* lock) noexcept : lock_(lock) {
+    if (lock_ != nullptr) lock_->lock();
+  }
+  OptionalLockGuard(const OptionalLockGuard&) = delete;
+  OptionalLockGuard& operator=(const OptionalLockGuard&) = delete;
+  ~OptionalLockGuard() { release(); }
+  void release() noexcept {
+    if (lock_ != nullptr) {
+      lock_->unlock();
+      lock_ = nullptr;
+    }
+  }
+
+ private:
+  SpinLock* lock_;
+};
+
+// What an observable's registration record does with a delivery: call its subscriber at once, or
+// submit the call to its queue. Called from whichever thread notifies.
+template <class T>
+class Invocable {
+ public:
+  virtual ~Invocable() = default;
+  // Delivers the pair; `synchronous` asks for a call on this thread even when the record has a queue.
+  virtual void invoke(const T& newValue, const T& oldValue, bool synchronous) = 0;
+  // True when deliveries that are not synchronous go through a queue.
+  virtual bool hasQueue() const noexcept = 0;
+};
+
+}  // namespace detail
+
+template <class T>
+class Observable;
+
+// A published value of type `T` that subscribers observe; declare fields with this type and create them
+// as `Observable<T>`. The base operations stop the process: only `Observable<T>` implements them. Its
+// thread rules are those of the `Observable<T>` behind it.
+template <class T>
+class RxObservable : public virtual foundation::Object, public std::enable_shared_from_this<RxObservable<T>> {
+ public:
+  using ValueType = T;
+  // Receives (newValue, oldValue).
+  using Handler = std::function<void(const T& newValue, const T& oldValue)>;
+  // Receives the live target, (newValue, oldValue) and the registration's context.
+  using TargetHandler =
+      std::function<void(const std::shared_ptr<void>& target, const T& newValue, const T& oldValue,
+                          const std::any& context)>;
+
+  RxObservable() = default;
+  RxObservable(const RxObservable&) = delete;
+  RxObservable& operator=(const RxObservable&) = delete;
+
+  // The current value.
+  virtual T get() const { misuse(); }
+
+  // Registers `handler`; with a queue, calls are submitted to it, without one they happen on the
+  // notifying thread. Dropping the returned registration does not end it: dispose it.
+  virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
+                                                  std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
+                                                  Handler /*handler*/) {
+    misuse();
+  }
+  // The same without a queue: calls happen on the notifying thread.
+  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options, Handler handler) {
+    return addObserver(options, nullptr, std::move(handler));
+  }
+
+  // Registers a method-like callback of `target`, which the registration holds only weakly: once the
+  // target is gone its calls are skipped. `context` is handed back unchanged to every call.
+  template <class Target>
+  std::shared_ptr<Disposable> addObserver(
+      ObserverRegistrationOptions options, const std::shared_ptr<Target>& target, std::any context,
+      std::shared_ptr<dispatch::DispatchQueue> onQueue,
+      std::type_identity_t<std::function<void(Target& target, const T& newValue, const T& oldValue,
+                                              const std::any& context)>>
+          handler) {
+    if (!target) foundation::fatalError("addObserver: the target must not be null");
+    if (!handler) foundation::fatalError("addObserver: the handler must not be empty");
+    TargetHandler erased = [handler = std::move(handler)](const std::shared_ptr<void>& liveTarget,
+                                                          const T& newValue, const T& oldValue,
+                                                          const std::any& ctx) {
+      handler(*static_cast<Target*>(liveTarget.get()), newValue, oldValue, ctx);
+    };
+    return addTargetObserver(options, std::weak_ptr<void>(std::static_pointer_cast<void>(target)),
+                             std::move(context), std::move(onQueue), std::move(erased));
+  }
+
+  // Makes this observable follow `source`: assigns every value of `source` to this one with `assign`,
+  // starting with its current value. Holds this observable weakly; the registration on `source` is
+  // returned and lives until it is disposed.
+  std::shared_ptr<Disposable> mirror(const std::shared_ptr<RxObservable<T>>& source);
+  // As `mirror`, but assigns with `assignIfChanged`, so this observable notifies only on a change.
+  // `changes` has no effect.
+  std::shared_ptr<Disposable> mirrorOnlyChanges(const std::shared_ptr<RxObservable<T>>& source, bool changes)
+    requires std::equality_comparable<T>;
+  // Calls `handler` exactly once: with the first pair that satisfies `predicate`, or with none once
+  // `timeout` seconds have passed. The predicate runs on the assigning thread; `handler` runs on `queue`
+  // when one is given.
+  void wait(double timeout, std::function<bool(const T& newValue, const T& oldValue)> predicate,
+            ObserverRegistrationOptions options, std::shared_ptr<dispatch::DispatchQueue> queue,
+            std::function<void(std::optional<std::pair<T, T>>)> handler);
+
+  // The concrete observable behind this one, or null for any other class; assignments go through it.
+  virtual Observable<T>* concreteObservable() noexcept { return nullptr; }
+
+ protected:
+  // The target form with the target's type erased.
+  virtual std::shared_ptr<Disposable> addTargetObserver(ObserverRegistrationOptions /*options*/,
+                                                        std::weak_ptr<void> /*target*/, std::any /*context*/,
+                                                        std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
+                                                        TargetHandler /*handler*/) {
+    misuse();
+  }
+
+ private:
+  [[noreturn]] static void misuse() { foundation::fatalError("misuse of abstract class"); }
+};
+
+// The registration record of a block handler. Deliveries may come from any thread; `dispose()` may be
+// called from any thread.
+template <class T>
+class EventHandlerBlockWrapper final : public detail::Invocable<T>,
+                                       public Disposable,
+                                       public std::enable_shared_from_this<EventHandlerBlockWrapper<T>> {
+ public:
+  using Handler = typename RxObservable<T>::Handler;
+
+  EventHandlerBlockWrapper(Handler handler, std::weak_ptr<Observable<T>> owner,
+                           std::shared_ptr<dispatch::DispatchQueue> onQueue)
+      : handler_(std::move(handler)), owner_(std::move(owner)), onQueue_(std::move(onQueue)) {}
+
+  void invoke(const T& newValue, const T& oldValue, bool synchronous) override {
+    if (onQueue_ && !synchronous) {
+      onQueue_->async([weak = this->weak_from_this(), newValue, oldValue] {
+        if (auto self = weak.lock()) self->handler_(newValue, oldValue);
+      });
+      return;
+    }
+    handler_(newValue, oldValue);
+  }
+  bool hasQueue() const noexcept override { return onQueue_ != nullptr; }
+
+  // Removes the registration from its observable, if that still exists; later calls do nothing.
+  void dispose() override;
+
+ private:
+  Handler handler_;
+  std::weak_ptr<Observable<T>> owner_;
+  std::shared_ptr<dispatch::DispatchQueue> onQueue_;
+  std::atomic<bool> disposed_{false};
+};
+
+// The registration record of a target handler: holds its target weakly and skips calls once the target
+// is gone. Deliveries may come from any thread; `dispose()` may be called from any thread.
+template <class T>
+class EventHandlerTargetWrapper final : public detail::Invocable<T>,
+                                        public Disposable,
+                                        public std::enable_shared_from_this<EventHandlerTargetWrapper<T>> {
+ public:
+  using TargetHandler = typename RxObservable<T>::TargetHandler;
+
+  EventHandlerTargetWrapper(std::weak_ptr<void> target, TargetHandler handler, std::weak_ptr<Observable<T>> owner,
+                            std::any context, std::shared_ptr<dispatch::DispatchQueue> onQueue)
+      : target_(std::move(target)),
+        handler_(std::move(handler)),
+        owner_(std::move(owner)),
+        context_(std::move(context)),
+        onQueue_(std::move(onQueue)) {}
+
+  void invoke(const T& newValue, const T& oldValue, bool synchronous) override {
+    if (onQueue_ && !synchronous) {
+      onQueue_->async([weak = this->weak_from_this(), newValue, oldValue] {
+        if (auto self = weak.lock()) self->call(newValue, oldValue);
+      });
+      return;
+    }
+    call(newValue, oldValue);
+  }
+  bool hasQueue() const noexcept override { return onQueue_ != nullptr; }
+
+  void dispose() override;
+
+ private:
+  void call(const T& newValue, const T& oldValue) {
+    if (auto target = target_.lock()) handler_(target, newValue, oldValue, context_);
+  }
+
+  std::weak_ptr<void> target_;
+  TargetHandler handler_;
+  std::weak_ptr<Observable<T>> owner_;
+  std::any context_;
+  std::shared_ptr<dispatch::DispatchQueue> onQueue_;
+  std::atomic<bool> disposed_{false};
+};
+
+// The observable value cell. Created thread-safe, it may be read, assigned, subscribed to and disposed
+// on from any thread, and calls handlers only after releasing its lock; created without a lock, it must
+// stay on one thread (in practice the main thread).
+template <class T>
+class Observable : public RxObservable<T> {
+ public:
+  using Record = std::shared_ptr<detail::Invocable<T>>;
+  using HandlerList = std::shared_ptr<const std::vector<Record>>;
+  using typename RxObservable<T>::Handler;
+  using typename RxObservable<T>::TargetHandler;
+
+  // A pending notification: the handlers registered when the value was stored, and the pair to give
+  // them. Running it calls them in registration order.
+  struct Notifier {
+    HandlerList handlers;
+    T newValue;
+    T oldValue;
+
+    void operator()() const {
+      if (!handlers) return;
+      for (const Record& record : *handlers) record->invoke(newValue, oldValue, false);
+    }
+  };
+
+  static std::shared_ptr<Observable> create(T value, bool threadSafe) {
+    return std::shared_ptr<Observable>(new Observable(std::move(value), threadSafe));
+  }
+
+  bool isThreadSafe() const noexcept { return threadSafe_; }
+
+  T get() const override {
+    detail::OptionalLockGuard guard(lockPointer());
+    return value_;
+  }
+
+  using RxObservable<T>::addObserver;
+  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
+                                          std::shared_ptr<dispatch::DispatchQueue> onQueue,
+                                          Handler handler) override {
+    if (!handler) foundation::fatalError("addObserver: the handler must not be empty");
+    auto record = std::make_shared<EventHandlerBlockWrapper<T>>(std::move(handler), weakSelf(), std::move(onQueue));
+    addHandler(record, options);
+    return record;
+  }
+
+  Observable<T>* concreteObservable() noexcept override { return this; }
+
+  // Stores `newValue` and notifies every handler with (newValue, oldValue), also when they are equal.
+  virtual void setValue(T newValue) { exchangeValue(std::move(newValue))(); }
+
+  // Stores `newValue` and notifies only when it differs from the current value; answers whether it did.
+  bool setValueIfChanged(T newValue)
+    requires std::equality_comparable<T>
+  {
+    detail::OptionalLockGuard guard(lockPointer());
+    if (newValue == value_) return false;
+    Notifier notifier = setValueNoLock(std::move(newValue));
+    guard.release();
+    notifier();
+    return true;
+  }
+
+  // Stores `newValue` under the lock and hands back the notification without running it, for callers
+  // that order the exchange under a lock of their own and must notify only after releasing it.
+  Notifier exchangeValue(T newValue) {
+    detail::OptionalLockGuard guard(lockPointer());
+    return setValueNoLock(std::move(newValue));
+  }
+
+ protected:
+  Observable(T value, bool threadSafe) : value_(std::move(value)), threadSafe_(threadSafe) {}
+
+  std::shared_ptr<Disposable> addTargetObserver(ObserverRegistrationOptions options, std::weak_ptr<void> target,
+                                                std::any context, std::shared_ptr<dispatch::DispatchQueue> onQueue,
+                                                TargetHandler handler) override {
+    auto record = std::make_shared<EventHandlerTargetWrapper<T>>(std::move(target), std::move(handler), weakSelf(),
+                                                                 std::move(context), std::move(onQueue));
+    addHandler(record, options);
+    return record;
+  }
+
+  // Swaps in the new value and takes the snapshot of the handlers; the caller holds the lock.
+  virtual Notifier setValueNoLock(T newValue) {
+    T oldValue = std::exchange(value_, newValue);
+    return makeNotifier(std::move(newValue), std::move(oldValue));
+  }
+
+  virtual Notifier makeNotifier(T newValue, T oldValue) {
+    return Notifier{eventHandlers_, std::move(newValue), std::move(oldValue)};
+  }
+
+  // Drops every entry that is this very record; a notification already running still calls it.
+  virtual void removeHandler(const detail::Invocable<T>* record) {
+    HandlerList previous;
+    {
+      detail::OptionalLockGuard guard(lockPointer());
+      if (!eventHandlers_) return;
+      std::vector<Record> remaining;
+      remaining.reserve(eventHandlers_->size());
+      for (const Record& entry : *eventHandlers_) {
+        if (entry.get() != record) remaining.push_back(entry);
+      }
+      if (remaining.size() == eventHandlers_->size()) return;
+      previous = std::move(eventHandlers_);
+      if (!remaining.empty()) eventHandlers_ = std::make_shared<const std::vector<Record>>(std::move(remaining));
+    }
+    // `previous` goes here, outside the lock: dropping the last reference to a record destroys its
+    // handler and whatever that captured.
+  }
+
+  // Appends the record and makes its first call when the options ask for one.
+  virtual void addHandler(const Record& record, ObserverRegistrationOptions options) {
+    HandlerList previous;
+    std::optional<T> current;
+    bool callNow = false;
+    {
+      detail::OptionalLockGuard guard(lockPointer());
+      auto grown = std::make_shared<std::vector<Record>>();
+      grown->reserve((eventHandlers_ ? eventHandlers_->size() : 0) + 1);
+      if (eventHandlers_) *grown = *eventHandlers_;
+      grown->push_back(record);
+      previous = std::exchange(eventHandlers_, std::move(grown));
+      if (options.callsAtRegistration()) {
+        if (options.firstCallThroughQueue() && record->hasQueue()) {
+          // Submitted before the lock is released (a queue push, no subscriber code), so that an
+          // assignment made right after cannot reach the queue ahead of this first call.
+          record->invoke(value_, value_, false);
+        } else {
+          current.emplace(value_);
+          callNow = true;
+        }
+      }
+    }
+    if (callNow) record->invoke(*current, *current, true);
+  }
+
+  HandlerList eventHandlers() const {
+    detail::OptionalLockGuard guard(lockPointer());
+    return eventHandlers_;
+  }
+
+ private:
+  template <class>
+  friend class EventHandlerBlockWrapper;
+  template <class>
+  friend class EventHandlerTargetWrapper;
+
+  detail::SpinLock* lockPointer() const noexcept { return threadSafe_ ? &lock_ : nullptr; }
+  std::weak_ptr<Observable<T>> weakSelf() {
+    return std::static_pointer_cast<Observable<T>>(this->shared_from_this());
+  }
+
+  T value_;
+  mutable detail::SpinLock lock_;
+  const bool threadSafe_;
+  // Copy-on-write: a notification's snapshot is one reference; null while nobody is registered.
+  HandlerList eventHandlers_;
+};
+
+template <class T>
+void EventHandlerBlockWrapper<T>::dispose() {
+  if (disposed_.exchange(true, std::memory_order_acq_rel)) return;
+  if (auto owner = owner_.lock()) owner->removeHandler(this);
+  owner_.reset();
+}
+
+template <class T>
+void EventHandlerTargetWrapper<T>::dispose() {
+  if (disposed_.exchange(true, std::memory_order_acq_rel)) return;
+  if (auto owner = owner_.lock()) owner->removeHandler(this);
+  owner_.reset();
+}
+
+namespace detail {
+
+// The concrete observable behind an assignment's left side; stops the process for any other class.
+template <class O>
+Observable<typename O::ValueType>& concreteForAssignment(O& observable) {
+  using T = typename O::ValueType;
+  if constexpr (std::is_base_of_v<Observable<T>, O>) {
+    return observable;
+  } else {
+    Observable<T>* concrete = static_cast<RxObservable<T>&>(observable).concreteObservable();
+    if (concrete == nullptr) foundation::fatalError("assignment to an observable that is not an Observable");
+    return *concrete;
+  }
+}
+
+template <class O>
+O& dereferenceForAssignment(const std::shared_ptr<O>& observable) {
+  if (!observable) foundation::fatalError("assignment to a null observable");
+  return *observable;
+}
+
+// The right side of an assignment: the value itself, or a callable that yields it (called before any
+// lock is taken).
+template <class T, class V>
+T evaluateRightSide(V&& value) {
+  if constexpr (std::is_convertible_v<V&&, T>) {
+    return T(std::forward<V>(value));
+  } else {
+    static_assert(std::is_invocable_v<V&>, "the right side must be a value or a callable that yields one");
+    return T(std::invoke(value));
+  }
+}
+
+template <class O>
+concept ObservableType = std::is_base_of_v<RxObservable<typename O::ValueType>, O>;
+
+}  // namespace detail
+
+// Stores the value and notifies every handler with (new, old), also when they are equal. The right side
+// may be a callable that yields the value; it is evaluated before any lock is taken. The left side must
+// be an `Observable<T>` (anything else stops the process). Callable from any thread for a thread-safe
+// observable.
+template <detail::ObservableType O, class V = typename O::ValueType>
+void assign(O& observable, V&& value) {
+  using T = typename O::ValueType;
+  T evaluated = detail::evaluateRightSide<T>(std::forward<V>(value));
+  detail::concreteForAssignment(observable).setValue(std::move(evaluated));
+}
+
+template <detail::ObservableType O, class V = typename O::ValueType>
+void assign(const std::shared_ptr<O>& observable, V&& value) {
+  assign(detail::dereferenceForAssignment(observable), std::forward<V>(value));
+}
+
+// Stores the value and notifies only when it differs from the current one; answers whether it did.
+// An equal value leaves the stored one untouched and calls nobody.
+template <detail::ObservableType O, class V = typename O::ValueType>
+  requires std::equality_comparable<typename O::ValueType>
+bool assignIfChanged(O& observable, V&& value) {
+  using T = typename O::ValueType;
+  T evaluated = detail::evaluateRightSide<T>(std::forward<V>(value));
+  return detail::concreteForAssignment(observable).setValueIfChanged(std::move(evaluated));
+}
+
+template <detail::ObservableType O, class V = typename O::ValueType>
+  requires std::equality_comparable<typename O::ValueType>
+bool assignIfChanged(const std::shared_ptr<O>& observable, V&& value) {
+  return assignIfChanged(detail::dereferenceForAssignment(observable), std::forward<V>(value));
+}
+
+}  // namespace toolkit
+
+// The combinators that are members of `RxObservable<T>` (`mirror`, `mirrorOnlyChanges`, `wait`) are
+// defined there.
+#include "ToolKit/ObservableCombinators.h"
