@@ -1,0 +1,196 @@
+#include "ModuleKit/ModuleManager.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "ModuleKit/ImageSearchList.h"
+#include "ModuleKit/NavigationFunctions.h"
+#include "ModuleKit/SharedDataStorage.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FatalError.h"
+
+namespace modulekit {
+
+namespace {
+
+struct CurrentManager {
+  std::mutex mutex;
+  std::shared_ptr<ModuleManager> manager;
+};
+
+CurrentManager& currentManager() {
+  // Never destroyed: the manager lives until the process ends, and plug-in code may reach it meanwhile.
+  static auto* current = new CurrentManager();
+  return *current;
+}
+
+// Makes `manager` current and answers the previous one, which the caller releases outside the lock.
+std::shared_ptr<ModuleManager> exchangeCurrent(std::shared_ptr<ModuleManager> manager) {
+  auto& current = currentManager();
+  std::lock_guard lock(current.mutex);
+  return std::exchange(current.manager, std::move(manager));
+}
+
+}  // namespace
+
+ModuleManager::ModuleManager(Configuration configuration)
+    : sharedDataStorage_(SharedDataStorage::create()), configuration_(configuration) {}
+
+ModuleManager::~ModuleManager() {
+  // A manager replaced by a later start stops watching for power-off; the application holds its delegate
+  // weakly, so it stops being the delegate by going.
+  if (powerOffCenter_ && powerOffObserver_) powerOffCenter_->removeObserver(powerOffObserver_);
+}
+
+std::shared_ptr<ModuleManager> ModuleManager::current() {
+  auto& current = currentManager();
+  std::lock_guard lock(current.mutex);
+  return current.manager;
+}
+
+void ModuleManager::startWith(const Factory& factory, ModuleNames moduleNames,
+                              std::optional<Configuration> configuration, bool startupNavigate) {
+  auto manager = factory(configuration.value_or(Configuration{}));
+  exchangeCurrent(manager).reset();
+  manager->initializePluginsAndServices(moduleNames);
+  appkit::Application::shared()->setDelegate(manager);
+  manager->observePowerOff();
+  if (startupNavigate) performStartupNavigation();
+}
+
+void ModuleManager::observePowerOff() {
+  powerOffCenter_ = appkit::Workspace::shared()->notificationCenter();
+  std::weak_ptr<ModuleManager> weakSelf = weak_from_this();
+  powerOffObserver_ = powerOffCenter_->addObserver(appkit::Workspace::willPowerOffNotification, nullptr, nullptr,
+                                                   [weakSelf](const foundation::Notification& notification) {
+                                                     if (auto self = weakSelf.lock()) self->powerOffRequested(notification);
+                                                   });
+}
+
+void ModuleManager::powerOffRequested(const foundation::Notification&) { setPowerOffRequest(true); }
+
+bool ModuleManager::isAppAgentized() const {
+  return appkit::Application::shared()->activationPolicy() == appkit::ActivationPolicy::accessory;
+}
+
+std::shared_ptr<BackgroundServiceProtocol> ModuleManager::service(const std::string& name) {
+  std::lock_guard lock(servicesMutex_);
+  if (backgroundServices_.empty()) return nullptr;
+  auto it = backgroundServices_.find(name);
+  return it == backgroundServices_.end() ? nullptr : it->second;
+}
+
+void ModuleManager::register_(std::shared_ptr<BackgroundServiceProtocol> service, const std::string& name) {
+  std::shared_ptr<BackgroundServiceProtocol> replaced;  // released after the lock: its destructor may call in
+  std::lock_guard lock(servicesMutex_);
+  auto& slot = backgroundServices_[name];
+  replaced = std::exchange(slot, std::move(service));
+}
+
+std::map<std::string, std::shared_ptr<BackgroundServiceProtocol>> ModuleManager::backgroundServices() const {
+  std::lock_guard lock(servicesMutex_);
+  return backgroundServices_;
+}
+
+std::shared_ptr<StatusBarProtocol> ModuleManager::statusBarController() const { return nullptr; }
+
+std::shared_ptr<Router> ModuleManager::router() const { return router_; }
+
+bool ModuleManager::shouldClearSharedData() const { return false; }
+
+std::set<std::string> ModuleManager::sharedDataExclusionsList() const { return {}; }
+
+std::vector<std::string> ModuleManager::additionalBundlesToBeSearchedForAssets() const { return {}; }
+
+void ModuleManager::applicationWillTerminate(const foundation::Notification&) {}
+
+void ModuleManager::applicationDidFinishLaunching(const foundation::Notification&) {}
+
+void ModuleManager::applicationWillFinishLaunching(const foundation::Notification&) {}
+
+bool ModuleManager::applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<appkit::Application>&) {
+  return false;
+}
+
+void ModuleManager::sharedServicesDidInitialize() {
+  foundation::NotificationCenter::defaultCenter()->post(SharedServicesDidInitializeNotification);
+}
+
+void ModuleManager::initializePluginsAndServices(const ModuleNames& moduleNames) {
+  auto self = shared_from_this();
+  moduleItems_ = loadModules(moduleNames);
+  for (const auto& item : moduleItems_->background) item.moduleObj->start(self);
+  for (const auto& identifier : additionalBundlesToBeSearchedForAssets()) addToImageSearchList(identifier);
+  if (auto statusBar = statusBarController()) statusBar->setSharedServices(self);
+  router_ = Router::create(moduleItems_->ui, self);
+  for (const auto& item : moduleItems_->ui) item.moduleObj->initialize(self);
+  for (const auto& item : moduleItems_->ui) item.moduleObj->start(self);
+  sharedServicesDidInitialize();
+}
+
+ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
+  ModuleItems items;
+  auto mainBundle = foundation::Bundle::main();
+  std::filesystem::path plugInsPath = mainBundle->builtInPlugInsPath();
+
+  for (const auto& name : moduleNames.background) {
+    auto path = (plugInsPath / (name + ".framework")).string();
+    auto moduleClass = loadPrincipalClass(path, false);
+    std::shared_ptr<BackgroundModuleProtocol> module;
+    if (moduleClass->adopts<BackgroundModuleProtocol>()) {
+      module = std::dynamic_pointer_cast<BackgroundModuleProtocol>(moduleClass->createInstance());
+    }
+    if (!module) foundation::fatalError("Invalid principal class from: " + path + " - " + moduleClass->typeName());
+    items.background.push_back({name, std::move(module)});
+  }
+
+  for (const auto& name : moduleNames.ui) {
+    auto path = (plugInsPath / (name + ".framework")).string();
+    auto moduleClass = loadPrincipalClass(path, true);
+    std::shared_ptr<UIModuleProtocol> module;
+    if (moduleClass->adopts<UIModuleProtocol>()) {
+      module = std::dynamic_pointer_cast<UIModuleProtocol>(moduleClass->createInstance());
+    }
+    if (!module) foundation::fatalError("Invalid principal class from: " + path + " - " + moduleClass->typeName());
+    items.ui.push_back({name, std::move(module)});
+  }
+
+  const auto& identifier = mainBundle->bundleIdentifier();
+  if (!identifier) foundation::fatalError("Failed to get main bundle identifier");
+  auto dot = identifier->rfind('.');
+  std::string mainName = dot == std::string::npos ? std::string() : identifier->substr(dot + 1);
+  auto mainClass = mainBundle->principalClass();
+  if (!mainClass) foundation::fatalError("Failed to get principal class from main bundle " + *identifier);
+  std::shared_ptr<UIModuleProtocol> mainModule;
+  if (mainClass->adopts<UIModuleProtocol>()) {
+    mainModule = std::dynamic_pointer_cast<UIModuleProtocol>(mainClass->createInstance());
+  }
+  if (!mainModule) {
+    foundation::fatalError("Invalid principal class " + mainClass->typeName() + " from main bundle " + *identifier);
+  }
+  items.ui.push_back({mainName, std::move(mainModule)});
+  return items;
+}
+
+std::shared_ptr<const foundation::ClassInfo> ModuleManager::loadPrincipalClass(const std::string& path,
+                                                                               bool addToSearchList) {
+  auto bundle = foundation::Bundle::atPath(path);
+  if (!bundle) foundation::fatalError("Failed to load bundle at path " + path);
+  try {
+    bundle->loadAndReturnError();
+  } catch (const foundation::NSError& error) {
+    foundation::fatalError("Failed to load bundle at path " + path + ". Error " + error.localizedDescription());
+  }
+  auto principalClass = bundle->principalClass();
+  if (!principalClass) foundation::fatalError("Failed to get principal class for " + path);
+  if (addToSearchList) {
+    const auto& identifier = bundle->bundleIdentifier();
+    if (!identifier) foundation::fatalError("Failed to get bundle identifier for " + path);
+    addToImageSearchList(*identifier);
+  }
+  return principalClass;
+}
+
+}  // namespace modulekit

@@ -1,0 +1,36 @@
+#pragma once
+
+// The workspace: the system around the application. For now it carries its own notification centre, on
+// which the system announces session events such as power-off.
+
+#include <memory>
+#include <string>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Object.h"
+
+namespace appkit {
+
+// The process's view of the system session, with its own notification centre (not the default one).
+// Usable from any thread; its notifications arrive on whichever thread the system posts them.
+class Workspace : public foundation::Object {
+ public:
+  // Posted on the workspace's centre when the system is about to power off.
+  static inline const std::string willPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
+
+  // The one workspace object.
+  static const std::shared_ptr<Workspace>& shared();
+
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  const std::shared_ptr<foundation::NotificationCenter>& notificationCenter() const { return notificationCenter_; }
+
+ protected:
+  Workspace();
+
+ private:
+  std::shared_ptr<foundation::NotificationCenter> notificationCenter_;
+};
+
+}  // namespace appkit
