@@ -1,0 +1,196 @@
+// Promises beside their peers. Each iteration builds the chain and runs it to its outcome.
+//
+//   BM_PromiseOneThenMap / BM_BoostFutureOneThen / BM_StdFunctionOneStep
+//       a resolved promise with one mapping step; the floor makes the same two calls through std::function
+//   BM_PromiseTenThenMaps / BM_BoostFutureTenThens / BM_StdFunctionTenSteps
+//       ten mapping steps without queues
+//   BM_PromiseTenQueueHops / BM_AsioTenStrandHops
+//       ten steps that each hop through a serial queue, against ten raw completion handlers posted through
+//       a strand of an io_context run by one thread
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <boost/thread/future.hpp>
+
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/Error.h"
+#include "ToolKit/Promise.h"
+
+namespace {
+
+using IntPromise = toolkit::Promise<int, foundation::NSError>;
+using IntResult = toolkit::Result<int, foundation::NSError>;
+
+constexpr int kSteps = 10;
+
+// Signalled by the last step of a run; reusable.
+class Done {
+ public:
+  void signal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    condition_.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    condition_.wait(lock, [this] { return done_; });
+    done_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool done_ = false;
+};
+
+// ----- One step.
+
+void BM_PromiseOneThenMap(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    IntPromise::value(1)->thenMap([](int value) { return value + 1; })->finally([&](IntResult result) {
+      sum += *result.ifSuccess();
+    });
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_PromiseOneThenMap);
+
+void BM_BoostFutureOneThen(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    auto future = boost::make_ready_future(1).then(boost::launch::sync,
+                                                   [](boost::future<int> ready) { return ready.get() + 1; });
+    sum += future.get();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_BoostFutureOneThen);
+
+void BM_StdFunctionOneStep(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    std::function<int(int)> step = [](int value) { return value + 1; };
+    std::function<void(int)> handler = [&](int value) { sum += value; };
+    benchmark::DoNotOptimize(step);
+    handler(step(1));
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_StdFunctionOneStep);
+
+// ----- Ten steps without queues.
+
+void BM_PromiseTenThenMaps(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    std::shared_ptr<IntPromise> promise = IntPromise::value(0);
+    for (int step = 0; step < kSteps; ++step) promise = promise->thenMap([](int value) { return value + 1; });
+    promise->finally([&](IntResult result) { sum += *result.ifSuccess(); });
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PromiseTenThenMaps);
+
+void BM_BoostFutureTenThens(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    boost::future<int> future = boost::make_ready_future(0);
+    for (int step = 0; step < kSteps; ++step) {
+      future = future.then(boost::launch::sync, [](boost::future<int> ready) { return ready.get() + 1; });
+    }
+    sum += future.get();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoostFutureTenThens);
+
+void BM_StdFunctionTenSteps(benchmark::State& state) {
+  int sum = 0;
+  for (auto _ : state) {
+    std::vector<std::function<int(int)>> steps;
+    steps.reserve(kSteps);
+    for (int step = 0; step < kSteps; ++step) steps.emplace_back([](int value) { return value + 1; });
+    std::function<void(int)> handler = [&](int value) { sum += value; };
+    benchmark::DoNotOptimize(steps.data());
+    int value = 0;
+    for (auto& step : steps) value = step(value);
+    handler(value);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StdFunctionTenSteps);
+
+// ----- Ten hops through a serial queue.
+
+void BM_PromiseTenQueueHops(benchmark::State& state) {
+  auto queue = dispatch::DispatchQueue::create("bench.promise.hops");
+  Done done;
+  int sum = 0;
+  for (auto _ : state) {
+    std::shared_ptr<IntPromise> promise = IntPromise::value(0);
+    for (int step = 0; step < kSteps; ++step) {
+      promise = promise->then(queue, [](int value) { return IntPromise::value(value + 1); });
+    }
+    promise->finally([&](IntResult result) {
+      sum += *result.ifSuccess();
+      done.signal();
+    });
+    done.wait();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_PromiseTenQueueHops)->UseRealTime();
+
+// A handler that posts itself again through the strand until it has made its hops.
+template <class Strand>
+struct Hop {
+  Strand& strand;
+  Done& done;
+  int& sum;
+  int value;
+  void operator()() {
+    if (value == kSteps) {
+      sum += value;
+      done.signal();
+      return;
+    }
+    asio::post(strand, Hop{strand, done, sum, value + 1});
+  }
+};
+
+void BM_AsioTenStrandHops(benchmark::State& state) {
+  asio::io_context io(1);
+  auto guard = asio::make_work_guard(io);
+  std::thread runner([&] { io.run(); });
+  auto strand = asio::make_strand(io);
+  Done done;
+  int sum = 0;
+  for (auto _ : state) {
+    asio::post(strand, Hop<decltype(strand)>{strand, done, sum, 1});
+    done.wait();
+  }
+  guard.reset();
+  runner.join();
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_AsioTenStrandHops)->UseRealTime();
+
+}  // namespace

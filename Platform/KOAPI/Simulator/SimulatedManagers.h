@@ -1,0 +1,59 @@
+#pragma once
+
+// The managers the simulated back end hands out. Each serves its area from the back end's state; the
+// areas' calls are added with the areas.
+
+#include <memory>
+
+#include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
+
+namespace koapi::simulator {
+
+// What every simulated manager shares: the back end it answers for, held strongly so that a manager
+// keeps working for as long as its caller keeps it. Usable from any thread.
+class SimulatedManagerBase : public virtual foundation::Object {
+ public:
+  explicit SimulatedManagerBase(std::shared_ptr<SimulatedBackEnd> backEnd) : backEnd_(std::move(backEnd)) {}
+  const std::shared_ptr<SimulatedBackEnd>& backEnd() const { return backEnd_; }
+
+ private:
+  std::shared_ptr<SimulatedBackEnd> backEnd_;
+};
+
+// The simulated configuration manager; usable from any thread.
+class SimulatedConfigManager : public KOAPIConfigManagerProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+// The simulated ransomware-protection manager; usable from any thread.
+class SimulatedRansomwareManager : public KOAPIRansomwareManagerProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+// The simulated virus-scan manager; usable from any thread.
+class SimulatedVirusScanManager : public KOAPIVirusScanManagerProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+// The simulated event-log manager; usable from any thread.
+class SimulatedEventLogManager : public KOAPIEventLogManagerProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+// The simulated update manager; usable from any thread.
+class SimulatedUpdateManager : public KOAPIUpdateManagerProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+// The simulated authorisation object; usable from any thread.
+class SimulatedXpcAuthenticator : public KOAPIXpcAuthenticatorProtocol, public SimulatedManagerBase {
+ public:
+  using SimulatedManagerBase::SimulatedManagerBase;
+};
+
+}  // namespace koapi::simulator

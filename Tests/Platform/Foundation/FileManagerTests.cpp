@@ -1,0 +1,129 @@
+#include "Platform/Foundation/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+using foundation::FileManager;
+using foundation::NSError;
+using foundation::SearchPathDirectory;
+using foundation::SearchPathDomainMask;
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-fm-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::vector<std::string> paths(const std::vector<foundation::URL>& urls) {
+  std::vector<std::string> result;
+  for (const auto& url : urls) result.push_back(url.path());
+  return result;
+}
+
+TEST(FileManagerTest, SearchPathsFollowTheXDGFoldersAndTheirSystemCounterparts) {
+  const auto& files = FileManager::defaultManager();
+  {
+    ScopedEnvironment data("XDG_DATA_HOME", "/data/home");
+    ScopedEnvironment cache("XDG_CACHE_HOME", "/cache/home");
+    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::allDomainsMask)),
+              (std::vector<std::string>{"/data/home", "/var/lib"}));
+    EXPECT_EQ(paths(files->urls(SearchPathDirectory::cachesDirectory,
+                                SearchPathDomainMask::userDomainMask | SearchPathDomainMask::localDomainMask)),
+              (std::vector<std::string>{"/cache/home", "/var/cache"}));
+  }
+  {
+    // A relative XDG folder is ignored, as the XDG rules say.
+    ScopedEnvironment data("XDG_DATA_HOME", "relative/data");
+    ScopedEnvironment home("HOME", "/home/someone");
+    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::userDomainMask)),
+              (std::vector<std::string>{"/home/someone/.local/share"}));
+  }
+  EXPECT_TRUE(files->urls(SearchPathDirectory::applicationSupportDirectory,
+                          SearchPathDomainMask::networkDomainMask | SearchPathDomainMask::systemDomainMask)
+                  .empty());
+}
+
+TEST(FileManagerTest, ATestRootReplacesEveryDomainsFolder) {
+  TempFolder root;
+  FileManager::setSearchPathRootForTesting(root.path());
+  auto urls = FileManager::defaultManager()->urls(SearchPathDirectory::applicationSupportDirectory,
+                                                  SearchPathDomainMask::allDomainsMask);
+  FileManager::setSearchPathRootForTesting(std::nullopt);
+  EXPECT_EQ(paths(urls), (std::vector<std::string>{
+                             root.path() + "/User/Application Support", root.path() + "/Local/Application Support",
+                             root.path() + "/Network/Application Support", root.path() + "/System/Application Support"}));
+  EXPECT_EQ(paths(FileManager::defaultManager()->urls(SearchPathDirectory::applicationSupportDirectory,
+                                                      SearchPathDomainMask::localDomainMask)),
+            (std::vector<std::string>{"/var/lib"}));
+}
+
+TEST(FileManagerTest, CreatesDirectoriesAndReportsWhatStandsInTheWay) {
+  TempFolder folder;
+  const auto& files = FileManager::defaultManager();
+  std::string nested = folder.path() + "/a/b/c";
+
+  try {
+    files->createDirectory(nested, false);
+    ADD_FAILURE() << "created a directory without its parents";
+  } catch (const NSError& error) {
+    EXPECT_EQ(error.domain, foundation::NSPOSIXErrorDomain);
+    EXPECT_EQ(error.code, ENOENT);
+  }
+  files->createDirectory(foundation::URL::fileURLWithPath(nested), true);
+  bool isDirectory = false;
+  EXPECT_TRUE(files->fileExists(nested, &isDirectory));
+  EXPECT_TRUE(isDirectory);
+  EXPECT_NO_THROW(files->createDirectory(nested, true));  // already there: fine with intermediates
+  EXPECT_THROW(files->createDirectory(nested, false), NSError);
+
+  std::string file = folder.path() + "/file";
+  ASSERT_TRUE(files->createFile(file, {'x'}));
+  EXPECT_THROW(files->createDirectory(file + "/below", true), NSError);
+  EXPECT_THROW(files->createDirectory(file, true), NSError);
+
+  files->removeItem(folder.path() + "/a");
+  EXPECT_FALSE(files->fileExists(nested));
+  EXPECT_THROW(files->removeItem(folder.path() + "/a"), NSError);
+  EXPECT_EQ(files->contents(file), (foundation::Data{'x'}));
+  EXPECT_FALSE(files->contents(folder.path() + "/missing"));
+}
+
+}  // namespace
