@@ -118,6 +118,37 @@ void ModuleManager::sharedServicesDidInitialize() {
   foundation::NotificationCenter::defaultCenter()->post(SharedServicesDidInitializeNotification);
 }
 
+void ModuleManager::transformIntoAgent() {
+  auto application = appkit::Application::shared();
+  if (application->activationPolicy() != appkit::ActivationPolicy::regular) return;
+  if (!application->setActivationPolicy(appkit::ActivationPolicy::accessory)) {
+    foundation::fatalError("unable to change activation policy to accessory");
+  }
+  foundation::NotificationCenter::defaultCenter()->post(AppDidTransformIntoAgentAppNotification);
+  if (auto router = this->router()) router->closeWindowsForAgentMode();
+  if (shouldClearSharedData()) {
+    if (auto storage = std::dynamic_pointer_cast<DataStoragePrivateProtocol>(sharedDataStorage_)) {
+      storage->removeData(sharedDataExclusionsList());
+    }
+  }
+  application->setMainMenu(nullptr);
+}
+
+void ModuleManager::transformIntoRegularApp(std::function<void()> completion) {
+  auto application = appkit::Application::shared();
+  if (application->activationPolicy() != appkit::ActivationPolicy::accessory) return;
+  application->setActivationPolicy(appkit::ActivationPolicy::prohibited);
+  // The delay lets the platform finish the current event before the policy changes.
+  dispatch::DispatchQueue::main()->asyncAfter(
+      dispatch::DispatchTime::now() + 0.1, [self = shared_from_this(), completion = std::move(completion)] {
+        if (!appkit::Application::shared()->setActivationPolicy(appkit::ActivationPolicy::regular)) {
+          foundation::fatalError("unable to change activation policy to regular");
+        }
+        if (completion) completion();
+        foundation::NotificationCenter::defaultCenter()->post(AppDidTransformIntoRegularAppNotification);
+      });
+}
+
 void ModuleManager::initializePluginsAndServices(const ModuleNames& moduleNames) {
   auto self = shared_from_this();
   moduleItems_ = loadModules(moduleNames);

@@ -114,6 +114,17 @@ class ModuleManager : public virtual SharedServicesProtocol,
   // Called at the end of start-up; posts "ModuleKit.SharedServicesDidInitializeNotification".
   virtual void sharedServicesDidInitialize();
 
+  // Turns a regular application into an agent: the accessory policy, "ModuleKit.AppDidTransformIntoAgent-
+  // AppNotification", the router's windows closed for agent mode, the shared data the manager names
+  // removed when it asks for that, and no main menu. Does nothing unless the application is regular. A
+  // refused policy change stops the process. Main thread.
+  virtual void transformIntoAgent();
+  // Leaves agent mode: the prohibited policy at once, then on the main queue 0.1 seconds later the
+  // regular policy, `completion` and "ModuleKit.AppDidTransformIntoRegularAppNotification". Does nothing,
+  // and never calls `completion`, unless the application is an agent. A refused policy change stops the
+  // process. Main thread.
+  virtual void transformIntoRegularApp(std::function<void()> completion);
+
  protected:
   // Loads the modules, starts the background ones, fills the image search list, hands the registry to the
   // menu-bar controller, creates the router, then initialises and starts the user-interface modules and

@@ -1,5 +1,9 @@
 #include "Platform/AppKit/Application.h"
 
+#include <utility>
+
+#include "Platform/AppKit/Window.h"
+
 namespace appkit {
 
 TerminateReply ApplicationDelegate::applicationShouldTerminate(const std::shared_ptr<Application>&) {
@@ -12,9 +16,12 @@ void ApplicationDelegate::applicationDidFinishLaunching(const foundation::Notifi
 
 void ApplicationDelegate::applicationWillFinishLaunching(const foundation::Notification&) {}
 
-bool ApplicationDelegate::applicationShouldHandleReopen(const std::shared_ptr<Application>&, bool) { return true; }
+bool ApplicationDelegate::applicationShouldHandleReopen(const std::shared_ptr<Application>&, bool) {
+  return true;
+}
 
-bool ApplicationDelegate::applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<Application>&) {
+bool ApplicationDelegate::applicationShouldTerminateAfterLastWindowClosed(
+    const std::shared_ptr<Application>&) {
   return false;
 }
 
@@ -35,8 +42,60 @@ void Application::setDelegate(const std::shared_ptr<ApplicationDelegate>& delega
 }
 
 bool Application::setActivationPolicy(ActivationPolicy policy) {
+  if (refusesPolicyChanges_.load()) return false;
   activationPolicy_.store(policy, std::memory_order_release);
   return true;
+}
+
+void Application::activate(bool ignoringOtherApps) {
+  std::lock_guard lock(mutex_);
+  activations_.push_back(ignoringOtherApps);
+}
+
+std::vector<bool> Application::activations() const {
+  std::lock_guard lock(mutex_);
+  return activations_;
+}
+
+void Application::clearActivations() {
+  std::lock_guard lock(mutex_);
+  activations_.clear();
+}
+
+void Application::addWindow(const std::shared_ptr<Window>& window) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(windows_, [](const std::weak_ptr<Window>& w) { return w.expired(); });
+  windows_.push_back(window);
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Window>> live;
+  for (const auto& weak : windows_) {
+    if (auto window = weak.lock()) live.push_back(std::move(window));
+  }
+  return live;
+}
+
+std::shared_ptr<Window> Application::keyWindow() const {
+  std::lock_guard lock(mutex_);
+  return keyWindow_.lock();
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+  std::lock_guard lock(mutex_);
+  keyWindow_ = window;
+}
+
+std::shared_ptr<Menu> Application::mainMenu() const {
+  std::lock_guard lock(mutex_);
+  return mainMenu_;
+}
+
+void Application::setMainMenu(std::shared_ptr<Menu> menu) {
+  std::shared_ptr<Menu> previous;
+  std::lock_guard lock(mutex_);
+  previous = std::exchange(mainMenu_, std::move(menu));
 }
 
 }  // namespace appkit

@@ -1,0 +1,192 @@
+#include "ModuleKit/TransitionAnimator.h"
+
+#include <utility>
+
+#include "ModuleKit/Navigator.h"
+#include "ModuleKit/ViewControllerBase.h"
+#include "Platform/AppKit/AnimationDriver.h"
+#include "Platform/Foundation/FatalError.h"
+
+namespace modulekit {
+
+namespace {
+
+// The length of the group that puts a fading view at its start opacity: long enough to be an animation
+// of its own, too short to be seen.
+constexpr double kFadeStartDuration = 0.00001;
+
+void fade(const std::shared_ptr<appkit::View>& view, const Animation& animation, bool hidden,
+          std::function<void()> completion) {
+  if (!hidden) view->setHidden(false);
+  double start = hidden ? 1.0 : 0.0;
+  double end = hidden ? 0.0 : 1.0;
+  appkit::AnimationContext::runAnimationGroup(
+      [&](appkit::AnimationContext& context) {
+        context.allowsImplicitAnimation = true;
+        context.duration = kFadeStartDuration;
+        view->layer()->setOpacity(start);
+      },
+      [view, animation, hidden, end, completion = std::move(completion)]() mutable {
+        appkit::AnimationContext::runAnimationGroup(
+            [&](appkit::AnimationContext& context) {
+              context.allowsImplicitAnimation = true;
+              context.duration = animation.duration;
+              context.timingFunction = animation.function.caFunction();
+              view->layer()->setOpacity(end);
+            },
+            [view, hidden, completion = std::move(completion)] {
+              view->setHidden(hidden);
+              view->layer()->setOpacity(1.0);
+              if (completion) completion();
+            });
+      });
+}
+
+}  // namespace
+
+Transition NavigatorTransitionDelegate::transitionAnimation(NavigatorTransitionTypes) {
+  return Transition::defaultTransition();
+}
+
+bool NavigatorTransitionDelegate::performTransition(const std::shared_ptr<Navigator>&,
+                                                    const std::shared_ptr<ViewControllerBase>&,
+                                                    const std::shared_ptr<ViewControllerBase>&,
+                                                    const Transition&, const std::function<void()>&) {
+  return false;
+}
+
+void AnimationHandler::animationDidStop(const std::shared_ptr<appkit::Transition>&, bool) {
+  auto completion = std::exchange(completion_, nullptr);
+  if (completion) completion();
+}
+
+std::shared_ptr<AnimationHandler> animateVisibility(const std::shared_ptr<appkit::View>& view,
+                                                    const std::optional<Animation>& animation, bool hidden,
+                                                    std::function<void()> completion) {
+  if (!animation) {
+    view->setHidden(hidden);
+    if (completion) completion();
+    return nullptr;
+  }
+  if (animation->type == Animation::Type::fade) {
+    fade(view, *animation, hidden, std::move(completion));
+    return nullptr;
+  }
+  auto transition = animation->transition();
+  auto handler = std::make_shared<AnimationHandler>(std::move(completion));
+  transition->delegate = handler;
+  view->layer()->addAnimation(transition, appkit::kTransitionKey);
+  view->setHidden(hidden);
+  return handler;
+}
+
+void resizeWindowToFitContent(const std::shared_ptr<appkit::Window>& window,
+                              std::function<void()> continuation) {
+  auto remembered = window->frame();
+  window->layoutIfNeeded();
+  auto fitted = window->frame();
+  window->setFrame(remembered, false);
+  auto contentView = window->contentView();
+  if (contentView) contentView->layoutSubtreeIfNeeded();
+  if (fitted.size == remembered.size) {
+    if (continuation) continuation();
+    return;
+  }
+  appkit::AnimationContext::runAnimationGroup(
+      [&](appkit::AnimationContext&) {
+        if (contentView) contentView->layoutSubtreeIfNeeded();
+        window->animator().setFrame(fitted, false);
+      },
+      std::move(continuation));
+}
+
+namespace detail {
+
+void pinToEdges(const std::shared_ptr<appkit::View>& container, const std::shared_ptr<appkit::View>& view) {
+  std::map<std::string, std::shared_ptr<appkit::View>> views{{"view", view}};
+  container->addConstraints(appkit::LayoutConstraint::constraints("H:|[view]|", views));
+  container->addConstraints(appkit::LayoutConstraint::constraints("V:|[view]|", views));
+}
+
+}  // namespace detail
+
+MKTransitionAnimator::MKTransitionAnimator(const std::shared_ptr<Navigator>& navigator,
+                                           std::shared_ptr<ViewControllerBase> oldViewController,
+                                           std::shared_ptr<ViewControllerBase> newViewController)
+    : navigator_(navigator),
+      oldViewController_(std::move(oldViewController)),
+      newViewController_(std::move(newViewController)) {}
+
+std::shared_ptr<MKTransitionAnimator> MKTransitionAnimator::create(
+    const std::shared_ptr<Navigator>& navigator, std::shared_ptr<ViewControllerBase> oldViewController,
+    std::shared_ptr<ViewControllerBase> newViewController) {
+  if (!navigator || !oldViewController || !newViewController) {
+    foundation::fatalError("MKTransitionAnimator needs a navigator and both screens");
+  }
+  return std::shared_ptr<MKTransitionAnimator>(
+      new MKTransitionAnimator(navigator, std::move(oldViewController), std::move(newViewController)));
+}
+
+void MKTransitionAnimator::run(const Transition& transition, std::function<void()> completion) {
+  auto navigator = navigator_.lock();
+  if (!navigator) return;
+  std::weak_ptr<MKTransitionAnimator> weakSelf = weak_from_this();
+  // Every way the change ends goes through here: the animator holds itself while the navigator's
+  // completion runs, since that completion lets go of the animator.
+  auto finish = [weakSelf, completion = std::move(completion)] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    if (completion) completion();
+  };
+
+  if (auto delegate = navigator->transitionDelegate()) {
+    if (delegate->performTransition(navigator, oldViewController_, newViewController_, transition, finish))
+      return;
+  }
+
+  auto oldView = oldViewController_->view();
+  auto newView = newViewController_->view();
+  auto content = navigator->contentModuleController();
+  if (!content)
+    foundation::fatalError("Navigator " + navigator->navigatorID() + " has no content module controller");
+  auto container = content->view();
+  oldView->setWantsLayer(true);
+  newView->setWantsLayer(true);
+
+  if (transition.isSeparate()) {
+    newView->setHidden(true);
+    oldAnimationHandler_ = animateVisibility(
+        oldView, transition.old, true, [weakSelf, transition, oldView, newView, container, finish] {
+          auto self = weakSelf.lock();
+          if (!self) return;
+          oldView->removeFromSuperview();
+          container->addSubview(newView);
+          detail::pinToEdges(container, newView);
+          newView->layoutSubtreeIfNeeded();
+          // The window fits the new screen only now that the new screen is in the container.
+          auto window = container->window();
+          if (transition.layoutsWindow() && window) {
+            resizeWindowToFitContent(window, [weakSelf, transition, newView, finish] {
+              auto self = weakSelf.lock();
+              if (!self) return;
+              newView->setFrame(appkit::Rect::zero());
+              newView->layoutSubtreeIfNeeded();
+              self->newAnimationHandler_ = animateVisibility(newView, transition.new_, false, finish);
+            });
+          } else {
+            self->newAnimationHandler_ = animateVisibility(newView, transition.new_, false, finish);
+          }
+        });
+  } else {
+    container->addSubview(newView);
+    detail::pinToEdges(container, newView);
+    container->layoutSubtreeIfNeeded();
+    oldAnimationHandler_ = animateVisibility(oldView, transition.old, true, nullptr);
+    newAnimationHandler_ = animateVisibility(newView, transition.new_, false, [oldView, finish] {
+      oldView->removeFromSuperview();
+      finish();
+    });
+  }
+}
+
+}  // namespace modulekit
