@@ -63,6 +63,8 @@ ServiceType serviceType() {
 }
 
 // The names under which services are registered. The framework adds its names to this namespace.
+// The names of the services the framework knows are in "ModuleKit/Services/ServiceNames.h", and their typed
+// accessors (`modulekit::dock(services)`, ...) in "ModuleKit/Services/ServiceAccessors.h".
 namespace ServiceName {
 // The analytics service to which the router reports the screens it shows.
 inline const std::string AnalyticsReporting = "ModuleKit.ServiceName.AnalyticsReporting";

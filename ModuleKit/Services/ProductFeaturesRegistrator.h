@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ModuleKit/SharedServices.h"
+
+namespace modulekit {
+
+// The registry of product features: every feature provider of the application's modules, and what the
+// dashboard collects from them. The application registers one under `ServiceName::ProductFeatures`; its
+// requirements are declared with the feature registry. Main thread.
+class ProductFeaturesRegistrator : public virtual BackgroundServiceProtocol {};
+
+}  // namespace modulekit
