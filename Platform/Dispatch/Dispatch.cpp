@@ -63,7 +63,98 @@ struct MainState {
   }
 };
 
+// Nodes kept per thread: enough for bursts, small enough not to hoard memory. A thread that frees more
+// than it submits (a queue drained on another thread than the one feeding it) passes batches of nodes
+// through a shared depot to threads that submit more than they free.
+constexpr int kCachedNodes = 256;
+constexpr int kBatchNodes = 128;
+constexpr int kDepotBatches = 64;
+
+// Trivially destructible, so that reaching it costs no more than a thread-pointer offset; the
+// thread's nodes are freed by `NodeCacheCleanup` when the thread ends.
+__attribute__((tls_model("initial-exec"))) thread_local NodeCache nodeCache;
+
+struct NodeCacheCleanup {
+  ~NodeCacheCleanup() { NodeCache::clear(); }
+};
+
+struct NodeDepot {
+  SpinLock lock;
+  Node* batches[kDepotBatches] = {};
+  int count = 0;
+
+  static NodeDepot& shared() {
+    static NodeDepot* depot = new NodeDepot;  // never destroyed: threads may end after static destruction
+    return *depot;
+  }
+};
+
+// Makes the calling thread free its cached nodes when it ends.
+void registerCleanup(bool& registered) {
+  if (registered) return;
+  registered = true;
+  thread_local NodeCacheCleanup cleanup;  // constructed once per thread, destroyed at its end
+}
+
+void deleteChain(Node* node) noexcept {
+  while (node != nullptr) {
+    Node* next = node->next.load(std::memory_order_relaxed);
+    delete node;
+    node = next;
+  }
+}
+
 }  // namespace
+
+Node* NodeCache::allocate() {
+  NodeCache& cache = nodeCache;
+  Node* node = cache.free_;
+  if (node == nullptr) {
+    if (cache.ended_) return new Node;
+    registerCleanup(cache.registered_);
+    NodeDepot& depot = NodeDepot::shared();
+    depot.lock.lock();
+    if (depot.count > 0) node = depot.batches[--depot.count];
+    depot.lock.unlock();
+    if (node == nullptr) return new Node;
+    cache.count_ = kBatchNodes;
+  }
+  cache.free_ = node->next.load(std::memory_order_relaxed);
+  --cache.count_;
+  return node;
+}
+
+void NodeCache::recycle(Node* node) noexcept {
+  NodeCache& cache = nodeCache;
+  if (cache.ended_) {
+    delete node;
+    return;
+  }
+  registerCleanup(cache.registered_);
+  node->next.store(cache.free_, std::memory_order_relaxed);
+  cache.free_ = node;
+  if (++cache.count_ < kCachedNodes + kBatchNodes) return;
+  // Pass the older part of the list on as one batch.
+  Node* last = cache.free_;
+  for (int index = 1; index < kCachedNodes; ++index) last = last->next.load(std::memory_order_relaxed);
+  Node* batch = last->next.load(std::memory_order_relaxed);
+  last->next.store(nullptr, std::memory_order_relaxed);
+  cache.count_ = kCachedNodes;
+  NodeDepot& depot = NodeDepot::shared();
+  depot.lock.lock();
+  bool kept = depot.count < kDepotBatches;
+  if (kept) depot.batches[depot.count++] = batch;
+  depot.lock.unlock();
+  if (!kept) deleteChain(batch);
+}
+
+void NodeCache::clear() noexcept {
+  NodeCache& cache = nodeCache;
+  deleteChain(cache.free_);
+  cache.free_ = nullptr;
+  cache.count_ = 0;
+  cache.ended_ = true;  // blocks submitted later in this thread's exit free their nodes at once
+}
 
 Frame::Frame(DispatchQueue* q) noexcept : queue(q), outer(innermost) { innermost = this; }
 Frame::~Frame() { innermost = outer; }
@@ -110,18 +201,61 @@ void QueueImpl::submit(Block&& block) {
       WorkerPool::shared().submitGlobal(this, std::move(block));
       return;
     case DispatchQueue::Kind::serial: {
-      lock_.lock();
-      pending_.push_back(Item{std::move(block), nullptr});
-      bool schedule = !scheduled_;
-      if (schedule) {
-        scheduled_ = true;
-        keepAlive_ = owner_.weak_from_this().lock();
-      }
-      lock_.unlock();
-      if (schedule) WorkerPool::shared().scheduleDrain(this);
+      Node* node = NodeCache::allocate();
+      node->item.block = std::move(block);
+      if (append(node)) WorkerPool::shared().scheduleDrain(this);
       return;
     }
   }
+}
+
+bool QueueImpl::append(Node* node) {
+  node->next.store(nullptr, std::memory_order_relaxed);
+  std::uintptr_t previous = tail_.exchange(reinterpret_cast<std::uintptr_t>(node), std::memory_order_acq_rel);
+  if (previous == 0) {
+    head_ = node;  // the caller owns the queue now
+    return true;
+  }
+  reinterpret_cast<Node*>(previous & ~kOrphaned)->next.store(node, std::memory_order_release);
+  return false;
+}
+
+Node* QueueImpl::advance(Node* node) {
+  Node* next = node->next.load(std::memory_order_acquire);
+  if (next == nullptr) {
+    std::uintptr_t expected = reinterpret_cast<std::uintptr_t>(node);
+    if (tail_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      // Idle: a submitter may own the queue from here on, so nothing of it is touched any more.
+      if (node->recycled) NodeCache::recycle(node);
+      return nullptr;
+    }
+    if (expected == (reinterpret_cast<std::uintptr_t>(node) | kOrphaned)) {
+      // The last block has run and nobody holds the queue: this owner ends it.
+      if (node->recycled) NodeCache::recycle(node);
+      delete &owner_;
+      return nullptr;
+    }
+    // A submitter has swapped the tail but not yet linked its node.
+    for (int spins = 0; (next = node->next.load(std::memory_order_acquire)) == nullptr; ++spins) {
+      if (spins < 64) {
+        cpuRelax();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+  if (node->recycled) NodeCache::recycle(node);
+  return next;
+}
+
+void QueueImpl::lastReferenceDropped() {
+  if (tail_.fetch_or(kOrphaned, std::memory_order_acq_rel) == 0) delete &owner_;
+}
+
+std::shared_ptr<DispatchQueue> QueueImpl::revive(DispatchQueue& queue) {
+  // Only the queue's owner gets here (no reference is left to submit with), so the tail is stable.
+  of(queue).tail_.fetch_and(~kOrphaned, std::memory_order_acq_rel);
+  return std::shared_ptr<DispatchQueue>(&queue, [](DispatchQueue* revived) { of(*revived).lastReferenceDropped(); });
 }
 
 void QueueImpl::runTask(Block& block) {
@@ -134,61 +268,19 @@ void QueueImpl::runTask(Block& block) {
 }
 
 void QueueImpl::drain() {
-  std::shared_ptr<DispatchQueue> keepAlive;  // destroyed last: it may hold the queue's last reference
   Frame frame(&owner_);
-  lock_.lock();
+  Node* node = head_;
   for (;;) {
-    if (pending_.empty()) {
-      scheduled_ = false;
-      keepAlive = std::move(keepAlive_);
-      lock_.unlock();
+    if (node->item.waiter != nullptr) {
+      // A sync caller's turn: it runs its block and carries on from its node.
+      node->item.waiter->signal();
       return;
     }
-    batch_.swap(pending_);
-    lock_.unlock();
-    for (auto item = batch_.begin(); item != batch_.end(); ++item) {
-      if (item->waiter != nullptr) {
-        // A sync caller's turn: put back what follows it and hand the queue over.
-        SyncWaiter* waiter = item->waiter;
-        lock_.lock();
-        pending_.insert(pending_.begin(), std::make_move_iterator(item + 1), std::make_move_iterator(batch_.end()));
-        batch_.clear();
-        lock_.unlock();
-        waiter->signal();
-        return;
-      }
-      runGuarded(item->block, owner_);
-      item->block.reset();
-    }
-    batch_.clear();
-    lock_.lock();
+    runGuarded(node->item.block, owner_);
+    node->item.block.reset();
+    node = advance(node);
+    if (node == nullptr) return;
   }
-}
-
-void QueueImpl::acquireSerial() {
-  SyncWaiter waiter;
-  lock_.lock();
-  if (!scheduled_) {
-    scheduled_ = true;
-    keepAlive_ = owner_.weak_from_this().lock();
-    lock_.unlock();
-    return;
-  }
-  pending_.push_back(Item{Block{}, &waiter});
-  lock_.unlock();
-  waiter.wait();
-}
-
-void QueueImpl::releaseSerial() {
-  std::shared_ptr<DispatchQueue> keepAlive;
-  lock_.lock();
-  bool schedule = !pending_.empty();
-  if (!schedule) {
-    scheduled_ = false;
-    keepAlive = std::move(keepAlive_);
-  }
-  lock_.unlock();
-  if (schedule) WorkerPool::shared().scheduleDrain(this);
 }
 
 void QueueImpl::sync(const std::function<void()>& block) {
@@ -216,11 +308,23 @@ void QueueImpl::sync(const std::function<void()>& block) {
         block();
         return;
       }
-      acquireSerial();
+      // Take a place in the queue's order and wait for it; then this thread owns the queue.
+      SyncWaiter waiter;
+      Node place;
+      place.recycled = false;
+      place.item.waiter = &waiter;
+      if (!append(&place)) waiter.wait();
       struct Release {
         QueueImpl* impl;
-        ~Release() { impl->releaseSerial(); }
-      } release{this};
+        Node* place;
+        ~Release() {
+          // Ends the queue if the block let go of its last reference.
+          if (Node* next = impl->advance(place)) {
+            impl->head_ = next;
+            WorkerPool::shared().scheduleDrain(impl);
+          }
+        }
+      } release{this, &place};
       Frame frame(&owner_);
       block();
       return;
@@ -337,13 +441,16 @@ const std::shared_ptr<DispatchQueue>& DispatchQueue::global(QoS qos) {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos) {
-  return std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::serial, std::move(label), qos));
+  // A queue whose last reference goes while it has work lives on until that work is done.
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::serial, std::move(label), qos),
+                                        [](DispatchQueue* queue) { detail::QueueImpl::of(*queue).lastReferenceDropped(); });
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::current() {
   detail::Frame* frame = detail::innermostFrame();
   if (frame == nullptr) return nullptr;
-  return frame->queue->shared_from_this();
+  if (auto queue = frame->queue->weak_from_this().lock()) return queue;
+  return detail::QueueImpl::revive(*frame->queue);
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -5,6 +5,10 @@
 // The main queue is drained by the thread that runs `MainLoop` (the process's initial thread); serial
 // queues run one block at a time in submission order; global queues are concurrent pools. Every function
 // here may be called from any thread unless its comment says otherwise.
+//
+// A block submitted with `async` must not throw: an exception that leaves it stops the process with
+// "Fatal error: uncaught exception on queue <label>: <what>". An exception that leaves a `sync` block
+// reaches the caller of `sync`.
 
 #include <atomic>
 #include <chrono>
@@ -32,7 +36,13 @@ struct DispatchTime {
   // A deadline that never comes.
   static DispatchTime distantFuture() { return DispatchTime{Clock::time_point::max()}; }
 
+  // Saturates: a sum beyond the clock's range (or not a number) is the distant future or the distant past.
   friend DispatchTime operator+(DispatchTime time, double seconds) {
+    constexpr double kLimit = 9.2e18;  // just inside the range of the clock's 64-bit count
+    double ticks = seconds * static_cast<double>(Clock::period::den) / static_cast<double>(Clock::period::num);
+    double sum = static_cast<double>(time.point.time_since_epoch().count()) + ticks;
+    if (!(sum < kLimit)) return distantFuture();
+    if (sum <= -kLimit) return DispatchTime{Clock::time_point::min()};
     return DispatchTime{time.point + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(seconds))};
   }
@@ -78,7 +88,8 @@ inline constexpr bool isDirectBlock = !std::is_same_v<D, std::function<void()>> 
                                       std::is_invocable_v<D&> && std::is_constructible_v<D, F>;
 }  // namespace detail
 
-// A dispatch queue: the main queue, a global concurrent queue or a serial queue with a label.
+// A dispatch queue: the main queue, a global concurrent queue or a serial queue with a label. Usable from
+// any thread. A serial queue whose last reference goes while it still has blocks runs them first.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
   enum class Kind { main, global, serial };
@@ -89,8 +100,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   static const std::shared_ptr<DispatchQueue>& global(QoS qos = QoS::default_);
   // A new serial queue.
   static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos = QoS::default_);
-  // The queue whose block is running on the calling thread, or null (for example on a thread the
-  // framework did not start, or on the main thread outside the main loop's blocks).
+  // The queue whose block is running on the calling thread (the innermost one inside `sync`; the main
+  // queue inside the main loop's blocks), or null (for example on a thread the framework did not start,
+  // or on the main thread outside the main loop's blocks).
   static std::shared_ptr<DispatchQueue> current();
 
   ~DispatchQueue();
@@ -121,7 +133,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     submitAfter(deadline, detail::Block(std::forward<F>(block)));
   }
   // Runs the block on this queue and waits for it. On the queue already running (or, for the main queue,
-  // on the main thread) the block runs inline instead of deadlocking.
+  // on the main thread) the block runs inline instead of deadlocking. A serial queue's block runs on the
+  // calling thread once the blocks submitted before it have run; a main-queue block from another thread
+  // runs on the main thread.
   void sync(const std::function<void()>& block);
 
   // `sync` that returns the block's value.
@@ -157,12 +171,14 @@ class MainLoop {
  public:
   // Runs the main queue's blocks until `stop()` is called (from any thread).
   static void run();
-  // Makes a running `run()` return after the block it is running; may be called from any thread.
+  // Makes a running `run()` return after the block it is running; may be called from any thread. A stop
+  // that comes while no `run()` is running ends the next `run()` at once.
   static void stop();
   // Runs every block that is ready now (and those they submit for now), then returns how many ran.
   static std::size_t runUntilIdle();
   // Runs blocks until the predicate holds (checked before each wait and after each block) or the time-out
-  // passes; answers whether the predicate held.
+  // passes; answers whether the predicate held. It sleeps while there is nothing to run, waking for new
+  // blocks, and looks at the predicate every few milliseconds in case another thread changes it.
   static bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
 };
 

@@ -20,6 +20,13 @@ namespace dispatch::detail {
 // Prints "Fatal error: <message>" and stops the process.
 [[noreturn]] void fatal(const std::string& message);
 
+// Tells the processor that this thread is spinning.
+inline void cpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // A lock for critical sections of a few instructions: it spins briefly, then yields the processor.
 // Usable from any thread.
 class SpinLock {
@@ -109,6 +116,29 @@ struct Item {
   SyncWaiter* waiter = nullptr;
 };
 
+// A serial queue's list node: an item and the link to the one submitted after it.
+struct Node {
+  std::atomic<Node*> next{nullptr};
+  Item item;
+  bool recycled = true;  // false for the node a `sync` caller keeps on its stack
+};
+
+// Nodes freed on this thread, kept for the next submissions from it. One per thread.
+class NodeCache {
+ public:
+  static Node* allocate();
+  static void recycle(Node* node) noexcept;
+  // Frees the calling thread's nodes (when it ends).
+  static void clear() noexcept;
+
+ private:
+  Node* free_ = nullptr;
+  int count_ = 0;
+  bool registered_ = false;
+  bool ended_ = false;
+};
+
+// A block waiting for its deadline; `sequence` keeps submission order among equal deadlines.
 struct TimedEntry {
   DispatchTime deadline;
   std::uint64_t sequence;
@@ -122,8 +152,6 @@ class QueueImpl {
   explicit QueueImpl(DispatchQueue& owner) : owner_(owner) {}
   static QueueImpl& of(DispatchQueue& queue) { return *queue.impl_; }
 
-  DispatchQueue& owner() const { return owner_; }
-
   void submit(Block&& block);
   void submitAfter(DispatchTime deadline, Block&& block);
   void sync(const std::function<void()>& block);
@@ -134,21 +162,29 @@ class QueueImpl {
   // Runs a pool task of this queue on a pool thread: `block` for a global queue, else a drain.
   void runTask(Block& block);
 
+  // The last `std::shared_ptr` of a serial queue let go: the queue object is destroyed now if the queue
+  // is idle, else by its owner once its last block has run.
+  void lastReferenceDropped();
+  // `DispatchQueue::current()` in a block of a queue whose last reference has gone: the queue lives
+  // on under a new reference.
+  static std::shared_ptr<DispatchQueue> revive(DispatchQueue& queue);
+
  private:
+  static constexpr std::uintptr_t kOrphaned = 1;  // in `tail_`: no reference is left
+
   void drain();
-  void acquireSerial();
-  void releaseSerial();
+  // Appends a node; answers whether the queue was idle, in which case the caller now owns it.
+  bool append(Node* node);
+  // Moves the owner past `node` (recycling it): answers the next node, or null once the queue is idle
+  // again -- or destroyed, when no reference was left. Either way the caller touches it no more.
+  Node* advance(Node* node);
 
   DispatchQueue& owner_;
 
-  // Serial queues. `scheduled_` while a drain or a `sync` caller owns the queue; meanwhile
-  // `keepAlive_` holds the queue object, so that its last owner may let go of a queue with work.
-  // `batch_` belongs to the owner of the queue.
-  SpinLock lock_;
-  std::vector<Item> pending_;
-  bool scheduled_ = false;
-  std::shared_ptr<DispatchQueue> keepAlive_;
-  std::vector<Item> batch_;
+  // Serial queues: a list of nodes that submitters append to with one atomic exchange. The queue is
+  // active while `tail_` is not null; its owner (a drain, or a `sync` caller) then runs `head_`.
+  std::atomic<std::uintptr_t> tail_{0};
+  Node* head_ = nullptr;
 
   // Blocks waiting for their deadline.
   std::mutex timedMutex_;

@@ -7,9 +7,6 @@
 
 #include "Platform/Dispatch/Detail/Runtime.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace dispatch::detail {
 namespace {
@@ -17,7 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Up to this many threads spin at once; the others park at once.
-constexpr int kMaxSpinners = 2;
+constexpr int kMaxSpinners = 1;
 // A spinning thread parks after this long without seeing work or activity.
 constexpr auto kSpinBudget = std::chrono::microseconds(50);
 // How often a spinning thread looks at the other threads' next tasks: looking often would slow their
@@ -28,12 +25,6 @@ constexpr auto kStaleAfter = std::chrono::microseconds(10);
 // Threads beyond the base number leave after this long parked.
 constexpr auto kIdleExit = std::chrono::seconds(10);
 constexpr int kMaxThreads = 1024;
-
-inline void cpuRelax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#endif
-}
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "Platform/Dispatch/Dispatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,8 @@ class Latch {
   int count_;
 };
 
+// Many producers mix async and sync on one serial queue: each producer's blocks run in its order, one
+// block at a time.
 TEST(DispatchQueueTest, SerialQueueKeepsEachProducersOrderAndRunsOneBlockAtATime) {
   auto queue = DispatchQueue::create("test.fifo");
   constexpr int kProducers = 8;
@@ -53,22 +58,30 @@ TEST(DispatchQueueTest, SerialQueueKeepsEachProducersOrderAndRunsOneBlockAtATime
   for (int producer = 0; producer < kProducers; ++producer) {
     producers.emplace_back([&, producer] {
       for (int index = 0; index < kPerProducer; ++index) {
-        queue->async([&, producer, index] {
+        auto block = [&, producer, index] {
           if (running.fetch_add(1) != 0) overlapped = true;
-          seen[producer].push_back(index);
+          seen[static_cast<std::size_t>(producer)].push_back(index);
           running.fetch_sub(1);
           done.countDown();
-        });
+        };
+        if (index % 50 == 49) {
+          queue->sync(block);
+        } else {
+          queue->async(block);
+        }
       }
     });
   }
   for (auto& thread : producers) thread.join();
   ASSERT_TRUE(done.wait());
   EXPECT_FALSE(overlapped);
-  for (int producer = 0; producer < kProducers; ++producer) {
-    ASSERT_EQ(seen[producer].size(), static_cast<std::size_t>(kPerProducer));
-    for (int index = 0; index < kPerProducer; ++index) ASSERT_EQ(seen[producer][index], index);
-  }
+  queue->sync([&] {
+    for (int producer = 0; producer < kProducers; ++producer) {
+      const auto& list = seen[static_cast<std::size_t>(producer)];
+      ASSERT_EQ(list.size(), static_cast<std::size_t>(kPerProducer));
+      for (int index = 0; index < kPerProducer; ++index) ASSERT_EQ(list[static_cast<std::size_t>(index)], index);
+    }
+  });
 }
 
 TEST(DispatchQueueTest, AsyncNeverRunsInline) {
@@ -271,6 +284,182 @@ TEST(DispatchQueueTest, DestroyedSerialQueueStillRunsPendingBlocks) {
   EXPECT_EQ(ran.load(), kBlocks);
 }
 
+// A block of a queue whose last reference has gone can still reach its queue through current().
+TEST(DispatchQueueTest, BlockOfAReleasedQueueCanStillSubmitToIt) {
+  Latch gate;
+  Latch done;
+  std::string label;
+  {
+    auto queue = DispatchQueue::create("test.revived");
+    queue->async([&] { gate.wait(); });
+    queue->async([&] {
+      auto self = DispatchQueue::current();
+      ASSERT_NE(self, nullptr);
+      label = self->label();
+      self->async([&] { done.countDown(); });
+    });
+  }
+  gate.countDown();
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(label, "test.revived");
+}
+
+// A block that makes another serial queue ready and then waits for that queue's block: the other queue
+// must not wait behind the blocked thread.
+TEST(DispatchQueueTest, BlockWaitingForAnotherQueuesBlockDoesNotDeadlock) {
+  auto first = DispatchQueue::create("test.waiter");
+  auto second = DispatchQueue::create("test.waitedFor");
+  constexpr int kRounds = 50;
+  Latch allDone(kRounds);
+  for (int round = 0; round < kRounds; ++round) {
+    first->async([&] {
+      auto ran = std::make_shared<Latch>();
+      second->async([ran] { ran->countDown(); });
+      EXPECT_TRUE(ran->wait());
+      allDone.countDown();
+    });
+  }
+  ASSERT_TRUE(allDone.wait());
+}
+
+// More blocks that block at once than the pool has threads: every one of them gets a thread.
+TEST(DispatchQueueTest, GlobalQueueGrowsForBlocksThatBlock) {
+  const int blocks = 4 * static_cast<int>(std::max(4u, std::thread::hardware_concurrency())) + 8;
+  Latch allStarted(blocks);
+  Latch allDone(blocks);
+  for (int index = 0; index < blocks; ++index) {
+    DispatchQueue::global(dispatch::QoS::utility)->async([&] {
+      allStarted.countDown();
+      EXPECT_TRUE(allStarted.wait());  // only returns once all are running side by side
+      allDone.countDown();
+    });
+  }
+  ASSERT_TRUE(allDone.wait());
+}
+
+// Many queues passing a token around in rings from many threads: no hop is lost or doubled.
+TEST(DispatchQueueTest, HopsBetweenManyQueuesAreNeitherLostNorDoubled) {
+  constexpr int kQueues = 16;
+  constexpr int kTokens = 8;
+  constexpr int kHops = 20000;
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  for (int index = 0; index < kQueues; ++index) queues.push_back(DispatchQueue::create("test.ring"));
+  std::vector<int> hopsSeen(kQueues, 0);  // each touched only by its own queue's blocks
+  Latch done(kTokens);
+  struct Hop {
+    std::vector<std::shared_ptr<DispatchQueue>>* queues;
+    std::vector<int>* hopsSeen;
+    Latch* done;
+    int at;
+    int left;
+    void operator()() const {
+      ++(*hopsSeen)[static_cast<std::size_t>(at)];
+      if (left == 0) {
+        done->countDown();
+        return;
+      }
+      int next = (at * 7 + 3) % kQueues;
+      (*queues)[static_cast<std::size_t>(next)]->async(Hop{queues, hopsSeen, done, next, left - 1});
+    }
+  };
+  for (int token = 0; token < kTokens; ++token) {
+    queues[static_cast<std::size_t>(token)]->async(Hop{&queues, &hopsSeen, &done, token, kHops});
+  }
+  ASSERT_TRUE(done.wait());
+  int total = 0;
+  for (int index = 0; index < kQueues; ++index) {
+    total += queues[static_cast<std::size_t>(index)]->syncValue([&] { return hopsSeen[static_cast<std::size_t>(index)]; });
+  }
+  EXPECT_EQ(total, kTokens * (kHops + 1));
+}
+
+// sync from a block of one queue into a second that syncs back into the first runs inline.
+TEST(DispatchQueueTest, NestedSyncBackIntoAnOuterQueueRunsInline) {
+  auto outer = DispatchQueue::create("test.outer");
+  auto inner = DispatchQueue::create("test.inner");
+  std::vector<std::string> trail;
+  outer->sync([&] {
+    inner->sync([&] {
+      EXPECT_EQ(DispatchQueue::current(), inner);
+      EXPECT_TRUE(outer->isCurrent());
+      outer->sync([&] { trail.push_back("outer again"); });
+      trail.push_back("inner");
+    });
+    EXPECT_EQ(DispatchQueue::current(), outer);
+    EXPECT_FALSE(inner->isCurrent());
+  });
+  EXPECT_EQ(trail, (std::vector<std::string>{"outer again", "inner"}));
+  EXPECT_EQ(DispatchQueue::current(), nullptr);
+}
+
+TEST(DispatchQueueTest, SerialAsyncAfterWithEqualDeadlinesKeepsSubmissionOrder) {
+  auto queue = DispatchQueue::create("test.equalDeadlines");
+  DispatchTime deadline = DispatchTime::now() + 0.02;
+  std::vector<int> order;
+  Latch done;
+  for (int index = 0; index < 20; ++index) {
+    queue->asyncAfter(deadline, [&, index] {
+      order.push_back(index);
+      if (index == 19) done.countDown();
+    });
+  }
+  ASSERT_TRUE(done.wait());
+  std::vector<int> expected(20);
+  for (int index = 0; index < 20; ++index) expected[static_cast<std::size_t>(index)] = index;
+  EXPECT_EQ(queue->syncValue([&] { return order; }), expected);
+}
+
+TEST(DispatchTimeTest, ArithmeticSaturatesAtTheEndsOfTheClock) {
+  DispatchTime now = DispatchTime::now();
+  EXPECT_NEAR((now + 1.5).secondsSince(now), 1.5, 1e-9);
+  EXPECT_NEAR((now - 0.25).secondsSince(now), -0.25, 1e-9);
+  EXPECT_EQ(DispatchTime::distantFuture() + 1.0, DispatchTime::distantFuture());
+  EXPECT_EQ(now + 1e300, DispatchTime::distantFuture());
+  EXPECT_EQ(now + std::numeric_limits<double>::quiet_NaN(), DispatchTime::distantFuture());
+  EXPECT_LT(now - 1e300, now);
+}
+
+TEST(MainLoopTest, RunUntilChecksThePredicateAfterEachBlock) {
+  int ran = 0;
+  for (int index = 0; index < 3; ++index) DispatchQueue::main()->async([&] { ++ran; });
+  EXPECT_TRUE(MainLoop::runUntil([&] { return ran == 1; }, kDeadlineSeconds));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(MainLoop::runUntilIdle(), 2u);
+}
+
+TEST(MainLoopTest, RunUntilWakesForWorkFromAnotherThreadAndTimesOut) {
+  bool ran = false;
+  DispatchTime start = DispatchTime::now();
+  DispatchQueue::global()->asyncAfter(start + 0.05, [&] { DispatchQueue::main()->async([&] { ran = true; }); });
+  EXPECT_TRUE(MainLoop::runUntil([&] { return ran; }, kDeadlineSeconds));
+  EXPECT_LT(DispatchTime::now().secondsSince(start), kDeadlineSeconds / 2);
+
+  start = DispatchTime::now();
+  EXPECT_FALSE(MainLoop::runUntil([] { return false; }, 0.05));
+  EXPECT_GE(DispatchTime::now().secondsSince(start), 0.05);
+}
+
+TEST(MainLoopTest, RunUntilIdleRunsWhatBlocksSubmitForNowButNotLater) {
+  int ran = 0;
+  bool later = false;
+  DispatchQueue::main()->async([&] {
+    ++ran;
+    DispatchQueue::main()->async([&] { ++ran; });
+    DispatchQueue::main()->asyncAfter(DispatchTime::now() - 1.0, [&] { ++ran; });
+    DispatchQueue::main()->asyncAfter(DispatchTime::now() + 0.05, [&] { later = true; });
+  });
+  EXPECT_EQ(MainLoop::runUntilIdle(), 3u);
+  EXPECT_EQ(ran, 3);
+  EXPECT_FALSE(later);
+  pumpUntil([&] { return later; });
+}
+
+TEST(MainLoopTest, SyncOnTheMainThreadRunsInline) {
+  EXPECT_EQ(DispatchQueue::main()->syncValue([] { return DispatchQueue::current(); }), DispatchQueue::main());
+  EXPECT_TRUE(DispatchQueue::main()->isCurrent());
+  EXPECT_EQ(DispatchQueue::current(), nullptr);
+}
+
 TEST(DispatchQueueDeathTest, ThrowingBlockStopsTheProcessWithTheQueueLabel) {
   EXPECT_DEATH(
       {
@@ -280,6 +469,15 @@ TEST(DispatchQueueDeathTest, ThrowingBlockStopsTheProcessWithTheQueueLabel) {
         never.wait();  // the process ends first
       },
       "Fatal error: uncaught exception on queue test.throwing: bad model");
+}
+
+TEST(DispatchQueueDeathTest, MainLoopOffTheMainThreadIsAFatalError) {
+  EXPECT_DEATH(
+      {
+        std::thread other([] { MainLoop::runUntilIdle(); });
+        other.join();
+      },
+      "Fatal error: MainLoop::runUntilIdle must be called on the main thread");
 }
 
 }  // namespace
