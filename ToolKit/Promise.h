@@ -32,6 +32,7 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Values.h"
 #include "ToolKit/Result.h"
+#include "ToolKit/TimeSource.h"
 
 namespace toolkit {
 
@@ -825,6 +826,51 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     detail::PromiseAccess::run(this->shared_from_this(), std::move(completion));
   }
 
+  // ----- Composition: promises made of several runs or several promises. Each run of the promise they
+  // return starts from scratch; the promises given are run without a queue, so their outcomes arrive on
+  // the thread that completes them. Null promises throw `std::invalid_argument`.
+
+  // Runs `promise` until `when(result)` answers false, and delivers the last attempt's outcome. `when`
+  // takes the attempt's `const Result&` and answers either a `bool` or a promise of a `bool` (then a
+  // failure of that promise, like false, ends the retries); it runs on the thread that completed the
+  // attempt and must not throw. With a positive `delay` (seconds) each further attempt starts on the
+  // global queue after that delay, otherwise at once on the completing thread (in a loop, not nested, so
+  // synchronous attempts do not deepen the stack). A `timeout` (seconds) is counted from the start of
+  // each run and belongs to that run alone: once it has passed, the run starts no further attempt, but it
+  // never cuts an attempt short, and the attempt that is running or waiting out its delay when it passes
+  // is delivered whatever `when` answers.
+  template <class When>
+  static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
+                                        std::optional<double> timeout,
+                                        std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+
+  // Runs every promise at once, in list order on the running thread, and succeeds with all their outcomes
+  // in the order they completed (not in list order) once the last one has completed. It never fails; an
+  // empty list succeeds with an empty list at once; a promise that never completes keeps it pending.
+  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withParallel(
+      const std::vector<std::shared_ptr<Promise>>& parallel);
+
+  // Runs the promises one after another, each once the previous one has delivered, and succeeds with all
+  // their outcomes in list order. It never fails.
+  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withSequence(
+      const std::vector<std::shared_ptr<Promise>>& sequence);
+
+  // Runs the promises one after another and succeeds with their values in list order; the first failure
+  // fails it at once, and the promises after that one are not run.
+  static std::shared_ptr<Promise<std::vector<Value>, Failure>> chain(
+      const std::vector<std::shared_ptr<Promise>>& sequence);
+
+  // Tries the promises one after another until one succeeds, and succeeds with its value; the promises
+  // after it are not run. When all fail it fails with the last failure; an empty list fails with
+  // `initialError`.
+  static std::shared_ptr<Promise> chainFail(Failure initialError,
+                                            const std::vector<std::shared_ptr<Promise>>& sequence);
+
+  // Each run succeeds `seconds` after it starts, on the global queue. It never fails.
+  static std::shared_ptr<Promise> delay(double seconds,
+                                        std::shared_ptr<TimeSource> timeSource = TimeSource::system())
+    requires std::is_same_v<Value, foundation::Unit>;
+
  protected:
   // For promise types derived from this one (create them with `std::make_shared`): each run calls
   // `asyncBlock(completion)` as `async` does.
@@ -1087,3 +1133,7 @@ struct LinkBlock {
 }  // namespace detail
 
 }  // namespace toolkit
+
+// The composition members of `Promise` (`retry`, `withParallel`, `withSequence`, `chain`, `chainFail`,
+// `delay`) are defined there.
+#include "ToolKit/PromiseComposition.h"

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,18 @@ template <class T>
 struct IsResult : std::false_type {};
 template <class V, class F>
 struct IsResult<Result<V, F>> : std::true_type {};
+
+// An optional `T`: `std::optional<T>` for values, the pointer itself (null for none) for objects.
+template <class T>
+struct OptionalOfImpl {
+  using type = std::optional<T>;
+};
+template <class T>
+struct OptionalOfImpl<std::shared_ptr<T>> {
+  using type = std::shared_ptr<T>;
+};
+template <class T>
+using OptionalOf = typename OptionalOfImpl<T>::type;
 
 }  // namespace detail
 
@@ -96,6 +109,34 @@ class Result {
   // The error, or null for a success.
   const Failure* ifFailure() const noexcept { return isSuccess_ ? nullptr : std::addressof(error_); }
   Failure* ifFailure() noexcept { return isSuccess_ ? nullptr : std::addressof(error_); }
+
+  bool isSuccess() const noexcept { return isSuccess_; }
+  bool isFailure() const noexcept { return !isSuccess_; }
+  // A copy of the success value, or none for a failure (for an object value: null).
+  detail::OptionalOf<Value> value() const {
+    if (isSuccess_) return detail::OptionalOf<Value>(value_);
+    return {};
+  }
+  // A copy of the error, or none for a success.
+  std::optional<Failure> error() const {
+    if (isSuccess_) return std::nullopt;
+    return error_;
+  }
+
+  // The same outcome with the failure held as any error (the same error, copied), for code that handles
+  // errors of every type alike.
+  Result<Value, foundation::AnyError> convertToError() const&
+    requires std::is_base_of_v<foundation::NSError, Failure>
+  {
+    if (isSuccess_) return Result<Value, foundation::AnyError>::success(value_);
+    return Result<Value, foundation::AnyError>::failure(foundation::AnyError(error_));
+  }
+  Result<Value, foundation::AnyError> convertToError() &&
+    requires std::is_base_of_v<foundation::NSError, Failure>
+  {
+    if (isSuccess_) return Result<Value, foundation::AnyError>::success(std::move(value_));
+    return Result<Value, foundation::AnyError>::failure(foundation::AnyError(error_));
+  }
 
   // The success value; a failure is thrown.
   const Value& get() const& {
