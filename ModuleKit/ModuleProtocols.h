@@ -3,13 +3,19 @@
 // The contracts between the module host and the plug-in modules it loads, and the default start-up a
 // module gets by adopting the concrete protocols.
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ModuleKit/DataStorage.h"
+#include "ModuleKit/ModuleRoute.h"
+#include "ModuleKit/NavigationContext.h"
+#include "ModuleKit/RouteAccessibility.h"
 #include "ModuleKit/SharedServices.h"
+#include "ModuleKit/ViewControllerBase.h"
 #include "Platform/Foundation/Object.h"
 
 namespace modulekit {
@@ -25,10 +31,29 @@ class ModuleProtocol : public virtual foundation::Object {
 class BackgroundModuleProtocol : public virtual ModuleProtocol {};
 
 // A module that contributes screens, navigator windows and routes. Every user-interface module is
-// initialised before the first one is started. Main thread.
+// initialised before the first one is started; from then on the router asks it about the routes it
+// resolves to it. `UIModuleConcreteProtocol` answers all of it from the module's tables. Main thread.
 class UIModuleProtocol : public virtual ModuleProtocol {
  public:
+  // Asked before the router opens a route of this module; a module without one cannot be navigated to.
+  virtual std::shared_ptr<RouteAccessibilityProtocol> routeAccessibilityVerifier() const = 0;
   virtual void initialize(const std::shared_ptr<SharedServicesProtocol>& services) = 0;
+  // The description of a route this module serves.
+  virtual std::shared_ptr<const ModuleRouteProtocol> info(const std::string& forRoute) = 0;
+  // The navigator that shows a requested route (one of the module's routes, or a special route of one of
+  // its navigators), or none when the route is not the module's.
+  virtual std::optional<std::string> navigatorIdentificationForUnverifiedRoute(
+      const std::string& forUnverifiedRoute) = 0;
+  // The navigator that shows a route this module serves.
+  virtual std::string navigatorIdentificationForRoute(const std::string& forRoute) = 0;
+  // A new screen for a route this module serves.
+  virtual std::shared_ptr<ViewControllerBase> instantiateController(const std::string& forRoute) = 0;
+  // A new navigator for the identifier, or `unavailable` when the module has no such navigator.
+  virtual NavigatorAvailability checkAndCreateNavigatorInstance(const std::string& withIdentification) = 0;
+  // The special routes of each of the module's navigators, by navigator identifier.
+  virtual std::map<std::string, SpecialRoutes> routesForNavigators() = 0;
+  // The depth of a route: deeper screens are pushed onto the history, shallower ones pop it.
+  virtual int depth(const std::string& forRoute) = 0;
 };
 
 // One entry of a module's services mapping: the type to create and the name to register it under. Plain

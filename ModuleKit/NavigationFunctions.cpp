@@ -1,7 +1,9 @@
 #include "ModuleKit/NavigationFunctions.h"
 
 #include "ModuleKit/ModuleManager.h"
+#include "ModuleKit/NavigationContext.h"
 #include "Platform/Foundation/FatalError.h"
+#include "Platform/Foundation/Number.h"
 
 namespace modulekit {
 
@@ -19,8 +21,14 @@ std::shared_ptr<Router> requireRouter() {
 
 void performStartupNavigation() {
   auto router = requireRouter();
-  // The router opens the main navigator on its fallback route once it accepts navigation requests.
-  (void)router;
+  // The main window opens on its fallback screen, in front of other applications.
+  NavigationContext context(RouteRequestOrigin::startup, RouteDirection::forward, false,
+                            MainNavigatorRoute::UnknownRoute);
+  context.navigatorContext = foundation::AnyDictionary{
+      {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, foundation::Number(true)},
+      {NavigatorContext::MakeKeyAndOrderFront, foundation::Number(true)},
+  };
+  router->routerNavigate(std::move(context), nullptr);
 }
 
 }  // namespace modulekit

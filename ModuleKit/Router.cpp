@@ -1,18 +1,326 @@
 #include "ModuleKit/Router.h"
 
 #include <algorithm>
+#include <any>
+#include <utility>
 
+#include "ModuleKit/AnalyticsReporting.h"
+#include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/FatalError.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 namespace modulekit {
 
+// One request on its way through the pipeline. `state` is what a resume re-submits: the request's context
+// as it is when the resume runs (a current-route request may have had its route replaced) and its
+// completion. Each request has its own veto context, so that a screen vetoing one request holds that
+// request, whatever was submitted after it.
+struct Router::Request {
+  struct State {
+    NavigationContext context;
+    NavigationCompletionHandler completion;
+  };
+
+  std::shared_ptr<State> state;
+  std::shared_ptr<RejectedNavigationToRouteContext> resumeContext;
+  // The route as the request reached the main queue, before a current-route request replaced it.
+  std::string arrivedRoute;
+
+  void complete(RoutingRejectionReason reason) const {
+    if (state->completion) state->completion(reason);
+  }
+};
+
+namespace {
+
+NavigationStatus verify(const UIModuleItem& module, const NavigationContext& context, bool redirected) {
+  auto verifier = module.moduleObj->routeAccessibilityVerifier();
+  if (!verifier) foundation::fatalError("The user-interface module " + module.moduleName + " has no route verifier");
+  return verifier->verifyNavigation(context, redirected);
+}
+
+}  // namespace
+
 Router::Router(std::vector<UIModuleItem> moduleItems,
                const std::shared_ptr<SharedServicesProtocol>& sharedServices)
-    : moduleItems_(std::move(moduleItems)), sharedServices_(sharedServices) {}
+    : moduleItems_(std::move(moduleItems)),
+      sharedServices_(sharedServices),
+      historyManager_(HistoryManager::create()),
+      currentNavigationResumeContext_(std::make_shared<RejectedNavigationToRouteContext>(
+          [] {}, RejectedNavigationContextReasons::navigation{"", NavigatorTransitionTypes::replace})) {}
 
 std::shared_ptr<Router> Router::create(std::vector<UIModuleItem> moduleItems,
                                        const std::shared_ptr<SharedServicesProtocol>& sharedServices) {
   return std::shared_ptr<Router>(new Router(std::move(moduleItems), sharedServices));
+}
+
+std::shared_ptr<RejectedNavigationToRouteContext> Router::currentNavigationResumeContext() const {
+  std::lock_guard lock(resumeContextMutex_);
+  return currentNavigationResumeContext_;
+}
+
+void Router::routerNavigate(NavigationContext context, NavigationCompletionHandler completion) {
+  auto request = std::make_shared<Request>();
+  request->state = std::make_shared<Request::State>(
+      Request::State{resolveNavigatorID(std::move(context)), std::move(completion)});
+  std::weak_ptr<Router> weakSelf = weak_from_this();
+  // A resume block never keeps the router alive.
+  request->resumeContext = std::make_shared<RejectedNavigationToRouteContext>(
+      [weakSelf, state = request->state] {
+        if (auto self = weakSelf.lock()) self->routerNavigate(state->context, state->completion);
+      },
+      RejectedNavigationContextReasons::navigation{request->state->context.route, NavigatorTransitionTypes::replace});
+  std::shared_ptr<RejectedNavigationToRouteContext> previous;  // released after the lock
+  {
+    std::lock_guard lock(resumeContextMutex_);
+    previous = std::exchange(currentNavigationResumeContext_, request->resumeContext);
+  }
+  dispatch::DispatchQueue::main()->async([weakSelf, request] {
+    if (auto self = weakSelf.lock()) self->processNavigationRequest(request);
+  });
+}
+
+NavigationContext Router::resolveNavigatorID(NavigationContext context) const {
+  for (const auto& module : moduleItems_) {
+    if (auto navigatorID = module.moduleObj->navigatorIdentificationForUnverifiedRoute(context.route)) {
+      context.navigatorID = std::move(navigatorID);
+      return context;
+    }
+    for (const auto& [navigatorID, specialRoutes] : module.moduleObj->routesForNavigators()) {
+      if (specialRoutes.currentRoute == context.route || specialRoutes.unknownRoute == context.route) {
+        context.navigatorID = navigatorID;
+        return context;
+      }
+    }
+  }
+  return context;
+}
+
+std::optional<UIModuleItem> Router::cachedModule(const std::string& route) const {
+  auto it = routersCache_.find(route);
+  if (it == routersCache_.end()) return std::nullopt;
+  return UIModuleItem{it->second.moduleName, it->second.moduleObj};
+}
+
+void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
+  auto& context = request->state->context;
+  request->arrivedRoute = context.route;
+
+  // A current-route request goes to whatever its navigator shows, or opens the navigator on its fallback.
+  if (context.direction == RouteDirection::forward) {
+    std::optional<std::pair<std::string, SpecialRoutes>> owner;
+    for (const auto& module : moduleItems_) {
+      for (const auto& [navigatorID, specialRoutes] : module.moduleObj->routesForNavigators()) {
+        if (specialRoutes.currentRoute == context.route) {
+          owner.emplace(navigatorID, specialRoutes);
+          break;
+        }
+      }
+      if (owner) break;
+    }
+    if (owner) {
+      if (auto open = navigatorPerID_.find(owner->first); open != navigatorPerID_.end()) {
+        auto navigator = open->second.navigator;
+        navigator->navigate(context, true);
+        return;
+      }
+      context.route = owner->second.unknownRoute;
+    }
+  }
+
+  const NavigationContext verified = context;
+  if (auto cached = cachedModule(request->arrivedRoute)) {
+    auto status = verify(*cached, verified, false);
+    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
+      dispatchVerifiedNavigation(*cached, available->context, verified.direction, request);
+    } else if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
+      followRedirect(redirect->context, request);
+    } else {
+      reportUnavailable(request->arrivedRoute, request);
+    }
+    return;
+  }
+  for (const auto& module : moduleItems_) {
+    auto status = verify(module, verified, false);
+    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
+      dispatchVerifiedNavigation(module, available->context, verified.direction, request);
+      return;
+    }
+    if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
+      followRedirect(redirect->context, request);
+      return;
+    }
+  }
+  reportUnavailable(request->arrivedRoute, request);
+}
+
+void Router::followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request) {
+  const NavigationContext redirect = resolveNavigatorID(std::move(redirectContext));
+  if (redirect.route == request->arrivedRoute) {
+    foundation::fatalError("A route verifier redirected the route " + redirect.route + " to itself");
+  }
+  auto answer = [&](const UIModuleItem& module, const NavigationStatus& status) {
+    if (const auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
+      dispatchVerifiedNavigation(module, available->context, redirect.direction, request);
+      return true;
+    }
+    if (std::holds_alternative<NavigationStatus::redirect>(status.value)) {
+      foundation::fatalError("A route verifier redirected the redirect to " + redirect.route +
+                             ": a request is redirected once at most");
+    }
+    return false;
+  };
+  if (auto cached = cachedModule(redirect.route)) {
+    if (!answer(*cached, verify(*cached, redirect, true))) reportUnavailable(redirect.route, request);
+    return;
+  }
+  for (const auto& module : moduleItems_) {
+    if (answer(module, verify(module, redirect, true))) return;
+  }
+  reportUnavailable(redirect.route, request);
+}
+
+void Router::reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request) {
+  foundation::UserInfo userInfo;
+  userInfo.emplace(foundation::AnyHashable(NotificationKey::unavailableRoute), std::any(route));
+  foundation::NotificationCenter::defaultCenter()->post(routeUnavailableNotification, nullptr, std::move(userInfo));
+  request->complete(RoutingRejectionReason::unavailable);
+}
+
+void Router::dispatchVerifiedNavigation(const UIModuleItem& module, const NavigationContext& context,
+                                        RouteDirection direction, const std::shared_ptr<Request>& request) {
+  const auto& route = context.route;
+  if (auto cached = routersCache_.find(route); cached != routersCache_.end()) {
+    RouterItem item = cached->second;
+    auto open = navigatorPerID_.find(item.navigatorID);
+    if (open == navigatorPerID_.end()) {
+      foundation::fatalError("The cached route " + route + " names the navigator " + item.navigatorID +
+                             ", which is not open");
+    }
+    performNavigation(item.moduleObj, open->second.navigator, context, direction, request);
+    return;
+  }
+
+  const std::string navigatorID = module.moduleObj->navigatorIdentificationForRoute(route);
+  std::shared_ptr<Navigator> navigator;
+  if (auto open = navigatorPerID_.find(navigatorID); open != navigatorPerID_.end()) {
+    navigator = open->second.navigator;
+  } else {
+    if (context.direction == RouteDirection::backward) {
+      foundation::fatalError("A backward request to " + route + " reached the navigator " + navigatorID +
+                             ", which is not open");
+    }
+    navigator = createNavigator(navigatorID);
+    if (!navigator) foundation::fatalError("No user-interface module creates the navigator " + navigatorID);
+    if (navigator->routeUsage() == RouteUsageType::oneShot) {
+      oneShotNavigators_.push_back(navigator);
+      performNavigation(module.moduleObj, navigator, context, RouteDirection::forward, request);
+      return;
+    }
+    navigatorPerID_[navigatorID] = NavigatorInfo{navigator, {}};
+  }
+  navigatorPerID_[navigatorID].associatedRoutes.insert(route);
+  routersCache_[route] = RouterItem{module.moduleName, module.moduleObj, navigatorID};
+  performNavigation(module.moduleObj, navigator, context, direction, request);
+}
+
+std::shared_ptr<Navigator> Router::createNavigator(const std::string& forID) {
+  for (const auto& module : moduleItems_) {
+    auto availability = module.moduleObj->checkAndCreateNavigatorInstance(forID);
+    if (auto* available = std::get_if<NavigatorAvailability::available>(&availability.value)) {
+      if (!available->navigator) {
+        foundation::fatalError("The user-interface module " + module.moduleName + " answered no navigator for " +
+                               forID);
+      }
+      available->navigator->setNavigatorDelegate(shared_from_this());
+      return available->navigator;
+    }
+  }
+  return nullptr;
+}
+
+void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRef,
+                               const std::shared_ptr<Navigator>& navigatorRef, const NavigationContext& context,
+                               RouteDirection direction, const std::shared_ptr<Request>& request) {
+  // Own copies: the completion and the screens may close windows, which drops the router's references.
+  const auto module = moduleRef;
+  const auto navigator = navigatorRef;
+  const auto& route = context.route;
+  if (context.direction != direction) {
+    foundation::fatalError("The route verifier changed the direction of the request for " + route);
+  }
+  const auto& specialRoutes = navigator->specialRoutes();
+  if (!specialRoutes) foundation::fatalError("The navigator " + navigator->navigatorID() + " has no special routes");
+  if (route == specialRoutes->unknownRoute || route == specialRoutes->currentRoute) {
+    foundation::fatalError("The verified route " + route + " is a special route of the navigator " +
+                           navigator->navigatorID() + ": its verifier must answer it with a real route");
+  }
+  const auto routeInfo = module->info(route);
+  if (!routeInfo) foundation::fatalError("The user-interface module has no description of the route " + route);
+
+  if (navigator->activeRoute() == route && routeInfo->routeUsage() == RouteUsageType::reuse) {
+    if (context.direction == RouteDirection::backward && !context.emptyHistoryFallback) {
+      foundation::fatalError("A backward request to the route " + route + " already shown by " +
+                             navigator->navigatorID());
+    }
+    navigator->navigate(context, false);
+    return;
+  }
+  if (navigator->isBusy()) {
+    request->complete(RoutingRejectionReason::navigatorBusy);
+    return;
+  }
+
+  const int newDepth = module->depth(route);
+  auto transition = NavigatorTransitionTypes::replace;
+  const auto active = navigator->activeViewController();
+  if (active) {
+    const int activeDepth = active->context().depth();
+    if (newDepth > activeDepth) transition = NavigatorTransitionTypes::forward;
+    if (newDepth < activeDepth) transition = NavigatorTransitionTypes::backward;
+  }
+  request->resumeContext->setReason(RejectedNavigationContextReasons::navigation{route, transition});
+  if (active && !active->canResignScreenOwnership(request->resumeContext)) {
+    request->complete(RoutingRejectionReason::viewControllerBusy);
+    return;
+  }
+  request->resumeContext->setResumeBlock(nullptr);
+  request->complete(RoutingRejectionReason::resigned);
+
+  if (auto services = sharedServices()) {
+    if (auto reporter = services->serviceAs<AnalyticsReporting>(ServiceName::AnalyticsReporting)) {
+      reporter->reportScreenDisplay(routeInfo->analyticsId());
+    }
+  }
+
+  if (navigator->routeUsage() == RouteUsageType::oneShot) {
+    navigator->navigateTo(module->instantiateController(route), context);
+  } else if (context.direction == RouteDirection::forward) {
+    historyManager_->recordForwardNavigation(navigator, module, context);
+  } else {
+    historyManager_->recordBackwardNavigation(navigator, module, context);
+  }
+}
+
+bool Router::canGoBack(const std::string& forNavigatorID) const {
+  const auto& stacks = historyManager_->historyStackPerNavigatorID();
+  auto it = stacks.find(forNavigatorID);
+  return it != stacks.end() && it->second.size() >= 2;
+}
+
+void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,
+                          NavigationCompletionHandler completionHandler) {
+  auto open = navigatorPerID_.find(forNavigatorID);
+  if (open == navigatorPerID_.end()) {
+    foundation::fatalError("Back navigation was asked of the navigator " + forNavigatorID + ", which is not open");
+  }
+  auto context = historyManager_->backNavigationContext(open->second.navigator, std::move(navigatorContext));
+  routerNavigate(std::move(context), std::move(completionHandler));
+}
+
+std::shared_ptr<Navigator> Router::navigator(const std::string& forNavigatorID) const {
+  auto open = navigatorPerID_.find(forNavigatorID);
+  return open == navigatorPerID_.end() ? nullptr : open->second.navigator;
 }
 
 void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
@@ -29,6 +337,7 @@ void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
   if (it == navigatorPerID_.end() || it->second.navigator != navigator) {
     foundation::fatalError("The router does not hold the closing navigator " + navigator->navigatorID());
   }
+  historyManager_->removeHistoryStack(navigator->navigatorID());
   for (const auto& route : it->second.associatedRoutes) routersCache_.erase(route);
   navigatorPerID_.erase(it);
 }

@@ -2,12 +2,17 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ModuleKit/HistoryManager.h"
 #include "ModuleKit/ModuleProtocols.h"
+#include "ModuleKit/NavigationContext.h"
 #include "ModuleKit/Navigator.h"
+#include "ModuleKit/RejectedNavigationContext.h"
 #include "ModuleKit/SharedServices.h"
 
 namespace modulekit {
@@ -25,14 +30,19 @@ struct RouterItem {
   std::string navigatorID;
 };
 
-// The navigation engine of the module host: finds the user-interface module and the navigator window of a
-// requested route and has it shown. The module manager creates the one router during start-up, after the
-// user-interface modules are loaded. It is the delegate of every navigator it opens and holds them while
-// their windows are open. Main thread.
+// The navigation engine of the module host: resolves a request to the user-interface module and the
+// navigator window that show its route (creating the window when needed), has the module's verifier accept,
+// redirect (once at most) or refuse it, lets the current screen veto the change, reports the screen to
+// analytics, records the history and has the navigator show the new screen. The module manager creates the
+// one router during start-up, after the user-interface modules are loaded. It is the delegate of every
+// navigator it opens and holds them while their windows are open. Programming errors of modules and
+// callers stop the process. Main thread: `routerNavigate` may be called from another thread, but then
+// requests no longer reach the main queue in a defined order with respect to the main thread's.
 class Router : public virtual NavigatorDelegate, public std::enable_shared_from_this<Router> {
  public:
   // A router over the user-interface modules in load order (the application's own module last), with no
-  // navigators, no history and no pending navigation. The registry owns the router and is kept weakly.
+  // navigators, no history and no pending navigation. Its history keeps as many screens alive as the
+  // current module manager's configuration says. The registry owns the router and is kept weakly.
   static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
                                         const std::shared_ptr<SharedServicesProtocol>& sharedServices);
 
@@ -51,9 +61,27 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   const std::map<std::string, NavigatorInfo>& navigatorPerID() const { return navigatorPerID_; }
   // The module and navigator that showed each route last.
   const std::map<std::string, RouterItem>& routersCache() const { return routersCache_; }
+  // The per-navigator history.
+  const std::shared_ptr<HistoryManager>& historyManager() const { return historyManager_; }
+  // The veto context of the latest request. Each request carries its own context through the pipeline;
+  // this one is only the most recent of them.
+  std::shared_ptr<RejectedNavigationToRouteContext> currentNavigationResumeContext() const;
 
-  // Forgets a navigator whose window is closing: a `reuse` navigator with the routes it showed, a
-  // `oneShot` one from its list. A navigator the router does not hold is a programming error.
+  // Submits a request: completes its navigator identifier here, then resolves, verifies and shows it on
+  // the main queue (always asynchronously). `completion` is called at most once, on the main thread; a
+  // request merged into the shown screen, or for the route its navigator already shows, ends without it.
+  virtual void routerNavigate(NavigationContext context, NavigationCompletionHandler completion);
+  // True when the navigator's history has at least two entries.
+  virtual bool canGoBack(const std::string& forNavigatorID) const;
+  // Submits the request that goes back one level in an open `reuse` navigator; a navigator that is not
+  // open is a programming error.
+  virtual void navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,
+                            NavigationCompletionHandler completionHandler);
+  // The open `reuse` navigator with the identifier; one-shot navigators are never found.
+  std::shared_ptr<Navigator> navigator(const std::string& forNavigatorID) const;
+
+  // Forgets a navigator whose window is closing: a `reuse` navigator with its history and the routes it
+  // showed, a `oneShot` one from its list. A navigator the router does not hold is a programming error.
   void navigatorWillClose(const std::shared_ptr<Navigator>& navigator) override;
   // Closes, for agent mode, the windows of the one-shot navigators and then of the others, each taken as
   // it was when this began: those whose navigator is forced to destroy, whose window can hide or is
@@ -69,8 +97,25 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   std::map<std::string, RouterItem> routersCache_;
 
  private:
+  struct Request;
+
+  NavigationContext resolveNavigatorID(NavigationContext context) const;
+  void processNavigationRequest(const std::shared_ptr<Request>& request);
+  void followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request);
+  void dispatchVerifiedNavigation(const UIModuleItem& module, const NavigationContext& context,
+                                  RouteDirection direction, const std::shared_ptr<Request>& request);
+  std::shared_ptr<Navigator> createNavigator(const std::string& forID);
+  void performNavigation(const std::shared_ptr<UIModuleProtocol>& module, const std::shared_ptr<Navigator>& navigator,
+                         const NavigationContext& context, RouteDirection direction,
+                         const std::shared_ptr<Request>& request);
+  void reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request);
+  std::optional<UIModuleItem> cachedModule(const std::string& route) const;
+
   std::vector<UIModuleItem> moduleItems_;
   std::weak_ptr<SharedServicesProtocol> sharedServices_;
+  std::shared_ptr<HistoryManager> historyManager_;
+  mutable std::mutex resumeContextMutex_;
+  std::shared_ptr<RejectedNavigationToRouteContext> currentNavigationResumeContext_;
 };
 
 }  // namespace modulekit

@@ -8,6 +8,9 @@
 // Each accessor asks the registry's `service(name)` once and answers null when nothing is registered
 // under the name, when the object there is of another kind, or when the registry itself is null. They
 // never register or cache anything, and do exactly what `service(name)` does about threads.
+//
+// The application status service logs through the framework, so its interface and its accessor
+// (`mosaicore::appStatus(services)`) live in "Mosaicore/Implementation/ApplicationStatus/ApplicationStatusProviding.h".
 
 #include <memory>
 #include <string>
@@ -15,7 +18,6 @@
 #include "ModuleKit/Services/AccountProviding.h"
 #include "ModuleKit/Services/AppTerminating.h"
 #include "ModuleKit/Services/ApplicationMorphing.h"
-#include "ModuleKit/Services/ApplicationStatusProviding.h"
 #include "ModuleKit/Services/CleanupProviding.h"
 #include "ModuleKit/Services/CustomURLWatching.h"
 #include "ModuleKit/Services/DetectionAlertDisplaying.h"
@@ -77,14 +79,6 @@ inline std::shared_ptr<ApplicationMorphing> appMorphing(SharedServicesProtocol& 
 }
 inline std::shared_ptr<ApplicationMorphing> appMorphing(const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<ApplicationMorphing>(services, ServiceName::ApplicationMorphing);
-}
-
-// The service under `ServiceName::ApplicationStatusProviding` when it adopts `ApplicationStatusProviding`.
-inline std::shared_ptr<ApplicationStatusProviding> appStatus(SharedServicesProtocol& services) {
-  return services.serviceAs<ApplicationStatusProviding>(ServiceName::ApplicationStatusProviding);
-}
-inline std::shared_ptr<ApplicationStatusProviding> appStatus(const std::shared_ptr<SharedServicesProtocol>& services) {
-  return detail::serviceAdopting<ApplicationStatusProviding>(services, ServiceName::ApplicationStatusProviding);
 }
 
 // The service under `ServiceName::CleanupProvider` when it adopts `CleanupProviding`.

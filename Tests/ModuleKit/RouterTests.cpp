@@ -1,0 +1,490 @@
+#include "ModuleKit/Router.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <string>
+#include <vector>
+
+#include "ModuleKit/AnalyticsReporting.h"
+#include "ModuleKit/ModuleManager.h"
+#include "ModuleKit/NavigationFunctions.h"
+#include "Platform/AppKit/AnimationDriver.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ClassRegistry.h"
+#include "Platform/Foundation/Number.h"
+#include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/Support/MainLoopPump.h"
+
+namespace {
+
+using foundation::AnyDictionary;
+using modulekit::ModuleManager;
+using modulekit::NavigationContext;
+using modulekit::NavigatorTransitionTypes;
+using modulekit::RoutingRejectionReason;
+using Journal = std::vector<std::string>;
+using Navigation = modulekit::RejectedNavigationContextReasons::navigation;
+namespace MainNavigatorRoute = modulekit::MainNavigatorRoute;
+const std::string& kMain = modulekit::NavigatorID::MainNavigatorID;
+
+// The application's own module: no routes, so its verifier refuses everything.
+class AppModule : public fixtures::RecordingUIModule {
+ public:
+  AppModule() : RecordingUIModule("ModuleHostTests") {}
+};
+
+// The analytics service of the application: journals "report <id>".
+class RecordingReporter : public modulekit::BackgroundServiceProtocol, public modulekit::AnalyticsReporting {
+ public:
+  void reportScreenDisplay(const std::string& withId) override { fixtures::record("report " + withId); }
+};
+
+const char* outcome(RoutingRejectionReason reason) {
+  switch (reason) {
+    case RoutingRejectionReason::resigned: return "resigned";
+    case RoutingRejectionReason::navigatorBusy: return "navigatorBusy";
+    case RoutingRejectionReason::viewControllerBusy: return "viewControllerBusy";
+    case RoutingRejectionReason::unavailable: return "unavailable";
+  }
+  return "?";
+}
+
+Navigation reasonOf(const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) {
+  return std::get<Navigation>(context->reason().value);
+}
+
+// The test application with the FirstScreens (main window, one-shot alert) and SecondScreens (a window of
+// its own) plug-ins, an analytics service, and one journal of every module, verifier, screen, completion
+// and notification.
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& registry = foundation::ClassRegistry::shared();
+    if (!registry.classNamed("ModuleHostTests.AppModule")) registry.registerClass<AppModule>("ModuleHostTests.AppModule");
+    foundation::Bundle::setMain(std::string(MODULEKIT_FIXTURES_DIR) + "/TestApp");
+    appkit::AnimationDriver::shared().reset();
+    auto app = appkit::Application::shared();
+    app->setActivationPolicy(appkit::ActivationPolicy::regular);
+    auto center = foundation::NotificationCenter::defaultCenter();
+    observers_.push_back(center->addObserver(fixtures::kJournalNotification, nullptr, nullptr,
+                                             [this](const foundation::Notification& note) {
+                                               journal.push_back(std::any_cast<std::string>(note.userInfo->at("event")));
+                                             }));
+    observers_.push_back(center->addObserver(
+        modulekit::routeUnavailableNotification, nullptr, nullptr, [this](const foundation::Notification& note) {
+          journal.push_back("unavailable " +
+                            std::any_cast<std::string>(note.userInfo->at(modulekit::NotificationKey::unavailableRoute)));
+        }));
+  }
+
+  void TearDown() override {
+    if (auto manager = ModuleManager::current(); manager && manager->router()) {
+      auto router = manager->router();
+      std::vector<std::shared_ptr<modulekit::Navigator>> open = router->oneShotNavigators();
+      for (const auto& [identifier, info] : router->navigatorPerID()) open.push_back(info.navigator);
+      for (const auto& navigator : open) navigator->window()->close();
+    }
+    dispatch::MainLoop::runUntilIdle();
+    auto center = foundation::NotificationCenter::defaultCenter();
+    for (const auto& observer : observers_) center->removeObserver(observer);
+    appkit::AnimationDriver::shared().reset();
+    auto app = appkit::Application::shared();
+    app->setActivationPolicy(appkit::ActivationPolicy::regular);
+    app->setMainMenu(std::make_shared<appkit::Menu>());
+  }
+
+  void start(std::optional<ModuleManager::Configuration> configuration = std::nullopt, bool withReporter = true) {
+    ModuleManager::start({{"FirstScreens", "SecondScreens"}, {}}, configuration, false);
+    if (withReporter) {
+      ModuleManager::current()->register_(std::make_shared<RecordingReporter>(),
+                                          modulekit::ServiceName::AnalyticsReporting);
+    }
+    journal.clear();
+  }
+
+  // Starts and shows the main window on its fallback screen, First/Home.
+  void startOnHome(std::optional<ModuleManager::Configuration> configuration = std::nullopt) {
+    start(configuration);
+    modulekit::performStartupNavigation();
+    settle();
+    ASSERT_EQ(router()->navigator(kMain)->activeRoute(), "First/Home");
+    journal.clear();
+  }
+
+  static std::shared_ptr<modulekit::Router> router() { return ModuleManager::current()->router(); }
+
+  // A completion that journals "completion <outcome>".
+  modulekit::NavigationCompletionHandler completion(const std::string& label = "completion") {
+    return [this, label](RoutingRejectionReason reason) { journal.push_back(label + " " + outcome(reason)); };
+  }
+
+  void navigate(const std::string& route, const std::string& label = "completion") {
+    router()->routerNavigate(NavigationContext::withRoute(route), completion(label));
+  }
+
+  // Runs the main queue until nothing is left, screen transitions included.
+  static void settle() { dispatch::MainLoop::runUntilIdle(); }
+
+  static std::shared_ptr<fixtures::FixtureScreen> screen(const std::string& navigatorID = kMain) {
+    auto navigator = router()->navigator(navigatorID);
+    if (!navigator) return nullptr;
+    return std::dynamic_pointer_cast<fixtures::FixtureScreen>(navigator->activeViewController());
+  }
+
+  static std::vector<std::string> stackRoutes(const std::string& navigatorID = kMain) {
+    std::vector<std::string> routes;
+    const auto& stacks = router()->historyManager()->historyStackPerNavigatorID();
+    if (auto it = stacks.find(navigatorID); it != stacks.end()) {
+      for (const auto& item : it->second) routes.push_back(item->route + (item->viewController ? "" : " (released)"));
+    }
+    return routes;
+  }
+
+  Journal journal;
+
+ private:
+  std::vector<foundation::NotificationCenter::ObserverToken> observers_;
+};
+
+// From the start-up call to the new screen's transition end, through the real plug-ins.
+TEST_F(RouterTest, StartupNavigationOpensTheMainWindowOnItsFallbackScreen) {
+  start();
+  modulekit::performStartupNavigation();
+  EXPECT_TRUE(journal.empty());  // submitted, never run inline
+  EXPECT_TRUE(testsupport::pumpUntil(
+      [&] { return std::find(journal.begin(), journal.end(), "First/Home.didEnd") != journal.end(); }));
+
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify ModuleKit.MainNavigatorRoute.UnknownRoute", "report home",
+                              "First/Home.willAdd", "First/Home.didEnd"}));
+  auto main = router()->navigator(kMain);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->navigatorDelegate(), router());
+  EXPECT_TRUE(main->window()->isKeyWindow());
+  EXPECT_EQ(appkit::Application::shared()->activations().back(), true);
+  EXPECT_TRUE(main->routingContextData()->contains(modulekit::NavigatorContext::MakeKeyAndOrderFront));
+  EXPECT_EQ(router()->routersCache().at("First/Home").moduleName, "FirstScreens");
+  EXPECT_EQ(router()->navigatorPerID().at(kMain).associatedRoutes, (std::set<std::string>{"First/Home"}));
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home"}));
+  EXPECT_FALSE(router()->canGoBack(kMain));
+}
+
+// A deeper screen: verified, the current screen asked, the completion, the report, then the change.
+TEST_F(RouterTest, ShownScreenReportsResignedThenAnalyticsThenChangesScreen) {
+  startOnHome();
+  auto home = screen();
+  navigate("First/Details");
+  settle();
+
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify First/Details", "First/Home.resigns", "completion resigned",
+                              "report home.details", "First/Home.willRemove", "First/Details.willAdd",
+                              "First/Home.didRemove", "First/Details.didEnd"}));
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Details");
+  auto latest = router()->currentNavigationResumeContext();
+  EXPECT_EQ(reasonOf(latest), (Navigation{"First/Details", NavigatorTransitionTypes::forward}));
+  EXPECT_FALSE(latest->hasResumeBlock());
+  EXPECT_TRUE(router()->canGoBack(kMain));
+
+  // A cached route is verified by its module alone; a shallower one is a backward transition.
+  journal.clear();
+  navigate("First/Home");
+  settle();
+  EXPECT_EQ(journal.front(), "FirstScreens.verify First/Home");
+  EXPECT_EQ(reasonOf(router()->currentNavigationResumeContext()),
+            (Navigation{"First/Home", NavigatorTransitionTypes::backward}));
+  EXPECT_EQ(screen(), home);  // the kept ancestor comes back
+}
+
+TEST_F(RouterTest, ModulesAreAskedInOrderAndTheCacheNamesTheModuleThatShowedARoute) {
+  start(std::nullopt, false);  // without an analytics service nothing is reported
+  navigate("Second/Page");
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify Second/Page", "SecondScreens.verify Second/Page",
+                              "completion resigned", "Second/Page.willAdd", "Second/Page.didEnd"}));
+  EXPECT_EQ(router()->routersCache().at("Second/Page").navigatorID, "second.window");
+
+  // The route its navigator shows again: contexts reassigned, no veto, no completion, no report, no history.
+  journal.clear();
+  auto again = NavigationContext::withRoute("Second/Page");
+  again.viewControllerContext = AnyDictionary{{"a", 1}};
+  router()->routerNavigate(again, completion());
+  settle();
+  EXPECT_EQ(journal, (Journal{"SecondScreens.verify Second/Page"}));
+  EXPECT_EQ(std::any_cast<int>(screen("second.window")->routingContextData()->at("a")), 1);
+  EXPECT_EQ(stackRoutes("second.window"), (Journal{"Second/Page"}));
+}
+
+TEST_F(RouterTest, CurrentRouteMergesIntoTheOpenWindowOrOpensItOnItsFallback) {
+  start();
+  auto current = NavigationContext::withRoute(MainNavigatorRoute::CurrentRoute);
+  router()->routerNavigate(current, completion());
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify ModuleKit.MainNavigatorRoute.UnknownRoute", "completion resigned",
+                              "report home", "First/Home.willAdd", "First/Home.didEnd"}));
+
+  journal.clear();
+  screen()->setRoutingContextData(AnyDictionary{{"a", 1}, {"b", 1}});
+  current.viewControllerContext = AnyDictionary{{"a", 2}, {"c", 3}};
+  router()->routerNavigate(current, completion());
+  settle();
+  EXPECT_TRUE(journal.empty());  // merged without verification or completion
+  auto merged = *screen()->routingContextData();
+  EXPECT_EQ(std::any_cast<int>(merged.at("a")), 2);
+  EXPECT_EQ(std::any_cast<int>(merged.at("b")), 1);
+  EXPECT_EQ(std::any_cast<int>(merged.at("c")), 3);
+}
+
+TEST_F(RouterTest, RequestDuringATransitionIsAnsweredBusyAndLaterAccepted) {
+  startOnHome();
+  appkit::AnimationDriver::shared().setMode(appkit::AnimationDriver::Mode::manual);
+  navigate("First/Details", "first");
+  settle();
+  ASSERT_TRUE(router()->navigator(kMain)->isBusy());
+  navigate("First/Sibling", "second");
+  settle();
+  EXPECT_EQ(journal.back(), "second navigatorBusy");
+  EXPECT_TRUE(router()->currentNavigationResumeContext()->hasResumeBlock());
+
+  appkit::AnimationDriver::shared().finishAll();
+  settle();
+  navigate("First/Sibling", "third");
+  settle();
+  appkit::AnimationDriver::shared().finishAll();
+  settle();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "third resigned"), journal.end());
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Sibling");
+}
+
+TEST_F(RouterTest, VetoedRequestCanBeResumedOnce) {
+  startOnHome();
+  auto home = screen();
+  home->resigns = false;
+  navigate("First/Details");
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify First/Details", "First/Home.vetoes", "completion viewControllerBusy"}));
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Home");
+  ASSERT_EQ(home->heldContexts.size(), 1u);
+  EXPECT_EQ(reasonOf(home->heldContexts[0]), (Navigation{"First/Details", NavigatorTransitionTypes::forward}));
+
+  journal.clear();
+  home->resigns = true;
+  home->heldContexts[0]->resume();
+  home->heldContexts[0]->resume();
+  settle();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "completion resigned"), 1);
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Details");
+}
+
+// Two requests made before the main queue runs: the screen vetoes the first and accepts the second. The
+// first request's own context reaches the screen and keeps its resume block.
+TEST_F(RouterTest, EachRequestCarriesItsOwnVetoContext) {
+  startOnHome();
+  auto home = screen();
+  home->vetoes = {"First/Details"};
+  navigate("First/Details", "first");
+  navigate("First/Sibling", "second");
+  auto latest = router()->currentNavigationResumeContext();
+  settle();
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Sibling");
+  ASSERT_EQ(home->heldContexts.size(), 1u);
+  auto held = std::dynamic_pointer_cast<modulekit::RejectedNavigationToRouteContext>(home->heldContexts[0]);
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(held, latest);
+  EXPECT_EQ(reasonOf(held), (Navigation{"First/Details", NavigatorTransitionTypes::forward}));
+  EXPECT_TRUE(held->hasResumeBlock());
+  EXPECT_FALSE(latest->hasResumeBlock());
+
+  journal.clear();
+  held->resume();
+  settle();
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Details");
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "first resigned"), journal.end());
+}
+
+TEST_F(RouterTest, UnavailableRouteIsAnnouncedAndCompletes) {
+  startOnHome();
+  navigate("Nowhere");
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify Nowhere", "SecondScreens.verify Nowhere",
+                              "ModuleHostTests.verify Nowhere", "unavailable Nowhere", "completion unavailable"}));
+
+  // A cached route refused by its module: the other modules are not asked.
+  journal.clear();
+  auto denied = NavigationContext::withRoute("First/Home");
+  denied.verifierContext = AnyDictionary{{"deny", true}};
+  router()->routerNavigate(denied, completion());
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify First/Home", "unavailable First/Home", "completion unavailable"}));
+  EXPECT_EQ(router()->navigatorPerID().size(), 1u);
+}
+
+TEST_F(RouterTest, OneRedirectIsVerifiedAsARedirectAndShown) {
+  start();
+  navigate("First/Moved");
+  settle();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify First/Moved", "FirstScreens.verify Second/Page redirected",
+                              "SecondScreens.verify Second/Page redirected", "completion resigned",
+                              "report second.page", "Second/Page.willAdd", "Second/Page.didEnd"}));
+  EXPECT_FALSE(router()->routersCache().contains("First/Moved"));
+}
+
+TEST_F(RouterTest, OneShotNavigatorsOpenAWindowPerRequestAndAreNeverCached) {
+  start();
+  navigate("First/Alert");
+  navigate("first.alert.unknown");  // the alert's fallback, answered with the real route
+  settle();
+  const auto oneShots = router()->oneShotNavigators();
+  ASSERT_EQ(oneShots.size(), 2u);
+  EXPECT_NE(oneShots[0]->window(), oneShots[1]->window());
+  EXPECT_EQ(oneShots[1]->activeRoute(), "First/Alert");
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "report alert"), 2);
+  EXPECT_TRUE(router()->routersCache().empty());
+  EXPECT_TRUE(router()->navigatorPerID().empty());
+  EXPECT_EQ(router()->navigator("first.alert"), nullptr);
+  EXPECT_TRUE(router()->historyManager()->historyStackPerNavigatorID().empty());
+
+  oneShots[0]->window()->close();
+  ASSERT_EQ(router()->oneShotNavigators().size(), 1u);
+  EXPECT_EQ(router()->oneShotNavigators()[0], oneShots[1]);
+}
+
+// With two screens alive per navigator: pushes release the screens below, back requests rebuild them with
+// the contexts they saved and restore the title bar, and the last back request goes to the fallback route.
+TEST_F(RouterTest, HistoryKeepsItsLiveScreensBoundedAndGoesBackLevelByLevel) {
+  startOnHome(ModuleManager::Configuration{2});
+  auto toDetails = NavigationContext::withRoute("First/Details");
+  toDetails.viewControllerContext = AnyDictionary{{"d", 1}};
+  toDetails.titleBarContext = AnyDictionary{{"t", 1}};
+  router()->routerNavigate(toDetails, nullptr);
+  settle();
+  auto toL2 = NavigationContext::withRoute("First/L2");
+  toL2.titleBarContext = AnyDictionary{{"t", 2}};
+  router()->routerNavigate(toL2, nullptr);
+  settle();
+  auto l2 = screen();
+  navigate("First/L3");
+  settle();
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home (released)", "First/Details (released)", "First/L2", "First/L3"}));
+
+  auto back = [&] {
+    router()->navigateBack(kMain, std::nullopt, completion("back"));
+    settle();
+  };
+  back();
+  EXPECT_EQ(screen(), l2);  // kept alive
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home (released)", "First/Details (released)", "First/L2"}));
+
+  back();  // Details was released: a new screen with the context it saved and the title bar it left
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Details");
+  EXPECT_EQ(std::any_cast<int>(screen()->routingContextData()->at("d")), 1);
+  EXPECT_EQ(std::any_cast<int>(router()->navigator(kMain)->titleBarController()->routingContextData()->at("t")), 1);
+  EXPECT_EQ(reasonOf(router()->currentNavigationResumeContext()),
+            (Navigation{"First/Details", NavigatorTransitionTypes::backward}));
+  EXPECT_TRUE(router()->canGoBack(kMain));
+
+  back();
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home"}));
+  EXPECT_FALSE(router()->canGoBack(kMain));
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "back resigned"), 3);
+
+  // From the last entry to the fallback route, which is the screen already shown: reassigned, no completion.
+  journal.clear();
+  auto home = screen();
+  back();
+  EXPECT_EQ(journal, (Journal{"FirstScreens.verify ModuleKit.MainNavigatorRoute.UnknownRoute"}));
+  EXPECT_EQ(screen(), home);
+}
+
+TEST_F(RouterTest, HistoryReplacesSameDepthAndReturnsToKeptAncestors) {
+  startOnHome();
+  auto home = screen();
+  router()->navigator(kMain)->titleBarController()->setRoutingContextData(AnyDictionary{{"t", 0}});
+  for (const auto* route : {"First/Details", "First/L2", "First/Sibling"}) {
+    navigate(route);
+    settle();
+  }
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home", "First/Sibling"}));
+  navigate("First/Home");
+  settle();
+  EXPECT_EQ(screen(), home);
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home"}));
+  // The title bar's context saved when Details was pushed is cleared on the way back.
+  const auto& item = router()->historyManager()->historyStackPerNavigatorID().at(kMain).front();
+  EXPECT_FALSE(item->titleBarContext.has_value());
+}
+
+TEST_F(RouterTest, ClosingAWindowForgetsItsRoutesAndHistory) {
+  start();
+  navigate("Second/Page");
+  settle();
+  navigate("Second/Other");
+  settle();
+  EXPECT_EQ(stackRoutes("second.window"), (Journal{"Second/Other"}));  // same depth replaces
+  EXPECT_EQ(router()->routersCache().size(), 2u);
+
+  router()->navigator("second.window")->window()->close();
+  EXPECT_TRUE(router()->navigatorPerID().empty());
+  EXPECT_TRUE(router()->routersCache().empty());
+  EXPECT_TRUE(router()->historyManager()->historyStackPerNavigatorID().empty());
+  EXPECT_FALSE(router()->canGoBack("second.window"));
+
+  // Opened again from scratch.
+  journal.clear();
+  navigate("Second/Page");
+  settle();
+  EXPECT_EQ(journal.front(), "FirstScreens.verify Second/Page");
+  EXPECT_EQ(stackRoutes("second.window"), (Journal{"Second/Page"}));
+}
+
+TEST_F(RouterTest, AgentModeClosesTheMainWindowAndHideableOnesAndKeepsTheOthers) {
+  startOnHome();
+  navigate("Second/Page");
+  navigate("First/Alert");
+  settle();
+  auto main = router()->navigator(kMain);
+  auto second = router()->navigator("second.window");
+  second->window()->setCanHide(false);
+  auto alert = router()->oneShotNavigators().at(0);
+
+  ModuleManager::current()->transformIntoAgent();
+  EXPECT_TRUE(main->window()->isClosed());
+  EXPECT_TRUE(alert->window()->isClosed());
+  EXPECT_TRUE(second->window()->isVisible());
+  EXPECT_TRUE(router()->oneShotNavigators().empty());
+  EXPECT_EQ(router()->navigatorPerID().size(), 1u);
+  EXPECT_EQ(router()->routersCache().size(), 1u);
+}
+
+using RouterDeathTest = RouterTest;
+
+TEST_F(RouterDeathTest, ProgrammingErrorsOfVerifiersAndCallersStopTheProcess) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"redirect to itself", [this] { navigate("First/Self"); }, "redirected the route First/Self to itself"},
+      {"second redirect", [this] { navigate("First/Twice"); }, "redirected once at most"},
+      {"back in a closed navigator", [] { router()->navigateBack("second.window", std::nullopt, nullptr); },
+       "second.window, which is not open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          start();
+          c.act();
+          settle();
+        },
+        c.message);
+  }
+}
+
+TEST_F(RouterDeathTest, AHistoryThatKeepsNoScreenAliveStopsTheProcess) {
+  EXPECT_DEATH(start(ModuleManager::Configuration{0}), "keep at least one screen alive, not 0");
+}
+
+}  // namespace
