@@ -1,6 +1,6 @@
 #include "ToolKit/ExceptionGuard.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
 #include <exception>
@@ -13,14 +13,6 @@
 namespace toolkit {
 
 namespace {
-
-std::string demangled(const char* name) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string result = (status == 0 && text != nullptr) ? text : name;
-  std::free(text);  // NOLINT: the demangler allocates with malloc
-  return result;
-}
 
 foundation::NSError errorFromException(const std::string& name, const std::string& reason,
                                        const std::vector<std::string>* callStackSymbols) {
@@ -46,7 +38,8 @@ bool PlatformExceptionCatcher::execute(detail::FunctionRef<void()> block, founda
     throw;
   } catch (const std::exception& exception) {
     if (error != nullptr)
-      *error = errorFromException(demangled(typeid(exception).name()), exception.what(), nullptr);
+      *error =
+          errorFromException(foundation::demangledTypeName(typeid(exception)), exception.what(), nullptr);
     return false;
   }
 }

@@ -1,6 +1,6 @@
 #include "ToolKit/Promise.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
 #include <exception>
@@ -29,14 +29,6 @@ struct PoolCleanup {
     }
   }
 };
-
-std::string demangled(const char* name) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string result = (status == 0 && text != nullptr) ? text : name;
-  std::free(text);  // NOLINT: the demangler allocates with malloc
-  return result;
-}
 
 }  // namespace
 
@@ -82,14 +74,15 @@ void failedWithForeignError(const std::type_info& expected) {
   try {
     throw;
   } catch (const foundation::Error& error) {
-    thrown = demangled(typeid(error).name()) + " (" + error.description() + ")";
+    thrown = foundation::demangledTypeName(typeid(error)) + " (" + error.description() + ")";
   } catch (const std::exception& exception) {
-    thrown = demangled(typeid(exception).name()) + " (" + exception.what() + ")";
+    thrown = foundation::demangledTypeName(typeid(exception)) + " (" + exception.what() + ")";
   } catch (...) {
     thrown = "an unknown exception";
   }
   foundation::fatalError("A promise callback failed with " + thrown +
-                         ", which is not the promise's failure type " + demangled(expected.name()));
+                         ", which is not the promise's failure type " +
+                         foundation::demangledTypeName(expected));
 }
 
 void returnedNoPromise(const char* combinator) {

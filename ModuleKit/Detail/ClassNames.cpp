@@ -1,6 +1,6 @@
 #include "ModuleKit/Detail/ClassNames.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +8,7 @@
 namespace modulekit::detail {
 
 std::string dynamicClassName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
-  std::free(demangled);
+  std::string name = foundation::demangledTypeName(type);
   std::string result;
   result.reserve(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {

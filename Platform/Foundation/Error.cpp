@@ -1,29 +1,21 @@
 #include "Platform/Foundation/Error.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
 #include <typeinfo>
 
 namespace foundation {
 
-namespace {
-
-std::string demangled(const char* name) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string result = (status == 0 && text != nullptr) ? text : name;
-  std::free(text);  // NOLINT: the demangler allocates with malloc
-  return result;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 NSError Error::nsError() const {
   return NSError("Mosaicore.Error", 1, {{NSLocalizedDescriptionKey, description()}});
 }
 
-std::string Error::description() const { return demangled(typeid(*this).name()); }
+std::string Error::description() const {
+  return demangledTypeName(typeid(*this));
+}
 
 const char* Error::what() const noexcept {
   try {
@@ -71,19 +63,23 @@ AnyError AnyError::fromCurrentException() {
   } catch (const std::exception& exception) {
     return AnyError(NSError(kForeignExceptionErrorDomain, 1,
                             {{NSLocalizedDescriptionKey, std::string(exception.what())},
-                             {"ExceptionType", demangled(typeid(exception).name())}}));
+                             {"ExceptionType", foundation::demangledTypeName(typeid(exception))}}));
   } catch (...) {
     return AnyError(NSError(kForeignExceptionErrorDomain, 1,
                             {{NSLocalizedDescriptionKey, std::string("unknown exception")}}));
   }
 }
 
-const Error& AnyError::error() const { return error_ ? *error_ : static_cast<const Error&>(*this); }
+const Error& AnyError::error() const {
+  return error_ ? *error_ : static_cast<const Error&>(*this);
+}
 
 NSError AnyError::nsError() const {
   return error_ ? error_->nsError() : NSError("Mosaicore.Error", 1, {});
 }
 
-std::string AnyError::description() const { return error_ ? error_->description() : "empty error"; }
+std::string AnyError::description() const {
+  return error_ ? error_->description() : "empty error";
+}
 
 }  // namespace foundation

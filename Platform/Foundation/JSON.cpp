@@ -1,6 +1,6 @@
 #include "Platform/Foundation/JSON.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/TypeName.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,14 +32,6 @@ std::string withoutExceptionPrefix(const char* what) {
   return std::string(text);
 }
 
-std::string typeName(const char* mangled) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string result = (status == 0 && text != nullptr) ? text : mangled;
-  std::free(text);  // NOLINT: the demangler allocates with malloc
-  return result;
-}
-
 void checkDepth(std::string_view text) {
   std::size_t depth = 0;
   bool inString = false;
@@ -61,8 +53,8 @@ void checkDepth(std::string_view text) {
     } else if (c == '[' || c == '{') {
       if (++depth > kJSONMaximumDepth) {
         throw JSONError(JSONError::Code::invalidDocument, "",
-                        "invalid JSON: nested deeper than " + std::to_string(kJSONMaximumDepth) + " levels at byte " +
-                            std::to_string(i + 1));
+                        "invalid JSON: nested deeper than " + std::to_string(kJSONMaximumDepth) +
+                            " levels at byte " + std::to_string(i + 1));
       }
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
@@ -74,8 +66,8 @@ void checkFinite(const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::number_float:
       if (!std::isfinite(value.get<double>())) {
-        json::fail(JSONError::Code::unrepresentable, "the number " + Number(value.get<double>()).stringValue() +
-                                                         " cannot be written as JSON");
+        json::fail(JSONError::Code::unrepresentable,
+                   "the number " + Number(value.get<double>()).stringValue() + " cannot be written as JSON");
       }
       break;
     case nlohmann::json::value_t::array:
@@ -97,14 +89,19 @@ void checkFinite(const nlohmann::json& value) {
 
 nlohmann::json numberToJSON(const Number& number) {
   switch (number.kind()) {
-    case Number::Kind::boolean: return number.boolValue();
-    case Number::Kind::int64: return number.int64Value();
-    case Number::Kind::uint64: return number.uint64Value();
-    case Number::Kind::double_: break;
+    case Number::Kind::boolean:
+      return number.boolValue();
+    case Number::Kind::int64:
+      return number.int64Value();
+    case Number::Kind::uint64:
+      return number.uint64Value();
+    case Number::Kind::double_:
+      break;
   }
   double d = number.doubleValue();
   if (!std::isfinite(d)) {
-    json::fail(JSONError::Code::unrepresentable, "the number " + number.stringValue() + " cannot be written as JSON");
+    json::fail(JSONError::Code::unrepresentable,
+               "the number " + number.stringValue() + " cannot be written as JSON");
   }
   return d;
 }
@@ -120,10 +117,13 @@ bool tryNumber(const std::any& value, nlohmann::json& out) {
 
 }  // namespace
 
-std::string JSONError::description() const { return path_.empty() ? message_ : path_ + ": " + message_; }
+std::string JSONError::description() const {
+  return path_.empty() ? message_ : path_ + ": " + message_;
+}
 
 NSError JSONError::nsError() const {
-  return NSError(kJSONErrorDomain, static_cast<std::int64_t>(code_), {{NSLocalizedDescriptionKey, description()}});
+  return NSError(kJSONErrorDomain, static_cast<std::int64_t>(code_),
+                 {{NSLocalizedDescriptionKey, description()}});
 }
 
 nlohmann::json parseJSON(std::string_view text) {
@@ -131,15 +131,17 @@ nlohmann::json parseJSON(std::string_view text) {
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& error) {
-    throw JSONError(JSONError::Code::invalidDocument, "", "invalid JSON: " + withoutExceptionPrefix(error.what()));
+    throw JSONError(JSONError::Code::invalidDocument, "",
+                    "invalid JSON: " + withoutExceptionPrefix(error.what()));
   }
 }
 
 nlohmann::json parseJSONContainer(std::string_view text) {
   nlohmann::json value = parseJSON(text);
   if (!value.is_object() && !value.is_array()) {
-    throw JSONError(JSONError::Code::invalidDocument, "",
-                    "invalid JSON: the top level must be an object or an array, found " + json::kindName(value));
+    throw JSONError(
+        JSONError::Code::invalidDocument, "",
+        "invalid JSON: the top level must be an object or an array, found " + json::kindName(value));
   }
   return value;
 }
@@ -156,13 +158,20 @@ std::string serializeJSON(const nlohmann::json& value, int indent) {
 std::any toAny(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
-    case Type::null: return Null{};
-    case Type::boolean: return Number(value.get<bool>());
-    case Type::number_integer: return Number(value.get<std::int64_t>());
-    case Type::number_unsigned: return Number(value.get<std::uint64_t>());
-    case Type::number_float: return Number(value.get<double>());
-    case Type::string: return value.get<std::string>();
-    case Type::object: return toAnyDictionary(value);
+    case Type::null:
+      return Null{};
+    case Type::boolean:
+      return Number(value.get<bool>());
+    case Type::number_integer:
+      return Number(value.get<std::int64_t>());
+    case Type::number_unsigned:
+      return Number(value.get<std::uint64_t>());
+    case Type::number_float:
+      return Number(value.get<double>());
+    case Type::string:
+      return value.get<std::string>();
+    case Type::object:
+      return toAnyDictionary(value);
     case Type::array: {
       std::vector<std::any> result;
       result.reserve(value.size());
@@ -173,13 +182,15 @@ std::any toAny(const nlohmann::json& value) {
       const auto& bytes = value.get_binary();
       return Data(bytes.begin(), bytes.end());
     }
-    case Type::discarded: break;
+    case Type::discarded:
+      break;
   }
   return {};
 }
 
 AnyDictionary toAnyDictionary(const nlohmann::json& value) {
-  if (!value.is_object()) json::fail(JSONError::Code::typeMismatch, "expected an object, found " + json::kindName(value));
+  if (!value.is_object())
+    json::fail(JSONError::Code::typeMismatch, "expected an object, found " + json::kindName(value));
   AnyDictionary result;
   for (const auto& [key, member] : value.items()) result.emplace(key, toAny(member));
   return result;
@@ -228,8 +239,7 @@ nlohmann::json toJSON(const std::any& value) {
       const auto* text = key.as<std::string>();
       if (text == nullptr) {
         json::fail(JSONError::Code::unrepresentable,
-                   "a key of type " + typeName(key.type().name()) +
-                       " cannot be written as JSON");
+                   "a key of type " + demangledTypeName(key.type().name()) + " cannot be written as JSON");
       }
       json::PathScope scope(*text);
       result[*text] = toJSON(member);
@@ -240,14 +250,21 @@ nlohmann::json toJSON(const std::any& value) {
     checkFinite(*j);
     return *j;
   }
-  json::fail(JSONError::Code::unrepresentable, "a value of type " + typeName(value.type().name()) + " cannot be written as JSON");
+  json::fail(JSONError::Code::unrepresentable,
+             "a value of type " + demangledTypeName(value.type()) + " cannot be written as JSON");
 }
 
 namespace json {
 
-PathScope::PathScope(std::string_view key) { tPath.push_back(PathSegment{key, 0, false}); }
-PathScope::PathScope(std::size_t index) { tPath.push_back(PathSegment{{}, index, true}); }
-PathScope::~PathScope() { tPath.pop_back(); }
+PathScope::PathScope(std::string_view key) {
+  tPath.push_back(PathSegment{key, 0, false});
+}
+PathScope::PathScope(std::size_t index) {
+  tPath.push_back(PathSegment{{}, index, true});
+}
+PathScope::~PathScope() {
+  tPath.pop_back();
+}
 
 std::string currentPath() {
   std::string path;
@@ -264,27 +281,39 @@ std::string currentPath() {
   return path;
 }
 
-void fail(JSONError::Code code, std::string message) { throw JSONError(code, currentPath(), std::move(message)); }
+void fail(JSONError::Code code, std::string message) {
+  throw JSONError(code, currentPath(), std::move(message));
+}
 
 std::string kindName(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
-    case Type::null: return "null";
-    case Type::boolean: return std::string("a Boolean (") + (value.get<bool>() ? "true" : "false") + ")";
+    case Type::null:
+      return "null";
+    case Type::boolean:
+      return std::string("a Boolean (") + (value.get<bool>() ? "true" : "false") + ")";
     case Type::number_integer:
-    case Type::number_unsigned: return "an integer (" + value.dump() + ")";
-    case Type::number_float: return "a number (" + Number(value.get<double>()).stringValue() + ")";
-    case Type::string: return "a string";
-    case Type::object: return "an object";
-    case Type::array: return "an array";
-    case Type::binary: return "binary data";
-    case Type::discarded: break;
+    case Type::number_unsigned:
+      return "an integer (" + value.dump() + ")";
+    case Type::number_float:
+      return "a number (" + Number(value.get<double>()).stringValue() + ")";
+    case Type::string:
+      return "a string";
+    case Type::object:
+      return "an object";
+    case Type::array:
+      return "an array";
+    case Type::binary:
+      return "binary data";
+    case Type::discarded:
+      break;
   }
   return "an invalid value";
 }
 
 const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object()) fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(object));
+  if (!object.is_object())
+    fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(object));
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
@@ -392,7 +421,9 @@ std::string describeEnumCases(const std::vector<std::string>& raws) {
   return text;
 }
 
-void failForeign(const char* what) { fail(JSONError::Code::typeMismatch, withoutExceptionPrefix(what)); }
+void failForeign(const char* what) {
+  fail(JSONError::Code::typeMismatch, withoutExceptionPrefix(what));
+}
 
 }  // namespace detail
 
