@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/AppKit/WorkspaceOpener.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Object.h"
 
@@ -25,6 +26,10 @@ class Workspace : public foundation::Object {
   Workspace& operator=(const Workspace&) = delete;
 
   const std::shared_ptr<foundation::NotificationCenter>& notificationCenter() const { return notificationCenter_; }
+
+  // Asks the desktop to open `url` through the process's opener (`WorkspaceOpener::current()`); answers
+  // whether the request could be made. Any thread.
+  bool open(const foundation::URL& url) const { return WorkspaceOpener::current()->open(url); }
 
  protected:
   Workspace();

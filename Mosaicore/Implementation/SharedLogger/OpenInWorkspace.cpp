@@ -1,7 +1,7 @@
 #include "Mosaicore/Implementation/SharedLogger/OpenInWorkspace.h"
 
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
-#include "Platform/AppKit/WorkspaceOpener.h"
+#include "Platform/AppKit/Workspace.h"
 
 namespace mosaicore {
 
@@ -10,7 +10,7 @@ void openInWorkspace(const foundation::URL& url) {
   static const std::shared_ptr<ExceptionSafeLogger> logger =
       SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore);
   logger->info("Opening URL " + url.description(), "openInWorkspace()", __FILE__, __LINE__);
-  (void)appkit::WorkspaceOpener::current()->open(url);
+  (void)appkit::Workspace::shared()->open(url);
 }
 
 }  // namespace mosaicore
