@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FatalError.h"
+#include "Platform/Foundation/Number.h"
 
 namespace modulekit {
 
@@ -110,6 +111,94 @@ void ModuleManager::applicationDidFinishLaunching(const foundation::Notification
 
 void ModuleManager::applicationWillFinishLaunching(const foundation::Notification&) {}
 
+ModuleManager::TerminationReply ModuleManager::shouldTerminateApp(TerminationReason reason) {
+  return reason == TerminationReason::poweroff ? TerminationReply::hard : TerminationReply::soft;
+}
+
+void ModuleManager::scheduleTransformIntoAgent() {
+  // The delay lets the platform finish the quit event before the policy changes.
+  std::weak_ptr<ModuleManager> weakSelf = weak_from_this();
+  dispatch::DispatchQueue::main()->asyncAfter(dispatch::DispatchTime::now() + 0.1, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->transformIntoAgent();
+  });
+}
+
+appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shared_ptr<appkit::Application>&) {
+  auto application = appkit::Application::shared();
+  if (application->activationPolicy() == appkit::ActivationPolicy::accessory) {
+    // Already an agent: only the system's power-off ends it.
+    return powerOffRequest() ? appkit::TerminateReply::terminateNow : appkit::TerminateReply::terminateCancel;
+  }
+  auto reason = powerOffRequest() ? TerminationReason::poweroff : TerminationReason::appSpecific;
+  setPowerOffRequest(false);
+  switch (shouldTerminateApp(reason)) {
+    case TerminationReply::soft:
+      scheduleTransformIntoAgent();
+      return appkit::TerminateReply::terminateCancel;
+    case TerminationReply::hard:
+      return appkit::TerminateReply::terminateNow;
+    case TerminationReply::later:
+      setAwaitingTerminationReply(true);
+      return appkit::TerminateReply::terminateLater;
+    case TerminationReply::cancel:
+      return appkit::TerminateReply::terminateCancel;
+  }
+  return appkit::TerminateReply::terminateCancel;
+}
+
+void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
+  if (toShouldTerminateApp == TerminationReply::later) return;
+  // Taken before the application hears the answer, so that whatever runs while it acts on the answer
+  // finds nothing pending any more and cannot answer a second time.
+  if (!awaitingTerminationReply_.exchange(false, std::memory_order_acq_rel)) return;
+  auto application = appkit::Application::shared();
+  switch (toShouldTerminateApp) {
+    case TerminationReply::soft:
+      application->reply(false);
+      scheduleTransformIntoAgent();
+      break;
+    case TerminationReply::hard:
+      application->reply(true);
+      break;
+    case TerminationReply::cancel:
+    case TerminationReply::later:
+      application->reply(false);
+      break;
+  }
+}
+
+bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>&,
+                                                  bool hasVisibleWindows) {
+  if (hasVisibleWindows) return true;
+  auto router = this->router();
+  if (!router) return false;
+  switch (appkit::Application::shared()->activationPolicy()) {
+    case appkit::ActivationPolicy::regular: {
+      // The main window comes back on the screen it showed last.
+      NavigationContext context(RouteRequestOrigin::reopen, RouteDirection::forward, false,
+                                MainNavigatorRoute::CurrentRoute, foundation::AnyDictionary{},
+                                foundation::AnyDictionary{},
+                                foundation::AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, foundation::Number(true)}});
+      router->routerNavigate(std::move(context), nullptr);
+      break;
+    }
+    case appkit::ActivationPolicy::accessory: {
+      // An agent has no main window: it opens on its fallback screen, in front of other applications.
+      NavigationContext context(RouteRequestOrigin::reopen, RouteDirection::forward, false,
+                                MainNavigatorRoute::UnknownRoute, std::nullopt, std::nullopt,
+                                foundation::AnyDictionary{
+                                    {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, foundation::Number(true)},
+                                    {NavigatorContext::MakeKeyAndOrderFront, foundation::Number(true)},
+                                });
+      router->routerNavigate(std::move(context), nullptr);
+      break;
+    }
+    case appkit::ActivationPolicy::prohibited:
+      break;
+  }
+  return false;
+}
+
 bool ModuleManager::applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<appkit::Application>&) {
   return false;
 }
@@ -159,6 +248,40 @@ void ModuleManager::initializePluginsAndServices(const ModuleNames& moduleNames)
   for (const auto& item : moduleItems_->ui) item.moduleObj->initialize(self);
   for (const auto& item : moduleItems_->ui) item.moduleObj->start(self);
   sharedServicesDidInitialize();
+}
+
+std::shared_ptr<RejectedNavigationContextProtocol> RejectedNavigationContext::appTerminateRejectContext(
+    const std::shared_ptr<ModuleManager>& manager) {
+  return std::make_shared<RejectedAppTerminationContext>(manager);
+}
+
+RejectedAppTerminationContext::RejectedAppTerminationContext(const std::shared_ptr<ModuleManager>& manager)
+    : manager_(manager) {}
+
+RejectedAppTerminationContext::~RejectedAppTerminationContext() {
+  if (resumed_) return;
+  auto manager = manager_.lock();
+  // Nobody will resume the quit any more: the application is told it keeps running.
+  if (manager && manager->awaitingTerminationReply()) {
+    manager->setAwaitingTerminationReply(false);
+    appkit::Application::shared()->reply(false);
+  }
+}
+
+std::shared_ptr<ModuleManager> RejectedAppTerminationContext::manager() const {
+  std::lock_guard lock(mutex_);
+  return manager_.lock();
+}
+
+void RejectedAppTerminationContext::resume() {
+  std::shared_ptr<ModuleManager> manager;
+  {
+    std::lock_guard lock(mutex_);
+    manager = manager_.lock();
+    manager_.reset();
+    resumed_ = true;
+  }
+  if (manager) manager->reply(ModuleManager::TerminationReply::soft);
 }
 
 ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {

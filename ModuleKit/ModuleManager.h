@@ -1,7 +1,9 @@
 #pragma once
 
 // The application host and entry point of the framework: loads the application's plug-in modules, starts
-// them in a fixed order, keeps the shared-services registry and the shared data cache.
+// them in a fixed order, keeps the shared-services registry and the shared data cache, and, as the
+// application's delegate, answers quit requests by turning the application into an agent and brings the
+// main window back on a reopen.
 
 #include <atomic>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "ModuleKit/DataStorage.h"
 #include "ModuleKit/ModuleProtocols.h"
+#include "ModuleKit/RejectedNavigationContext.h"
 #include "ModuleKit/Router.h"
 #include "ModuleKit/SharedServices.h"
 #include "Platform/AppKit/Application.h"
@@ -36,8 +39,16 @@ inline const std::string AppDidTransformIntoRegularAppNotification =
 // class), starts them in order, creates the router, announces that the services are ready, becomes the
 // application's delegate and watches for power-off. It is the shared-services registry and owns the shared
 // data cache. An application may derive its own manager and start it with `start<Derived>(...)`.
-// Main thread, except the registry, the shared data cache, `configuration()` and the power-off flag, which
-// may be used from any thread.
+//
+// Quitting: a quit request does not end the process unless the system is powering off. The manager asks
+// `shouldTerminateApp(reason:)` (which a derived manager may override) and acts on its reply: `soft` turns
+// the application into an agent 0.1 seconds later, `hard` ends the process, `cancel` keeps it as it is,
+// and `later` leaves the request pending until `reply(toShouldTerminateApp:)`. An agent asked to quit ends
+// only after a power-off announcement. A manager that lets a screen hold a quit back answers `later` and
+// hands the screen a `RejectedAppTerminationContext`.
+//
+// Main thread, except the registry, the shared data cache, `configuration()` and the power-off and
+// pending-reply flags, which may be used from any thread.
 class ModuleManager : public virtual SharedServicesProtocol,
                       public virtual appkit::ApplicationDelegate,
                       public std::enable_shared_from_this<ModuleManager> {
@@ -47,6 +58,20 @@ class ModuleManager : public virtual SharedServicesProtocol,
     // How many screens the navigation history keeps alive.
     int aliveViewControllersCount = 5;
     friend bool operator==(const Configuration&, const Configuration&) = default;
+  };
+
+  // Why the application is asked to quit.
+  enum class TerminationReason {
+    poweroff,     // the system announced power-off
+    appSpecific,  // any other quit request
+  };
+
+  // What `shouldTerminateApp(reason:)` decides.
+  enum class TerminationReply {
+    soft,    // keep the process; turn the application into an agent instead
+    hard,    // end the process
+    later,   // decided later, with `reply(toShouldTerminateApp:)`
+    cancel,  // keep the process and stay as is
   };
 
   // The modules to load, by bundle base name (without ".framework"), each list in load order. Plain value.
@@ -94,9 +119,16 @@ class ModuleManager : public virtual SharedServicesProtocol,
   // Set when the system announces power-off. Any thread.
   bool powerOffRequest() const { return powerOffRequest_.load(std::memory_order_acquire); }
   void setPowerOffRequest(bool value) { powerOffRequest_.store(value, std::memory_order_release); }
-  // True while a termination decision is pending.
-  bool awaitingTerminationReply() const { return awaitingTerminationReply_; }
-  void setAwaitingTerminationReply(bool value) { awaitingTerminationReply_ = value; }
+  // True while a termination decision is pending. Any thread.
+  bool awaitingTerminationReply() const { return awaitingTerminationReply_.load(std::memory_order_acquire); }
+  void setAwaitingTerminationReply(bool value) { awaitingTerminationReply_.store(value, std::memory_order_release); }
+
+  // Decides a quit request. Default: `hard` for `poweroff`, `soft` for `appSpecific`.
+  virtual TerminationReply shouldTerminateApp(TerminationReason reason);
+  // The late decision of a request answered `later`: `soft` keeps the process and turns the application
+  // into an agent 0.1 seconds later, `hard` ends the process, `cancel` keeps it as it is; `later` leaves the
+  // request pending. Does nothing when no request is pending.
+  virtual void reply(TerminationReply toShouldTerminateApp);
 
   // Whether agent mode removes entries from the shared data cache. Default: false.
   virtual bool shouldClearSharedData() const;
@@ -106,9 +138,19 @@ class ModuleManager : public virtual SharedServicesProtocol,
   virtual std::vector<std::string> additionalBundlesToBeSearchedForAssets() const;
 
   // Application delegate.
+  // An agent: terminate now after a power-off announcement, else cancel. Otherwise takes the reason
+  // (`poweroff` when power-off was announced, which clears the announcement) and answers as
+  // `shouldTerminateApp(reason:)` decides.
+  appkit::TerminateReply applicationShouldTerminate(const std::shared_ptr<appkit::Application>& sender) override;
+  // With visible windows: true and nothing else. Otherwise false, after asking the router to show the main
+  // window: a regular application on its current screen, made key; an agent on its fallback screen, in
+  // front of other applications; a prohibited one not at all.
+  bool applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>& sender,
+                                     bool hasVisibleWindows) override;
   void applicationWillTerminate(const foundation::Notification& notification) override;
   void applicationDidFinishLaunching(const foundation::Notification& notification) override;
   void applicationWillFinishLaunching(const foundation::Notification& notification) override;
+  // False: closing the last window never quits.
   bool applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<appkit::Application>& sender) override;
 
   // Called at the end of start-up; posts "ModuleKit.SharedServicesDidInitializeNotification".
@@ -141,6 +183,8 @@ class ModuleManager : public virtual SharedServicesProtocol,
   ModuleItems loadModules(const ModuleNames& moduleNames);
   std::shared_ptr<const foundation::ClassInfo> loadPrincipalClass(const std::string& path, bool addToSearchList);
   void observePowerOff();
+  // Turns the application into an agent 0.1 seconds from now, on the main queue.
+  void scheduleTransformIntoAgent();
 
   std::shared_ptr<DataStorageAccessProtocol> sharedDataStorage_;
   std::shared_ptr<Router> router_;
@@ -149,10 +193,38 @@ class ModuleManager : public virtual SharedServicesProtocol,
   std::map<std::string, std::shared_ptr<BackgroundServiceProtocol>> backgroundServices_;
   Configuration configuration_;
   std::atomic<bool> powerOffRequest_{false};
-  bool awaitingTerminationReply_ = false;
+  std::atomic<bool> awaitingTerminationReply_{false};
 
   std::shared_ptr<foundation::NotificationCenter> powerOffCenter_;
   foundation::NotificationCenter::ObserverToken powerOffObserver_;
+};
+
+// The veto context of a quit request: what a manager that answered `later` hands the screen that holds the
+// quit back. Resuming it decides the request `soft` (the application becomes an agent; a held-back power-off
+// too); releasing it unresumed while the request is still pending lets the application keep running. Holds
+// the manager weakly. Main thread; it may be released on any thread.
+class RejectedAppTerminationContext : public RejectedNavigationContextProtocol {
+ public:
+  explicit RejectedAppTerminationContext(const std::shared_ptr<ModuleManager>& manager);
+  // Unresumed, with the manager still there and its request pending: answers the request
+  // do-not-terminate and clears the manager's pending flag.
+  ~RejectedAppTerminationContext() override;
+  RejectedAppTerminationContext(const RejectedAppTerminationContext&) = delete;
+  RejectedAppTerminationContext& operator=(const RejectedAppTerminationContext&) = delete;
+
+  // The manager, or null once it is gone or the context has been resumed.
+  std::shared_ptr<ModuleManager> manager() const;
+  RejectedNavigationContextReasons reason() const override {
+    return RejectedNavigationContextReasons::appTerminate{};
+  }
+  // Replies `soft` to the manager, if it still exists, and forgets it, so that a second resume does
+  // nothing. Main thread.
+  void resume() override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<ModuleManager> manager_;
+  bool resumed_ = false;
 };
 
 }  // namespace modulekit

@@ -15,6 +15,8 @@
 
 namespace modulekit {
 
+class ModuleManager;
+
 // Why a screen is asked to give up its window. Plain value.
 struct RejectedNavigationContextReasons {
   // A navigation to `route` in the screen's navigator.
@@ -109,6 +111,10 @@ class RejectedNavigationContext {
   // A new context for the closing of `window`, holding it weakly.
   static std::shared_ptr<RejectedNavigationContextProtocol> windowCloseRejectContext(
       const std::shared_ptr<appkit::Window>& window);
+  // A new context for a held-back termination of the application that `manager` hosts; resuming it
+  // replies to the pending quit.
+  static std::shared_ptr<RejectedNavigationContextProtocol> appTerminateRejectContext(
+      const std::shared_ptr<ModuleManager>& manager);
 };
 
 }  // namespace modulekit

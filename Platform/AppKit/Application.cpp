@@ -1,5 +1,6 @@
 #include "Platform/AppKit/Application.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "Platform/AppKit/Window.h"
@@ -45,6 +46,78 @@ bool Application::setActivationPolicy(ActivationPolicy policy) {
   if (refusesPolicyChanges_.load()) return false;
   activationPolicy_.store(policy, std::memory_order_release);
   return true;
+}
+
+bool Application::moveTermination(TerminationState expected, TerminationState next) {
+  std::lock_guard lock(mutex_);
+  if (terminationState_ != expected) return false;
+  terminationState_ = next;
+  return true;
+}
+
+void Application::terminate(const std::shared_ptr<foundation::Object>&) {
+  // One request at a time: a delegate that quits again from inside its answer, or a second Quit while the
+  // first waits for its late reply, does not ask twice.
+  if (!moveTermination(TerminationState::idle, TerminationState::asking)) return;
+  auto delegate = this->delegate();
+  auto answer = delegate ? delegate->applicationShouldTerminate(shared_from_this()) : TerminateReply::terminateNow;
+  switch (answer) {
+    case TerminateReply::terminateNow:
+      moveTermination(TerminationState::asking, TerminationState::terminating);
+      endProcess();
+      break;
+    case TerminateReply::terminateLater:
+      moveTermination(TerminationState::asking, TerminationState::pending);
+      break;
+    case TerminateReply::terminateCancel:
+      moveTermination(TerminationState::asking, TerminationState::idle);
+      break;
+  }
+}
+
+void Application::reply(bool toApplicationShouldTerminate) {
+  auto next = toApplicationShouldTerminate ? TerminationState::terminating : TerminationState::idle;
+  if (!moveTermination(TerminationState::pending, next)) return;
+  if (toApplicationShouldTerminate) endProcess();
+}
+
+bool Application::isAwaitingTerminationReply() const {
+  std::lock_guard lock(mutex_);
+  return terminationState_ == TerminationState::pending;
+}
+
+void Application::setProcessExit(ProcessExit processExit) {
+  ProcessExit previous;  // released after the lock: its captures may call in
+  std::lock_guard lock(mutex_);
+  previous = std::exchange(processExit_, std::move(processExit));
+}
+
+void Application::endProcess() {
+  foundation::Notification notification{willTerminateNotification, shared_from_this(), std::nullopt};
+  foundation::NotificationCenter::defaultCenter()->post(notification);
+  if (auto delegate = this->delegate()) delegate->applicationWillTerminate(notification);
+  ProcessExit processExit;
+  {
+    std::lock_guard lock(mutex_);
+    processExit = processExit_;
+  }
+  if (!processExit) std::exit(EXIT_SUCCESS);
+  processExit();
+  // Only an injected exit comes back; the application then takes quit requests again.
+  moveTermination(TerminationState::terminating, TerminationState::idle);
+}
+
+bool Application::hasVisibleWindows() const {
+  for (const auto& window : windows()) {
+    if (window->isVisible()) return true;
+  }
+  return false;
+}
+
+bool Application::reopen() {
+  auto delegate = this->delegate();
+  if (!delegate) return true;
+  return delegate->applicationShouldHandleReopen(shared_from_this(), hasVisibleWindows());
 }
 
 void Application::activate(bool ignoringOtherApps) {
