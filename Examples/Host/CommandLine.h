@@ -1,0 +1,30 @@
+#pragma once
+
+// The command line of the example host.
+
+#include <string>
+#include <vector>
+
+namespace example {
+
+// What the command line asks for, read from the arguments of `main`. Plain value; any thread.
+struct CommandLine {
+  enum class Action {
+    runSession,  // no arguments: play the session
+    showHelp,    // "--help" or "-h"
+    fail,        // anything else: `error` says what was wrong
+  };
+
+  Action action = Action::runSession;
+  std::string error;
+
+  // Reads the arguments after the program name.
+  static CommandLine parse(const std::vector<std::string>& arguments);
+
+  // "usage: <program> [--help]".
+  static std::string usageLine(const std::string& program);
+  // The text `--help` prints: the usage line and what the program does.
+  static std::string helpText(const std::string& program);
+};
+
+}  // namespace example

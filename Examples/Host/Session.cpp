@@ -1,0 +1,323 @@
+#include "Examples/Host/Session.h"
+
+#include <algorithm>
+#include <any>
+#include <cstdio>
+#include <utility>
+
+#include "Examples/Shared/ExampleVocabulary.h"
+#include "ModuleKit/ModuleManager.h"
+#include "ModuleKit/NavigationContext.h"
+#include "ModuleKit/NavigationFunctions.h"
+#include "ModuleKit/NavigationPromise.h"
+#include "ModuleKit/RouteIdentifiers.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "ToolKit/Result.h"
+
+namespace example {
+
+namespace {
+
+using Kind = SessionEvent::Kind;
+namespace Route = modulekit::Route;
+using modulekit::NavigatorID::MainNavigatorID;
+
+// The plug-ins the session loads, by bundle name.
+const modulekit::ModuleManager::ModuleNames kModuleNames{{"ExampleScreens"}, {"ExampleServices"}};
+
+// The text under `key` in the notification's user info; empty when there is none. The framework's
+// navigation notifications are keyed by `NotificationKey` values, the example's own by strings.
+template <class Key>
+std::string text(const foundation::Notification& notification, const Key& key) {
+  if (!notification.userInfo) return {};
+  auto it = notification.userInfo->find(foundation::AnyHashable(key));
+  if (it == notification.userInfo->end()) return {};
+  const auto* value = std::any_cast<std::string>(&it->second);
+  return value ? *value : std::string();
+}
+
+const char* name(modulekit::RoutingRejectionReason reason) {
+  switch (reason) {
+    case modulekit::RoutingRejectionReason::resigned:
+      return "resigned";
+    case modulekit::RoutingRejectionReason::navigatorBusy:
+      return "navigatorBusy";
+    case modulekit::RoutingRejectionReason::viewControllerBusy:
+      return "viewControllerBusy";
+    case modulekit::RoutingRejectionReason::unavailable:
+      return "unavailable";
+  }
+  return "unknown";
+}
+
+std::string describe(const SessionEvent& event) {
+  switch (event.kind) {
+    case Kind::notification:
+      return "notification " + event.detail;
+    case Kind::appeared:
+      return "screen " + event.detail + " on screen";
+    case Kind::closed:
+      return "window of " + event.detail + " closed";
+    case Kind::navigation:
+      return "navigation completed with " + event.detail;
+  }
+  return event.detail;
+}
+
+SessionEvent notified(std::string name) { return {Kind::notification, std::move(name)}; }
+SessionEvent appeared(std::string route) { return {Kind::appeared, std::move(route)}; }
+SessionEvent closed(std::string navigatorID) { return {Kind::closed, std::move(navigatorID)}; }
+SessionEvent completed(modulekit::RoutingRejectionReason reason) { return {Kind::navigation, name(reason)}; }
+
+}  // namespace
+
+std::shared_ptr<Session> Session::create(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd) {
+  return std::shared_ptr<Session>(new Session(std::move(backEnd)));
+}
+
+Session::Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd) : backEnd_(std::move(backEnd)) {}
+
+Session::~Session() {
+  for (const auto& token : defaultObservers_) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
+  if (workspaceObserver_) appkit::Workspace::shared()->notificationCenter()->removeObserver(workspaceObserver_);
+  appkit::Application::shared()->setProcessExit(nullptr);
+}
+
+std::vector<Session::Step> Session::script() {
+  using modulekit::RoutingRejectionReason;
+  return {
+      {"start the module manager with the start-up navigation",
+       [](Session& s) { s.startModuleManager(); },
+       {notified(modulekit::SharedServicesDidInitializeNotification), appeared(Route::Dashboard::Home)}},
+      {"open the scans through the promise form, which retries while the window is busy",
+       [](Session& s) { s.ensureNavigation(Route::Scanning::Scans); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::Scanning::Scans)}},
+      {"start a scan",
+       [](Session& s) { s.navigate(Route::Scanning::Progress); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::Scanning::Progress)}},
+      {"go back while the scan runs",
+       [](Session& s) { s.goBack(); },
+       {completed(RoutingRejectionReason::viewControllerBusy)}},
+      {"the back end finishes the scan",
+       [](Session& s) { s.backEnd_->postNotification(ScanDidFinishNotification); },
+       {notified(ScanDidFinishNotification), completed(RoutingRejectionReason::resigned),
+        appeared(Route::Scanning::Scans)}},
+      {"go back to the dashboard",
+       [](Session& s) { s.goBack(); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
+      {"open the feedback form in a window of its own",
+       [](Session& s) { s.navigate(Route::MainModule::FeedbackForm); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::MainModule::FeedbackForm)}},
+      {"close the feedback window",
+       [](Session& s) { s.closeFrontWindow(); },
+       {closed(modulekit::NavigatorID::Feedback)}},
+      {"quit: the application keeps running as an agent",
+       [](Session& s) { s.quit(); },
+       {notified(modulekit::AppDidTransformIntoAgentAppNotification), closed(MainNavigatorID)}},
+      {"reopen the application",
+       [](Session& s) { s.reopen(); },
+       {notified(modulekit::AppDidTransformIntoRegularAppNotification), appeared(Route::Dashboard::Home)}},
+      {"the system powers off",
+       [](Session& s) { s.powerOff(); },
+       {notified(appkit::Workspace::willPowerOffNotification), notified(appkit::Application::willTerminateNotification)}},
+  };
+}
+
+void Session::begin() {
+  steps_ = script();
+  observe();
+  // The process ends by returning from `main` once the session is over, after the main loop has stopped.
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  appkit::Application::shared()->setProcessExit([weakSelf] {
+    if (auto self = weakSelf.lock()) self->processWillExit();
+  });
+  running_ = true;
+  dispatch::DispatchQueue::main()->async([weakSelf] {
+    if (auto self = weakSelf.lock()) self->runStep(0);
+  });
+}
+
+void Session::observe() {
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  auto center = foundation::NotificationCenter::defaultCenter();
+  // Every notification of the process, on the main queue, so that the lines keep one order.
+  defaultObservers_.push_back(center->addObserver(
+      std::nullopt, nullptr, foundation::OperationQueue::main(), [weakSelf](const foundation::Notification& n) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->printNotification(n);
+        if (n.name == ScreenDidAppearNotification) {
+          self->handle(appeared(text(n, kRouteKey)));
+          return;
+        }
+        if (n.name == modulekit::navigatorWillClose) {
+          self->handle(closed(text(n, modulekit::NotificationKey::navigatorID)));
+        }
+        self->handle(notified(n.name));
+      }));
+  // The system's session events come on the workspace's own centre.
+  workspaceObserver_ = appkit::Workspace::shared()->notificationCenter()->addObserver(
+      appkit::Workspace::willPowerOffNotification, nullptr, foundation::OperationQueue::main(),
+      [weakSelf](const foundation::Notification& n) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        printLine("notification: " + n.name + " (workspace)");
+        self->handle(notified(n.name));
+      });
+}
+
+void Session::printNotification(const foundation::Notification& n) {
+  if (n.name == modulekit::activeRouteDidChangeNotification) {
+    std::string oldRoute = text(n, modulekit::NotificationKey::oldRoute);
+    printLine("route: " + text(n, modulekit::NotificationKey::navigatorID) + " shows " +
+              text(n, modulekit::NotificationKey::newRoute) + " (was " + (oldRoute.empty() ? "none" : oldRoute) + ")");
+  } else if (n.name == ScreenDidAppearNotification) {
+    printLine("screen: " + text(n, kRouteKey) + " is on screen in " + text(n, kNavigatorIDKey));
+  } else if (n.name == modulekit::navigatorWillClose) {
+    printLine("notification: " + n.name + " (" + text(n, modulekit::NotificationKey::navigatorID) + ")");
+  } else if (n.name == modulekit::routeUnavailableNotification) {
+    printLine("notification: " + n.name + " (" + text(n, modulekit::NotificationKey::unavailableRoute) + ")");
+  } else {
+    printLine("notification: " + n.name);
+  }
+}
+
+void Session::runStep(std::size_t index) {
+  if (!running_) return;
+  if (index == steps_.size()) {
+    finish();
+    return;
+  }
+  current_ = index;
+  const Step& step = steps_[index];
+  awaited_ = step.expected;
+  printLine("");
+  printLine("step " + std::to_string(index + 1) + ": " + step.title);
+  // A generous bound, so that a session that hangs ends with a message instead of forever.
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  dispatch::DispatchQueue::main()->asyncAfter(dispatch::DispatchTime::now() + kStepTimeout, [weakSelf, index] {
+    auto self = weakSelf.lock();
+    if (!self || !self->running_ || self->current_ != index) return;
+    std::string waiting;
+    for (const auto& event : self->awaited_) waiting += (waiting.empty() ? "" : ", ") + describe(event);
+    self->fail("step " + std::to_string(index + 1) + " did not finish within " +
+               std::to_string(static_cast<int>(kStepTimeout)) + " seconds; still waiting for: " + waiting);
+  });
+  step.action(*this);
+}
+
+void Session::handle(const SessionEvent& event) {
+  if (!running_) return;
+  auto it = std::find(awaited_.begin(), awaited_.end(), event);
+  if (it == awaited_.end()) {
+    // Other notifications are only printed; an outcome of a request the step did not expect is a fault.
+    if (event.kind == Kind::navigation) {
+      fail("step " + std::to_string(current_ + 1) + " got an unexpected outcome: " + describe(event));
+    }
+    return;
+  }
+  awaited_.erase(it);
+  if (!awaited_.empty()) return;
+  // The next step starts on a later turn of the main loop, once what is running now has finished.
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  std::size_t next = current_ + 1;
+  dispatch::DispatchQueue::main()->async([weakSelf, next] {
+    if (auto self = weakSelf.lock()) self->runStep(next);
+  });
+}
+
+void Session::fail(const std::string& message) {
+  running_ = false;
+  exitStatus_ = 1;
+  std::fprintf(stderr, "MosaicoreExample: the session failed: %s\n", message.c_str());
+  std::fflush(stderr);
+  dispatch::MainLoop::stop();
+}
+
+void Session::finish() {
+  running_ = false;
+  exitStatus_ = 0;
+  printLine("");
+  printLine("session: ended after " + std::to_string(steps_.size()) + " steps");
+  dispatch::MainLoop::stop();
+}
+
+void Session::startModuleManager() {
+  modulekit::ModuleManager::start(kModuleNames, std::nullopt, true);
+}
+
+void Session::navigate(const std::string& route) {
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  modulekit::navigate(route, foundation::AnyDictionary{}, std::nullopt, true, true,
+                      [weakSelf, route](modulekit::RoutingRejectionReason reason) {
+                        printLine("navigation: to " + route + " answered " + name(reason));
+                        if (auto self = weakSelf.lock()) self->handle(completed(reason));
+                      });
+}
+
+void Session::ensureNavigation(const std::string& route) {
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  modulekit::NavigationPromise::ensureNavigation(route, foundation::AnyDictionary{}, 0.1, 5.0)
+      ->finally(dispatch::DispatchQueue::main(),
+                [weakSelf, route](const toolkit::Result<foundation::Unit, modulekit::NavigationError>& outcome) {
+                  auto self = weakSelf.lock();
+                  if (const auto* error = outcome.ifFailure()) {
+                    printLine("navigation: to " + route + " failed: " + error->description());
+                    if (self) self->fail("the navigation to " + route + " failed: " + error->description());
+                    return;
+                  }
+                  printLine("navigation: to " + route + " fulfilled");
+                  if (self) self->handle(completed(modulekit::RoutingRejectionReason::resigned));
+                });
+}
+
+void Session::goBack() {
+  std::weak_ptr<Session> weakSelf = weak_from_this();
+  modulekit::navigateBack(MainNavigatorID, std::nullopt, [weakSelf](modulekit::RoutingRejectionReason reason) {
+    printLine(std::string("navigation: back answered ") + name(reason));
+    if (auto self = weakSelf.lock()) self->handle(completed(reason));
+  });
+}
+
+void Session::closeFrontWindow() {
+  // As if the user clicked the close button of the window in front; its screen may object.
+  auto window = appkit::Application::shared()->keyWindow();
+  if (!window) {
+    fail("there is no window in front to close");
+    return;
+  }
+  printLine("window: the user closes \"" + window->title() + "\"");
+  window->performClose();
+}
+
+void Session::quit() {
+  printLine("quit: the user quits the application");
+  appkit::Application::shared()->terminate(nullptr);
+}
+
+void Session::reopen() {
+  printLine("reopen: the user clicks the application's icon");
+  appkit::Application::shared()->reopen();
+}
+
+void Session::powerOff() {
+  appkit::Workspace::shared()->notificationCenter()->post(appkit::Workspace::willPowerOffNotification);
+  printLine("quit: the system asks the application to quit");
+  appkit::Application::shared()->terminate(nullptr);
+}
+
+void Session::processWillExit() {
+  // The application granted termination: this is the session's end when it was the last step's outcome.
+  if (!running_) return;
+  if (current_ + 1 == steps_.size() && awaited_.empty()) {
+    finish();
+  } else {
+    fail("the application ended during step " + std::to_string(current_ + 1));
+  }
+}
+
+}  // namespace example

@@ -1,0 +1,66 @@
+// The example host application: a small application built on the framework as a product would be. It
+// installs the simulated back end, logs to the console, loads its plug-in modules from its own folder and
+// plays a short session on the main loop. See `--help`.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Examples/Host/CommandLine.h"
+#include "Examples/Host/ExampleAppModule.h"
+#include "Examples/Host/Session.h"
+#include "Examples/Shared/ExampleVocabulary.h"
+#include "Mosaicore/Implementation/SharedLogger/APILoggerAdapter.h"
+#include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
+#include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
+
+namespace {
+
+std::string programName(const char* argv0) {
+  std::string name = argv0 ? argv0 : "MosaicoreExample";
+  if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return name.empty() ? "MosaicoreExample" : name;
+}
+
+int runSession() {
+  // Logging is configured with the first logger: the built-in console configuration, unless the
+  // application's bundle or the machine supplies one.
+  auto logger = mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Mosaicore);
+  // The back end writes its own lines through the framework's logging.
+  koapi::KOAPIFactory::setLogger(std::make_shared<mosaicore::APILoggerAdapter>(logger));
+  auto backEnd = koapi::simulator::SimulatedBackEnd::install();
+  backEnd->setCallLogSeverity(koapi::KOAPILogSeverity::info);
+  logger->info("Simulated back end installed");
+
+  // The main bundle is the folder of this executable: its manifest names the application's module, and
+  // its PlugIns folder holds the plug-in bundles.
+  example::ExampleAppModule::registerClass();
+
+  example::printLine("Mosaicore example host: a short session on the simulated back end");
+  auto session = example::Session::create(backEnd);
+  session->begin();
+  dispatch::MainLoop::run();
+  return session->exitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = programName(argc > 0 ? argv[0] : nullptr);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  example::CommandLine commandLine = example::CommandLine::parse(arguments);
+  switch (commandLine.action) {
+    case example::CommandLine::Action::showHelp:
+      std::fputs(example::CommandLine::helpText(program).c_str(), stdout);
+      return 0;
+    case example::CommandLine::Action::fail:
+      std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), commandLine.error.c_str(),
+                   example::CommandLine::usageLine(program).c_str());
+      return 2;
+    case example::CommandLine::Action::runSession:
+      break;
+  }
+  return runSession();
+}

@@ -1,0 +1,282 @@
+// The user-interface plug-in of the example: the main window with the dashboard, the scans and the scan
+// progress (a screen that holds back every navigation away from it while its scan runs, and lets it go
+// ahead once the scan has finished), and a one-shot feedback window. Its verifier answers the special
+// routes of both windows with their first screens.
+
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Examples/Shared/ExampleVocabulary.h"
+#include "ModuleKit/Navigator.h"
+#include "ModuleKit/RouteIdentifiers.h"
+#include "ModuleKit/SharedDataStorage.h"
+#include "ModuleKit/UIModuleConcreteProtocol.h"
+#include "ModuleKit/ViewControllerBase.h"
+#include "Mosaicore/Implementation/Navigation/CommonRouteAccessibilityVerifier.h"
+#include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
+#include "Platform/AppKit/ViewController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
+
+namespace examplescreens {
+
+using modulekit::MainNavigatorRoute::CurrentRoute;
+using modulekit::MainNavigatorRoute::UnknownRoute;
+using modulekit::NavigatorID::MainNavigatorID;
+namespace Route = modulekit::Route;
+
+namespace {
+
+std::shared_ptr<mosaicore::ExceptionSafeLogger> mainBundleLogger() {
+  static const auto logger =
+      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::MainBundle);
+  return logger;
+}
+
+}  // namespace
+
+// The screens of this plug-in: each tells the application when it is on screen, and carries the
+// plug-in's name as its module prefix so that its interface file is looked up in this bundle. Main thread.
+class ExampleScreen : public modulekit::ViewControllerBase {
+ public:
+  ExampleScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+                modulekit::ViewControllerSetupContext context, std::string name)
+      : ViewControllerBase(sharedServices, std::move(localCache), std::move(context)), name_(std::move(name)) {}
+
+  std::string className() const override { return "ExampleScreens." + name_; }
+
+  void screenTransitionDidEnd() override {
+    auto navigator = associatedNavigator();
+    foundation::NotificationCenter::defaultCenter()->post(
+        example::ScreenDidAppearNotification, nullptr,
+        foundation::UserInfo{{example::kRouteKey, std::any(associatedRoute())},
+                             {example::kNavigatorIDKey, std::any(navigator ? navigator->navigatorID() : std::string())}});
+  }
+
+ private:
+  std::string name_;
+};
+
+// The dashboard: the main window's first screen. Main thread.
+class DashboardScreen : public ExampleScreen {
+ public:
+  DashboardScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                  std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+                  modulekit::ViewControllerSetupContext context)
+      : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "DashboardScreen") {}
+};
+
+// The list of scans, one level below the dashboard. Main thread.
+class ScansScreen : public ExampleScreen {
+ public:
+  ScansScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+              std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+              modulekit::ViewControllerSetupContext context)
+      : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "ScansScreen") {}
+};
+
+// The progress of a running scan. It starts a scan on the back end when it is added to a window and
+// refuses to give up its window while the scan runs; it keeps the refused request and resumes it when the
+// back end announces that the scan has finished. Main thread.
+class ScanProgressScreen : public ExampleScreen {
+ public:
+  ScanProgressScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                     std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+                     modulekit::ViewControllerSetupContext context)
+      : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "ScanProgressScreen") {}
+
+  ~ScanProgressScreen() override { stopObserving(); }
+
+  void willAddToNavigator() override {
+    auto backEnd = koapi::KOAPIFactory::sharedInstance();
+    scanManager_ = backEnd ? backEnd->createVSManager() : nullptr;
+    if (!scanManager_) {
+      mainBundleLogger()->error("No scan manager from the back end; the scan does not start");
+      return;
+    }
+    scanRunning_ = true;
+    mainBundleLogger()->info("Scan started");
+    // The back end posts from its own thread; the screen reacts on the main queue.
+    auto center = foundation::NotificationCenter::defaultCenter();
+    std::weak_ptr<ScanProgressScreen> weakSelf = std::dynamic_pointer_cast<ScanProgressScreen>(shared_from_this());
+    scanObserver_ = center->addObserver(example::ScanDidFinishNotification, nullptr, foundation::OperationQueue::main(),
+                                        [weakSelf](const foundation::Notification&) {
+                                          if (auto self = weakSelf.lock()) self->scanDidFinish();
+                                        });
+  }
+
+  void didRemoveFromNavigator() override { stopObserving(); }
+
+  bool canResignScreenOwnership(
+      const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
+    if (!scanRunning_) return true;
+    std::string action = "this window's closing";
+    const auto reason = context->reason();
+    if (const auto* navigation = std::get_if<modulekit::RejectedNavigationContextReasons::navigation>(&reason.value)) {
+      action = "the navigation to " + navigation->route;
+    } else if (std::holds_alternative<modulekit::RejectedNavigationContextReasons::appTerminate>(reason.value)) {
+      action = "quitting";
+    }
+    example::printLine("veto: " + associatedRoute() + " holds back " + action + " until its scan has finished");
+    heldContext_ = context;
+    return false;
+  }
+
+ private:
+  void scanDidFinish() {
+    if (!scanRunning_) return;
+    scanRunning_ = false;
+    stopObserving();
+    mainBundleLogger()->info("Scan finished");
+    if (auto held = std::move(heldContext_)) {
+      example::printLine("veto: " + associatedRoute() + " resumes what it held back");
+      held->resume();
+    }
+  }
+
+  void stopObserving() {
+    if (scanObserver_) foundation::NotificationCenter::defaultCenter()->removeObserver(scanObserver_);
+    scanObserver_ = nullptr;
+  }
+
+  bool scanRunning_ = false;
+  std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> scanManager_;
+  std::shared_ptr<modulekit::RejectedNavigationContextProtocol> heldContext_;
+  foundation::NotificationCenter::ObserverToken scanObserver_;
+};
+
+// The feedback form, shown in a window of its own for every request. Main thread.
+class FeedbackFormScreen : public ExampleScreen {
+ public:
+  FeedbackFormScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                     std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+                     modulekit::ViewControllerSetupContext context)
+      : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "FeedbackFormScreen") {}
+};
+
+// The windows of this plug-in: the screens fill the window's content view; opening and closing print a
+// line of the session. The title comes from the interface file named after the class, in this bundle's
+// resources. Main thread.
+class ExampleNavigator : public modulekit::Navigator {
+ public:
+  ExampleNavigator(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                   std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache, std::string navigatorID,
+                   std::string name)
+      : Navigator(sharedServices, std::move(localCache), std::move(navigatorID)), name_(std::move(name)) {}
+
+  std::string className() const override { return "ExampleScreens." + name_; }
+
+  std::shared_ptr<appkit::ViewController> contentModuleController() override {
+    if (!content_) content_ = std::make_shared<appkit::ViewController>();
+    return content_;
+  }
+
+  void windowDidLoad() override {
+    Navigator::windowDidLoad();
+    window()->setContentView(contentModuleController()->view());
+  }
+
+  void positionWindowOnScreenWhenFirstAppeared() override {
+    Navigator::positionWindowOnScreenWhenFirstAppeared();
+    example::printLine("window: opened \"" + window()->title() + "\" (" + navigatorID() + ")");
+  }
+
+  void windowWillClose(const foundation::Notification& notification) override {
+    example::printLine("window: closing \"" + window()->title() + "\" (" + navigatorID() + ")");
+    Navigator::windowWillClose(notification);
+  }
+
+ private:
+  std::string name_;
+  std::shared_ptr<appkit::ViewController> content_;
+};
+
+// The application's main window. Main thread.
+class MainWindow : public ExampleNavigator {
+ public:
+  MainWindow(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+             std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache, std::string navigatorID)
+      : ExampleNavigator(sharedServices, std::move(localCache), std::move(navigatorID), "MainWindow") {}
+};
+
+// A feedback window; a new one opens for every request. Main thread.
+class FeedbackWindow : public ExampleNavigator {
+ public:
+  FeedbackWindow(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                 std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache, std::string navigatorID)
+      : ExampleNavigator(sharedServices, std::move(localCache), std::move(navigatorID), "FeedbackWindow") {}
+};
+
+// The verifier of this plug-in: the framework's, with the fallback routes of both windows answered by
+// their first screens, and navigation refused while the product is restricted. Main thread.
+class ExampleScreensVerifier : public mosaicore::CommonRouteAccessibilityVerifier {
+ public:
+  using CommonRouteAccessibilityVerifier::CommonRouteAccessibilityVerifier;
+
+  bool blockInRestrictedCountry() const override { return true; }
+
+  std::map<std::string, std::string> specialRouteResponses() const override {
+    return {{UnknownRoute, Route::Dashboard::Home}, {Route::UnknownRoute::Feedback, Route::MainModule::FeedbackForm}};
+  }
+};
+
+// The principal class of the plug-in: its tables of windows, routes and depths. Main thread.
+class ExampleScreensModule : public modulekit::UIModuleConcreteProtocol {
+ public:
+  modulekit::DataStorageType localCacheType() const override {
+    return modulekit::dataStorageType<modulekit::SharedDataStorage>();
+  }
+
+  std::map<std::string, modulekit::WindowControllerMappingEntry> windowControllerMapping() const override {
+    return {
+        {MainNavigatorID,
+         {modulekit::RouteUsageType::reuse, modulekit::navigatorType<MainWindow>(), {UnknownRoute, CurrentRoute}}},
+        {modulekit::NavigatorID::Feedback,
+         {modulekit::RouteUsageType::oneShot, modulekit::navigatorType<FeedbackWindow>(),
+          {Route::UnknownRoute::Feedback, Route::CurrentRoute::Feedback}}},
+    };
+  }
+
+  std::map<std::string, modulekit::RouteMappingEntry> routeMapping() const override {
+    return {
+        {Route::Dashboard::Home, screen<DashboardScreen>(MainNavigatorID, "dashboard")},
+        {Route::Scanning::Scans, screen<ScansScreen>(MainNavigatorID, "scans")},
+        {Route::Scanning::Progress, screen<ScanProgressScreen>(MainNavigatorID, "scans.progress")},
+        {Route::MainModule::FeedbackForm,
+         screen<FeedbackFormScreen>(modulekit::NavigatorID::Feedback, "feedback.form",
+                                    modulekit::RouteUsageType::oneShot)},
+    };
+  }
+
+  std::map<std::string, int> routeDepthMapping() const override {
+    return {{Route::Scanning::Scans, 1}, {Route::Scanning::Progress, 2}};
+  }
+
+  modulekit::RouteAccessibilityVerifierType routeAccessibilityVerifierType() const override {
+    return modulekit::routeAccessibilityVerifierType<ExampleScreensVerifier>();
+  }
+
+  void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
+    startDefault(services);
+    mainBundleLogger()->info("ExampleScreens started");
+  }
+
+ private:
+  template <class Screen>
+  static modulekit::RouteMappingEntry screen(const std::string& navigatorID, const std::string& analyticsId,
+                                             modulekit::RouteUsageType usage = modulekit::RouteUsageType::reuse) {
+    return {navigatorID, modulekit::viewControllerType<Screen>(),
+            std::make_shared<modulekit::ModuleRouteInfo>(analyticsId, usage)};
+  }
+};
+
+}  // namespace examplescreens
+
+MOSAICORE_PLUGIN_ENTRY(registry) {
+  registry.registerClass<examplescreens::ExampleScreensModule>("ExampleScreens.ExampleScreensModule");
+}

@@ -1,0 +1,225 @@
+// Runs the example host application as a real child process, to its end, and checks its exit status and
+// the lines it prints.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+// Generous: the session itself takes well under a second.
+constexpr int kTimeoutMilliseconds = 60000;
+
+struct Outcome {
+  int exitStatus = -1;  // -1 when the child did not exit normally
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs the example with `arguments`, collecting standard output and standard error until both close; a
+// child still running at the deadline is killed.
+Outcome runExample(const std::vector<std::string>& arguments) {
+  Outcome outcome;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return outcome;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+
+  std::vector<std::string> argvStrings{MOSAICORE_EXAMPLE_PATH};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : argvStrings) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, MOSAICORE_EXAMPLE_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (spawned != 0) {
+    ADD_FAILURE() << "posix_spawn " << MOSAICORE_EXAMPLE_PATH << ": " << std::strerror(spawned);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return outcome;
+  }
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  int openPipes = 2;
+  while (openPipes > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --openPipes;
+      }
+    }
+  }
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  return outcome;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) result.push_back(line);
+  return result;
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> result;
+  for (auto& line : lines(text)) {
+    if (line.rfind(prefix, 0) == 0) result.push_back(line);
+  }
+  return result;
+}
+
+class ExampleHostTest : public ::testing::Test {
+ protected:
+  // The session is run once for every test of the suite: it is the same deterministic script.
+  static void SetUpTestSuite() { session_ = new Outcome(runExample({})); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  static const Outcome& session() { return *session_; }
+
+ private:
+  static Outcome* session_;
+};
+
+Outcome* ExampleHostTest::session_ = nullptr;
+
+TEST_F(ExampleHostTest, SessionRunsToItsEndAndExitsZero) {
+  ASSERT_FALSE(session().timedOut) << session().out << session().err;
+  EXPECT_EQ(session().exitStatus, 0) << session().err;
+  EXPECT_THAT(session().err, ::testing::Not(::testing::HasSubstr("the session failed")));
+  // Logging went to the console.
+  EXPECT_THAT(session().err, ::testing::HasSubstr("Simulated back end installed"));
+}
+
+// The milestones of the session, each a line of its own, in this order (other lines may come between).
+TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
+  const std::vector<std::string> milestones{
+      "step 1: start the module manager with the start-up navigation",
+      "notification: ModuleKit.SharedServicesDidInitializeNotification",
+      "window: opened \"Mosaicore Example\" (ModuleKit.MainNavigatorID)",
+      "veto: Scans/Progress holds back the navigation to Scans until its scan has finished",
+      "navigation: back answered viewControllerBusy",
+      "notification: MosaicoreExample.ScanDidFinish",
+      "veto: Scans/Progress resumes what it held back",
+      "navigation: back answered resigned",
+      "window: opened \"Feedback\" (com.ko.navigator.feedback)",
+      "notification: ModuleKit.navigatorWillClose (com.ko.navigator.feedback)",
+      "quit: the user quits the application",
+      "notification: ModuleKit.AppDidTransformIntoAgentAppNotification",
+      "notification: ModuleKit.navigatorWillClose (ModuleKit.MainNavigatorID)",
+      "reopen: the user clicks the application's icon",
+      "window: opened \"Mosaicore Example\" (ModuleKit.MainNavigatorID)",
+      "notification: ModuleKit.AppDidTransformIntoRegularAppNotification",
+      "notification: NSWorkspaceWillPowerOffNotification (workspace)",
+      "notification: NSApplicationWillTerminateNotification",
+      "session: ended after 11 steps",
+  };
+  auto printed = lines(session().out);
+  auto at = printed.begin();
+  for (const auto& milestone : milestones) {
+    at = std::find(at, printed.end(), milestone);
+    ASSERT_NE(at, printed.end()) << "missing, or out of order: " << milestone << "\n" << session().out;
+    ++at;
+  }
+}
+
+// Every route change and every analytics report, exactly: a navigation too many or too few shows here.
+TEST_F(ExampleHostTest, SessionChangesRoutesAndReportsScreensExactly) {
+  EXPECT_THAT(linesStartingWith(session().out, "route: "),
+              ::testing::ElementsAre("route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)",
+                                     "route: ModuleKit.MainNavigatorID shows Scans (was Dashboard/Home)",
+                                     "route: ModuleKit.MainNavigatorID shows Scans/Progress (was Scans)",
+                                     "route: ModuleKit.MainNavigatorID shows Scans (was Scans/Progress)",
+                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Scans)",
+                                     "route: com.ko.navigator.feedback shows Feedback/Form (was none)",
+                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)"));
+  EXPECT_THAT(linesStartingWith(session().out, "analytics: "),
+              ::testing::ElementsAre("analytics: screen view \"dashboard\"", "analytics: screen view \"scans\"",
+                                     "analytics: screen view \"scans.progress\"", "analytics: screen view \"scans\"",
+                                     "analytics: screen view \"dashboard\"",
+                                     "analytics: screen view \"feedback.form\"",
+                                     "analytics: screen view \"dashboard\""));
+}
+
+struct CommandLineCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string expectedOut;  // a substring of standard output (empty: anything)
+  std::string expectedErr;  // a substring of standard error (empty: anything)
+};
+
+class ExampleHostCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ExampleHostCommandLineTest, AnswersWithoutPlayingTheSession) {
+  const auto& c = GetParam();
+  Outcome outcome = runExample(c.arguments);
+  ASSERT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.out << outcome.err;
+  EXPECT_THAT(outcome.out, ::testing::HasSubstr(c.expectedOut));
+  EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.expectedErr));
+  EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr("step 1:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ExampleHostCommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help]", ""},
+        CommandLineCase{"ShortHelp", {"-h"}, 0, "plays a short session on the main loop", ""},
+        CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "",
+                        "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help]"},
+        // The first bad argument is reported, also after a valid one.
+        CommandLineCase{"ArgumentAfterHelp", {"--help", "extra"}, 2, "", "MosaicoreExample: unexpected argument 'extra'"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+}  // namespace
