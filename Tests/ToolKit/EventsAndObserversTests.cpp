@@ -205,6 +205,9 @@ struct FirstCallCase {
   enum { none, atOnce, throughQueue } firstCall;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const FirstCallCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 class RegistrationOptionsTest : public ::testing::TestWithParam<FirstCallCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
