@@ -110,8 +110,8 @@ class Application : public foundation::Object, public std::enable_shared_from_th
   void reply(bool toApplicationShouldTerminate);
   // True from a `terminateLater` answer until its reply. Any thread.
   bool isAwaitingTerminationReply() const;
-  // Replaces how the process ends once termination is granted, so that a test can watch it instead of
-  // exiting; null restores the default, `std::exit(EXIT_SUCCESS)`. When the block returns, the application
+  // Replaces how the process ends once termination is granted: a test watches it instead of exiting, a
+  // host may stop its main loop and return from `main`; null restores the default, `std::exit(EXIT_SUCCESS)`. When the block returns, the application
   // takes quit requests again. Any thread.
   void setProcessExit(ProcessExit processExit);
 
