@@ -1,5 +1,7 @@
 #include "ModuleKit/NavigationPromise.h"
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "ModuleKit/NavigationFunctions.h"
@@ -43,9 +45,12 @@ namespace {
 
 using Promise = NavigationPromise::Promise;
 
-// The completion of a request that settles a promise run.
+// The completion of a request that settles a promise run, once: a vetoed request that its screen resumes
+// calls the same completion again, and the run has settled by then. The flag is shared by every copy.
 NavigationCompletionHandler settling(Promise::Completion completion) {
-  return [completion = std::move(completion)](RoutingRejectionReason reason) {
+  return [completion = std::move(completion),
+          settled = std::make_shared<std::atomic<bool>>(false)](RoutingRejectionReason reason) {
+    if (settled->exchange(true, std::memory_order_acq_rel)) return;
     if (auto error = NavigationError::fromRejection(reason)) {
       completion(Promise::ResultType::failure(std::move(*error)));
     } else {

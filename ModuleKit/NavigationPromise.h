@@ -50,9 +50,10 @@ class NavigationError : public foundation::ErrorBase<NavigationError> {
 };
 
 // The promise forms of the navigation functions: promises of nothing that fail with `NavigationError`.
-// A run settles when the request's completion arrives: `resigned` fulfils it, any other outcome fails it
-// with the matching error; a request that ends without a completion (one merged into the screen already
-// shown) leaves the run unsettled. The promises may be made and run on any thread; their requests are
+// A run settles when the request's completion first arrives: `resigned` fulfils it, any other outcome fails
+// it with the matching error; a request that ends without a completion (one merged into the screen already
+// shown) leaves the run unsettled. A vetoed request that its screen resumes runs again without settling
+// the run a second time. The promises may be made and run on any thread; their requests are
 // submitted, and their outcomes delivered, on the main queue.
 class NavigationPromise {
  public:

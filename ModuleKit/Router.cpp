@@ -286,6 +286,14 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
   }
   request->resumeContext->setResumeBlock(nullptr);
   request->complete(RoutingRejectionReason::resigned);
+  // The completion may have closed the window: a navigator the router no longer holds shows nothing and
+  // gets no history, which would otherwise outlive it.
+  if (navigator->routeUsage() == RouteUsageType::oneShot) {
+    if (std::find(oneShotNavigators_.begin(), oneShotNavigators_.end(), navigator) == oneShotNavigators_.end()) return;
+  } else if (auto open = navigatorPerID_.find(navigator->navigatorID());
+             open == navigatorPerID_.end() || open->second.navigator != navigator) {
+    return;
+  }
 
   if (auto services = sharedServices()) {
     if (auto reporter = services->serviceAs<AnalyticsReporting>(ServiceName::AnalyticsReporting)) {

@@ -27,6 +27,7 @@ using Outcome = NavigationPromise::Promise::ResultType;
 struct PromiseRun {
   std::optional<Outcome> outcome;
   bool onMainThread = false;
+  int deliveries = 0;
 };
 
 class NavigationPromiseTest : public hostfixture::HostTest {
@@ -36,6 +37,7 @@ class NavigationPromiseTest : public hostfixture::HostTest {
     promise->finally([run](Outcome outcome) {
       run->onMainThread = dispatch::isMainThread();
       run->outcome = std::move(outcome);
+      ++run->deliveries;
     });
     return run;
   }
@@ -148,6 +150,40 @@ TEST_F(NavigationPromiseTest, EnsureNavigationStopsAtTheFirstOtherFailure) {
   ASSERT_TRUE(settles(vetoed));
   EXPECT_EQ(errorOf(*vetoed), NavigationError::viewControllerBusy());
   EXPECT_EQ(attempts("First/Details"), 1);
+}
+
+TEST_F(NavigationPromiseTest, AResumedVetoRepeatsTheRequestWithoutSettlingTheRunAgain) {
+  startOnHome();
+  screen()->resigns = false;
+  auto vetoed = run(toRoute("First/Sibling"));
+  ASSERT_TRUE(settles(vetoed));
+  ASSERT_EQ(screen()->heldContexts.size(), 1u);
+  auto held = screen()->heldContexts.front();
+  screen()->resigns = true;
+
+  // The repeated plain request goes through; its run has already failed.
+  held->resume();
+  settle();
+  ASSERT_EQ(router()->navigator(kMain)->activeRoute(), "First/Sibling");
+  EXPECT_EQ(vetoed->deliveries, 1);
+  EXPECT_EQ(errorOf(*vetoed), NavigationError::viewControllerBusy());
+
+  // The repeated retrying request meets a busy navigator: the ended run must not start retrying again.
+  screen()->resigns = false;
+  auto ensured = run(NavigationPromise::ensureNavigation("First/Home", AnyDictionary{}, 0.01, 10.0));
+  ASSERT_TRUE(settles(ensured));
+  ASSERT_EQ(screen()->heldContexts.size(), 1u);
+  held = screen()->heldContexts.front();
+  screen()->resigns = true;
+  holdMainWindowBusy();
+  held->resume();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return attempts("First/Home") >= 1; }));
+  settle();
+  appkit::AnimationDriver::shared().finishAll();
+  settle();
+  EXPECT_EQ(attempts("First/Home"), 1);
+  EXPECT_EQ(ensured->deliveries, 1);
+  EXPECT_EQ(errorOf(*ensured), NavigationError::viewControllerBusy());
 }
 
 // A time source whose delays pass at once and whose time-out passes when the test says so.

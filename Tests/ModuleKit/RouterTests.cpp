@@ -436,6 +436,18 @@ TEST_F(RouterTest, ClosingAWindowForgetsItsRoutesAndHistory) {
   settle();
   EXPECT_EQ(journal.front(), "FirstScreens.verify Second/Page");
   EXPECT_EQ(stackRoutes("second.window"), (Journal{"Second/Page"}));
+
+  // A completion that closes the window: the closed navigator shows nothing and keeps no history.
+  journal.clear();
+  router()->routerNavigate(NavigationContext::withRoute("Second/Other"), [this](RoutingRejectionReason reason) {
+    journal.push_back(std::string("completion ") + outcome(reason));
+    router()->navigator("second.window")->window()->close();
+  });
+  settle();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "completion resigned"), journal.end());
+  EXPECT_EQ(std::find(journal.begin(), journal.end(), "Second/Other.willAdd"), journal.end());
+  EXPECT_TRUE(router()->navigatorPerID().empty());
+  EXPECT_TRUE(router()->historyManager()->historyStackPerNavigatorID().empty());
 }
 
 TEST_F(RouterTest, AgentModeClosesTheMainWindowAndHideableOnesAndKeepsTheOthers) {
