@@ -253,8 +253,18 @@ void QueueImpl::lastReferenceDropped() {
 }
 
 std::shared_ptr<DispatchQueue> QueueImpl::revive(DispatchQueue& queue) {
-  // Only the queue's owner gets here (no reference is left to submit with), so the tail is stable.
-  of(queue).tail_.fetch_and(~kOrphaned, std::memory_order_acq_rel);
+  // Only the queue's owner gets here (no reference is left to submit with), so the tail is stable. The
+  // last reference may have gone without its deleter having marked the queue yet: wait for the mark, or
+  // it would land after this revival and end the queue under the new reference.
+  QueueImpl& impl = of(queue);
+  for (int spins = 0; (impl.tail_.load(std::memory_order_acquire) & kOrphaned) == 0; ++spins) {
+    if (spins < 64) {
+      cpuRelax();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  impl.tail_.fetch_and(~kOrphaned, std::memory_order_acq_rel);
   return std::shared_ptr<DispatchQueue>(&queue, [](DispatchQueue* revived) { of(*revived).lastReferenceDropped(); });
 }
 

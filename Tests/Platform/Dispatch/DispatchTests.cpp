@@ -304,6 +304,31 @@ TEST(DispatchQueueTest, BlockOfAReleasedQueueCanStillSubmitToIt) {
   EXPECT_EQ(label, "test.revived");
 }
 
+// A block that reaches its queue through current() just as the last outside reference goes: the queue
+// it gets back stays alive and usable after the block.
+TEST(DispatchQueueTest, CurrentRacingTheLastReleaseKeepsTheQueueAlive) {
+  for (int round = 0; round < 3000; ++round) {
+    std::atomic<bool> go{false};
+    std::shared_ptr<DispatchQueue> revived;
+    Latch taken;
+    auto queue = DispatchQueue::create("test.race");
+    queue->async([&] {
+      while (!go.load()) {
+      }
+      revived = DispatchQueue::current();
+      taken.countDown();
+    });
+    go.store(true);
+    queue.reset();
+    ASSERT_TRUE(taken.wait());
+    ASSERT_NE(revived, nullptr);
+    Latch done;
+    revived->async([&] { done.countDown(); });
+    ASSERT_TRUE(done.wait()) << "round " << round;
+    EXPECT_EQ(revived->label(), "test.race");
+  }
+}
+
 // A block that makes another serial queue ready and then waits for that queue's block: the other queue
 // must not wait behind the blocked thread.
 TEST(DispatchQueueTest, BlockWaitingForAnotherQueuesBlockDoesNotDeadlock) {
