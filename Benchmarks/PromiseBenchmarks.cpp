@@ -23,6 +23,7 @@
 #include <asio/strand.hpp>
 #include <boost/thread/future.hpp>
 
+#include "Benchmarks/BenchmarkSupport.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "ToolKit/Promise.h"
@@ -34,25 +35,7 @@ using IntResult = toolkit::Result<int, foundation::NSError>;
 
 constexpr int kSteps = 10;
 
-// Signalled by the last step of a run; reusable.
-class Done {
- public:
-  void signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-    condition_.notify_one();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [this] { return done_; });
-    done_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
-  bool done_ = false;
-};
+using benchmarksupport::Done;
 
 // ----- One step.
 

@@ -19,6 +19,7 @@
 #include <asio/strand.hpp>
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkSupport.h"
 #include "Platform/Dispatch/Dispatch.h"
 
 namespace {
@@ -27,25 +28,7 @@ constexpr std::int64_t kSelfPosts = 1'000'000;
 constexpr std::int64_t kForeignPosts = 1'000'000;
 constexpr std::int64_t kRoundTrips = 100'000;
 
-// Signalled once by the last block of a run.
-class Done {
- public:
-  void signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-    condition_.notify_one();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [this] { return done_; });
-    done_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
-  bool done_ = false;
-};
+using benchmarksupport::Done;
 
 // An io_context run by `threads` threads until destroyed.
 class AsioPool {

@@ -17,6 +17,7 @@
 #include "Tests/Support/MainLoopPump.h"
 #include "Tests/ToolKit/ManualTimeSource.h"
 #include "ToolKit/Promise.h"
+#include "Tests/Support/SmallStack.h"
 
 namespace {
 
@@ -118,20 +119,7 @@ class Gate {
   std::vector<IntPromise::Completion> pending_;
 };
 
-// Runs `body` on a thread with a small stack, where deep recursion would overflow at once.
-void runOnSmallStack(const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  auto trampoline = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+void runOnSmallStack(const std::function<void()>& body) { testsupport::runOnSmallStack(body, 256 * 1024); }
 
 // An attempt that fails with its number until `successAt`, then succeeds with it.
 std::shared_ptr<IntPromise> counting(std::atomic<int>& attempts, int successAt) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/SmallStack.h"
 
 namespace {
 
@@ -90,20 +91,7 @@ class Latch {
   int count_ = 0;
 };
 
-// Runs `body` on a thread with a small stack, where deep recursion would overflow at once.
-void runOnSmallStack(const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 512 * 1024);
-  pthread_t thread;
-  auto trampoline = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+void runOnSmallStack(const std::function<void()>& body) { testsupport::runOnSmallStack(body, 512 * 1024); }
 
 TEST(PromiseTest, NothingRunsBeforeFinallyAndEveryFinallyRerunsTheChain) {
   int blockRuns = 0;
