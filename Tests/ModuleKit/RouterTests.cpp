@@ -11,6 +11,7 @@
 #include "ModuleKit/ModuleManager.h"
 #include "ModuleKit/NavigationFunctions.h"
 #include "Platform/AppKit/AnimationDriver.h"
+#include "Tests/ModuleKit/Fixtures/HostFixture.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
@@ -81,12 +82,7 @@ class RouterTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (auto manager = ModuleManager::current(); manager && manager->router()) {
-      auto router = manager->router();
-      std::vector<std::shared_ptr<modulekit::Navigator>> open = router->oneShotNavigators();
-      for (const auto& [identifier, info] : router->navigatorPerID()) open.push_back(info.navigator);
-      for (const auto& navigator : open) navigator->window()->close();
-    }
+    hostfixture::closeEveryNavigatorWindow();
     dispatch::MainLoop::runUntilIdle();
     auto center = foundation::NotificationCenter::defaultCenter();
     for (const auto& observer : observers_) center->removeObserver(observer);

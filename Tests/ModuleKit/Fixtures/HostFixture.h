@@ -27,6 +27,17 @@
 
 namespace hostfixture {
 
+// Closes the window of every navigator the current manager's router holds, so a test leaves no window
+// (and no history) behind for the next one.
+inline void closeEveryNavigatorWindow() {
+  if (auto manager = modulekit::ModuleManager::current(); manager && manager->router()) {
+    auto router = manager->router();
+    std::vector<std::shared_ptr<modulekit::Navigator>> open = router->oneShotNavigators();
+    for (const auto& [identifier, info] : router->navigatorPerID()) open.push_back(info.navigator);
+    for (const auto& navigator : open) navigator->window()->close();
+  }
+}
+
 using Journal = std::vector<std::string>;
 inline const std::string& kMain = modulekit::NavigatorID::MainNavigatorID;
 
@@ -63,12 +74,7 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     auto app = appkit::Application::shared();
     if (app->isAwaitingTerminationReply()) app->reply(false);
-    if (auto manager = modulekit::ModuleManager::current(); manager && manager->router()) {
-      auto router = manager->router();
-      std::vector<std::shared_ptr<modulekit::Navigator>> open = router->oneShotNavigators();
-      for (const auto& [identifier, info] : router->navigatorPerID()) open.push_back(info.navigator);
-      for (const auto& navigator : open) navigator->window()->close();
-    }
+    closeEveryNavigatorWindow();
     dispatch::MainLoop::runUntilIdle();
     auto center = foundation::NotificationCenter::defaultCenter();
     for (const auto& observer : observers_) center->removeObserver(observer);
