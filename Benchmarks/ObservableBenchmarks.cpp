@@ -36,8 +36,10 @@ void ObservableAssign(benchmark::State& state) {
 }
 BENCHMARK(ObservableAssign)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
 
-void BoostSignals2Emit(benchmark::State& state) {
-  boost::signals2::signal<void(int, int)> signal;
+// The peers emit the same pair to the same handlers; both signal types are called like a function.
+template <class Signal>
+void SignalEmit(benchmark::State& state) {
+  Signal signal;
   Sink sink;
   for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
   int value = 0;
@@ -48,21 +50,13 @@ void BoostSignals2Emit(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink.total);
 }
-BENCHMARK(BoostSignals2Emit)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
-
-void SigcEmit(benchmark::State& state) {
-  sigc::signal<void(int, int)> signal;
-  Sink sink;
-  for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
-  int value = 0;
-  int next = 0;
-  for (auto _ : state) {
-    int old = std::exchange(value, ++next);
-    signal.emit(value, old);
-  }
-  benchmark::DoNotOptimize(sink.total);
-}
-BENCHMARK(SigcEmit)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+BENCHMARK_TEMPLATE(SignalEmit, boost::signals2::signal<void(int, int)>)
+    ->Name("BoostSignals2Emit")
+    ->ArgName("handlers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8);
+BENCHMARK_TEMPLATE(SignalEmit, sigc::signal<void(int, int)>)->Name("SigcEmit")->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
 
 // The floor: no lock, no snapshot, no disconnection support.
 void FunctionVectorCall(benchmark::State& state) {
