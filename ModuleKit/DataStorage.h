@@ -125,7 +125,6 @@ class DataStorageProtocol : public DataStorageAccessConcreteProtocol,
     });
   }
 
- private:
   // Applies one write and announces it; runs on the cache's queue.
   void store(const std::string& key, std::optional<std::any> value) {
     auto& storage = dataStorage();

@@ -131,6 +131,8 @@ appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shar
   }
   auto reason = powerOffRequest() ? TerminationReason::poweroff : TerminationReason::appSpecific;
   setPowerOffRequest(false);
+  // A new request: contexts made for an earlier one have no say in it.
+  terminationRequest_.fetch_add(1, std::memory_order_acq_rel);
   switch (shouldTerminateApp(reason)) {
     case TerminationReply::soft:
       scheduleTransformIntoAgent();
@@ -256,16 +258,22 @@ std::shared_ptr<RejectedNavigationContextProtocol> RejectedNavigationContext::ap
 }
 
 RejectedAppTerminationContext::RejectedAppTerminationContext(const std::shared_ptr<ModuleManager>& manager)
-    : manager_(manager) {}
+    : manager_(manager),
+      request_(manager ? manager->terminationRequest_.load(std::memory_order_acquire) : 0) {}
 
 RejectedAppTerminationContext::~RejectedAppTerminationContext() {
   if (resumed_) return;
   auto manager = manager_.lock();
   // Nobody will resume the quit any more: the application is told it keeps running.
-  if (manager && manager->awaitingTerminationReply()) {
+  if (manager && isPending(*manager)) {
     manager->setAwaitingTerminationReply(false);
     appkit::Application::shared()->reply(false);
   }
+}
+
+bool RejectedAppTerminationContext::isPending(const ModuleManager& manager) const {
+  return manager.awaitingTerminationReply() &&
+         manager.terminationRequest_.load(std::memory_order_acquire) == request_;
 }
 
 std::shared_ptr<ModuleManager> RejectedAppTerminationContext::manager() const {
@@ -281,7 +289,7 @@ void RejectedAppTerminationContext::resume() {
     manager_.reset();
     resumed_ = true;
   }
-  if (manager) manager->reply(ModuleManager::TerminationReply::soft);
+  if (manager && isPending(*manager)) manager->reply(ModuleManager::TerminationReply::soft);
 }
 
 ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
@@ -330,8 +338,9 @@ ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
 
 std::shared_ptr<const foundation::ClassInfo> ModuleManager::loadPrincipalClass(const std::string& path,
                                                                                bool addToSearchList) {
-  auto bundle = foundation::Bundle::atPath(path);
-  if (!bundle) foundation::fatalError("Failed to load bundle at path " + path);
+  std::string failure;
+  auto bundle = foundation::Bundle::atPath(path, failure);
+  if (!bundle) foundation::fatalError("Failed to load bundle at path " + path + ": " + failure);
   try {
     bundle->loadAndReturnError();
   } catch (const foundation::NSError& error) {

@@ -6,6 +6,7 @@
 // main window back on a reopen.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,6 +195,10 @@ class ModuleManager : public virtual SharedServicesProtocol,
   Configuration configuration_;
   std::atomic<bool> powerOffRequest_{false};
   std::atomic<bool> awaitingTerminationReply_{false};
+  // Counts the quit requests put to `shouldTerminateApp(reason:)`, so that a termination context answers
+  // only the request it was made for.
+  std::atomic<std::uint64_t> terminationRequest_{0};
+  friend class RejectedAppTerminationContext;
 
   std::shared_ptr<foundation::NotificationCenter> powerOffCenter_;
   foundation::NotificationCenter::ObserverToken powerOffObserver_;
@@ -202,11 +207,13 @@ class ModuleManager : public virtual SharedServicesProtocol,
 // The veto context of a quit request: what a manager that answered `later` hands the screen that holds the
 // quit back. Resuming it decides the request `soft` (the application becomes an agent; a held-back power-off
 // too); releasing it unresumed while the request is still pending lets the application keep running. Holds
-// the manager weakly. Main thread; it may be released on any thread.
+// the manager weakly. A context belongs to the quit request the manager was deciding (or had decided last)
+// when the context was made: it has no say in any later request. Main thread; it may be released on any
+// thread.
 class RejectedAppTerminationContext : public RejectedNavigationContextProtocol {
  public:
   explicit RejectedAppTerminationContext(const std::shared_ptr<ModuleManager>& manager);
-  // Unresumed, with the manager still there and its request pending: answers the request
+  // Unresumed, with the manager still there and its request still pending: answers the request
   // do-not-terminate and clears the manager's pending flag.
   ~RejectedAppTerminationContext() override;
   RejectedAppTerminationContext(const RejectedAppTerminationContext&) = delete;
@@ -217,13 +224,17 @@ class RejectedAppTerminationContext : public RejectedNavigationContextProtocol {
   RejectedNavigationContextReasons reason() const override {
     return RejectedNavigationContextReasons::appTerminate{};
   }
-  // Replies `soft` to the manager, if it still exists, and forgets it, so that a second resume does
-  // nothing. Main thread.
+  // Replies `soft` to the manager, if it still exists and its request is still pending, and forgets it,
+  // so that a second resume does nothing. Main thread.
   void resume() override;
 
  private:
+  // Whether the request of this context is the one the manager still waits to decide.
+  bool isPending(const ModuleManager& manager) const;
+
   mutable std::mutex mutex_;
   std::weak_ptr<ModuleManager> manager_;
+  std::uint64_t request_;
   bool resumed_ = false;
 };
 

@@ -19,6 +19,9 @@ struct Router::Request {
   struct State {
     NavigationContext context;
     NavigationCompletionHandler completion;
+    // A back request: the navigator it goes back in. Its context (but for the navigator context it
+    // carries) is made from that navigator's history when the request runs, not when it is asked for.
+    std::optional<std::string> backInNavigatorID;
   };
 
   std::shared_ptr<State> state;
@@ -60,14 +63,26 @@ std::shared_ptr<RejectedNavigationToRouteContext> Router::currentNavigationResum
 }
 
 void Router::routerNavigate(NavigationContext context, NavigationCompletionHandler completion) {
+  submit(resolveNavigatorID(std::move(context)), std::move(completion), std::nullopt);
+}
+
+void Router::submit(NavigationContext context, NavigationCompletionHandler completion,
+                    std::optional<std::string> backInNavigatorID) {
   auto request = std::make_shared<Request>();
   request->state = std::make_shared<Request::State>(
-      Request::State{resolveNavigatorID(std::move(context)), std::move(completion)});
+      Request::State{std::move(context), std::move(completion), std::move(backInNavigatorID)});
   std::weak_ptr<Router> weakSelf = weak_from_this();
-  // A resume block never keeps the router alive.
+  // A resume block never keeps the router alive. It repeats the request as it stands then: a back request
+  // goes back from the history as it is when the repeat runs.
   request->resumeContext = std::make_shared<RejectedNavigationToRouteContext>(
       [weakSelf, state = request->state] {
-        if (auto self = weakSelf.lock()) self->routerNavigate(state->context, state->completion);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (state->backInNavigatorID) {
+          self->submit(state->context, state->completion, state->backInNavigatorID);
+        } else {
+          self->routerNavigate(state->context, state->completion);
+        }
       },
       RejectedNavigationContextReasons::navigation{request->state->context.route, NavigatorTransitionTypes::replace});
   std::shared_ptr<RejectedNavigationToRouteContext> previous;  // released after the lock
@@ -104,6 +119,21 @@ std::optional<UIModuleItem> Router::cachedModule(const std::string& route) const
 
 void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
   auto& context = request->state->context;
+  if (const auto& backInNavigatorID = request->state->backInNavigatorID) {
+    // Made from the history as it is now, after every request that ran before this one. A navigator that
+    // has closed meanwhile has nowhere to go back to: the request is refused.
+    auto open = navigatorPerID_.find(*backInNavigatorID);
+    const auto& stacks = historyManager_->historyStackPerNavigatorID();
+    auto stack = stacks.find(*backInNavigatorID);
+    if (open == navigatorPerID_.end() || stack == stacks.end() || stack->second.empty()) {
+      request->complete(RoutingRejectionReason::unavailable);
+      return;
+    }
+    context = resolveNavigatorID(
+        historyManager_->backNavigationContext(open->second.navigator, std::move(context.navigatorContext)));
+    request->resumeContext->setReason(
+        RejectedNavigationContextReasons::navigation{context.route, NavigatorTransitionTypes::replace});
+  }
   request->arrivedRoute = context.route;
 
   // A current-route request goes to whatever its navigator shows, or opens the navigator on its fallback.
@@ -322,8 +352,11 @@ void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary n
   if (open == navigatorPerID_.end()) {
     foundation::fatalError("Back navigation was asked of the navigator " + forNavigatorID + ", which is not open");
   }
-  auto context = historyManager_->backNavigationContext(open->second.navigator, std::move(navigatorContext));
-  routerNavigate(std::move(context), std::move(completionHandler));
+  // Where it goes is decided when it runs (see `processNavigationRequest`): requests submitted before it
+  // may still change the history.
+  NavigationContext context(RouteRequestOrigin::appSpecific, RouteDirection::backward, false, "", std::nullopt,
+                            std::nullopt, std::move(navigatorContext), std::nullopt, forNavigatorID);
+  submit(std::move(context), std::move(completionHandler), forNavigatorID);
 }
 
 std::shared_ptr<Navigator> Router::navigator(const std::string& forNavigatorID) const {

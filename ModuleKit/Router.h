@@ -74,7 +74,9 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // True when the navigator's history has at least two entries.
   virtual bool canGoBack(const std::string& forNavigatorID) const;
   // Submits the request that goes back one level in an open `reuse` navigator; a navigator that is not
-  // open is a programming error.
+  // open is a programming error. The level is taken from the history as it stands when the request runs,
+  // after the requests submitted before it, so two back requests in a row go back two levels; when the
+  // navigator has closed by then, the request completes with `unavailable`.
   virtual void navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,
                             NavigationCompletionHandler completionHandler);
   // The open `reuse` navigator with the identifier; one-shot navigators are never found.
@@ -100,6 +102,9 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   struct Request;
 
   NavigationContext resolveNavigatorID(NavigationContext context) const;
+  // Queues a request whose navigator identifier is complete; `backInNavigatorID` makes it a back request.
+  void submit(NavigationContext context, NavigationCompletionHandler completion,
+              std::optional<std::string> backInNavigatorID);
   void processNavigationRequest(const std::shared_ptr<Request>& request);
   void followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request);
   void dispatchVerifiedNavigation(const UIModuleItem& module, const NavigationContext& context,

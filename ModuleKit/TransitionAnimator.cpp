@@ -130,22 +130,30 @@ std::shared_ptr<MKTransitionAnimator> MKTransitionAnimator::create(
 void MKTransitionAnimator::run(const Transition& transition, std::function<void()> completion) {
   auto navigator = navigator_.lock();
   if (!navigator) return;
+  // The completion may let go of the animator, also before a step below returns (a change without
+  // animations ends at once). So nothing here reaches the animator except through `weakSelf`, and every
+  // step works on its own copies of the screens and of the transition.
   std::weak_ptr<MKTransitionAnimator> weakSelf = weak_from_this();
-  // Every way the change ends goes through here: the animator holds itself while the navigator's
-  // completion runs, since that completion lets go of the animator.
+  const auto oldViewController = oldViewController_;
+  const auto newViewController = newViewController_;
+  const Transition change = transition;
   auto finish = [weakSelf, completion = std::move(completion)] {
     auto self = weakSelf.lock();
     if (!self) return;
     if (completion) completion();
   };
+  // Keeps a handler a step returned, unless the animator is gone by then.
+  auto keep = [weakSelf](std::shared_ptr<AnimationHandler> MKTransitionAnimator::*slot,
+                         std::shared_ptr<AnimationHandler> handler) {
+    if (auto self = weakSelf.lock()) (*self).*slot = std::move(handler);
+  };
 
   if (auto delegate = navigator->transitionDelegate()) {
-    if (delegate->performTransition(navigator, oldViewController_, newViewController_, transition, finish))
-      return;
+    if (delegate->performTransition(navigator, oldViewController, newViewController, change, finish)) return;
   }
 
-  auto oldView = oldViewController_->view();
-  auto newView = newViewController_->view();
+  auto oldView = oldViewController->view();
+  auto newView = newViewController->view();
   auto content = navigator->contentModuleController();
   if (!content)
     foundation::fatalError("Navigator " + navigator->navigatorID() + " has no content module controller");
@@ -153,39 +161,42 @@ void MKTransitionAnimator::run(const Transition& transition, std::function<void(
   oldView->setWantsLayer(true);
   newView->setWantsLayer(true);
 
-  if (transition.isSeparate()) {
+  if (change.isSeparate()) {
     newView->setHidden(true);
-    oldAnimationHandler_ = animateVisibility(
-        oldView, transition.old, true, [weakSelf, transition, oldView, newView, container, finish] {
-          auto self = weakSelf.lock();
-          if (!self) return;
-          oldView->removeFromSuperview();
-          container->addSubview(newView);
-          detail::pinToEdges(container, newView);
-          newView->layoutSubtreeIfNeeded();
-          // The window fits the new screen only now that the new screen is in the container.
-          auto window = container->window();
-          if (transition.layoutsWindow() && window) {
-            resizeWindowToFitContent(window, [weakSelf, transition, newView, finish] {
-              auto self = weakSelf.lock();
-              if (!self) return;
-              newView->setFrame(appkit::Rect::zero());
-              newView->layoutSubtreeIfNeeded();
-              self->newAnimationHandler_ = animateVisibility(newView, transition.new_, false, finish);
-            });
-          } else {
-            self->newAnimationHandler_ = animateVisibility(newView, transition.new_, false, finish);
-          }
-        });
+    auto enter = [weakSelf, change, newView, finish, keep] {
+      if (weakSelf.expired()) return;
+      keep(&MKTransitionAnimator::newAnimationHandler_, animateVisibility(newView, change.new_, false, finish));
+    };
+    keep(&MKTransitionAnimator::oldAnimationHandler_,
+         animateVisibility(oldView, change.old, true, [weakSelf, change, oldView, newView, container, enter] {
+           if (weakSelf.expired()) return;
+           oldView->removeFromSuperview();
+           container->addSubview(newView);
+           detail::pinToEdges(container, newView);
+           newView->layoutSubtreeIfNeeded();
+           // The window fits the new screen only now that the new screen is in the container.
+           auto window = container->window();
+           if (change.layoutsWindow() && window) {
+             resizeWindowToFitContent(window, [weakSelf, newView, enter] {
+               if (weakSelf.expired()) return;
+               newView->setFrame(appkit::Rect::zero());
+               newView->layoutSubtreeIfNeeded();
+               enter();
+             });
+           } else {
+             enter();
+           }
+         }));
   } else {
     container->addSubview(newView);
     detail::pinToEdges(container, newView);
     container->layoutSubtreeIfNeeded();
-    oldAnimationHandler_ = animateVisibility(oldView, transition.old, true, nullptr);
-    newAnimationHandler_ = animateVisibility(newView, transition.new_, false, [oldView, finish] {
-      oldView->removeFromSuperview();
-      finish();
-    });
+    keep(&MKTransitionAnimator::oldAnimationHandler_, animateVisibility(oldView, change.old, true, nullptr));
+    keep(&MKTransitionAnimator::newAnimationHandler_,
+         animateVisibility(newView, change.new_, false, [oldView, finish] {
+           oldView->removeFromSuperview();
+           finish();
+         }));
   }
 }
 

@@ -73,8 +73,8 @@ class MKTransitionAnimator : public foundation::Object,
   // delegate when it performs the change). In separate mode the old view leaves first; then the new view
   // is put in the container, the window resizes to it when the transition asks for that, and the new view
   // enters. In simultaneous mode the new view is put in the container and both animate at once; the old
-  // view is removed when the new one has entered. The animator keeps itself alive while it calls
-  // `completion`, so the navigator may let go of it from there.
+  // view is removed when the new one has entered. The owner may let go of the animator from `completion`,
+  // also when the change ends before `run` returns: nothing touches the animator after that.
   void run(const Transition& transition, std::function<void()> completion);
 
  private:

@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "Platform/Foundation/Error.h"
 
@@ -34,17 +36,38 @@ std::optional<std::string> readFile(const fs::path& path) {
   return text.str();
 }
 
-// The manifest of the folder at `path`: none when the folder or its manifest is missing or invalid.
-std::optional<BundleManifest> readManifest(const std::string& path) {
+// The manifest of the folder at `path`: none when the folder or its manifest is missing or invalid, and
+// then `failure` says which.
+std::optional<BundleManifest> readManifest(const std::string& path, std::string& failure) {
+  const std::string file = BundleManifest::kFileName;
   std::error_code error;
-  if (!fs::is_directory(path, error)) return std::nullopt;
-  auto text = readFile(fs::path(path) / BundleManifest::kFileName);
-  if (!text) return std::nullopt;
-  try {
-    return BundleManifest::parse(*text);
-  } catch (const Error&) {
+  if (!fs::is_directory(path, error)) {
+    failure = "there is no folder at that path";
     return std::nullopt;
   }
+  const auto manifestPath = fs::path(path) / file;
+  if (!fs::exists(manifestPath, error)) {
+    failure = file + " is missing";
+    return std::nullopt;
+  }
+  auto text = readFile(manifestPath);
+  if (!text) {
+    failure = file + " cannot be read";
+    return std::nullopt;
+  }
+  try {
+    return BundleManifest::parse(*text);
+  } catch (const NSError& invalid) {
+    failure = file + " is invalid: " + invalid.localizedDescription();
+  } catch (const Error& invalid) {
+    failure = file + " is invalid: " + invalid.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<BundleManifest> readManifest(const std::string& path) {
+  std::string failure;
+  return readManifest(path, failure);
 }
 
 std::string executableFolder() {
@@ -102,6 +125,11 @@ void Bundle::setMain(const std::string& path) {
 }
 
 std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
+  std::string failure;
+  return atPath(path, failure);
+}
+
+std::shared_ptr<Bundle> Bundle::atPath(const std::string& path, std::string& failure) {
   auto absolute = absolutePath(path);
   auto& r = registry();
   {
@@ -109,7 +137,7 @@ std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
     auto it = r.byPath.find(absolute);
     if (it != r.byPath.end()) return it->second;
   }
-  auto manifest = readManifest(absolute);
+  auto manifest = readManifest(absolute, failure);
   if (!manifest) return nullptr;
   auto bundle = std::shared_ptr<Bundle>(new Bundle(absolute, std::move(*manifest), false));
   std::lock_guard lock(r.mutex);
@@ -120,10 +148,25 @@ std::shared_ptr<Bundle> Bundle::atPath(const std::string& path) {
 std::shared_ptr<Bundle> Bundle::withIdentifier(const std::string& identifier) {
   auto mainBundle = main();
   if (mainBundle->bundleIdentifier() == identifier) return mainBundle;
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  for (const auto& [path, bundle] : r.byPath) {
-    if (bundle->bundleIdentifier() == identifier) return bundle;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [path, bundle] : r.byPath) {
+      if (bundle->bundleIdentifier() == identifier) return bundle;
+    }
+  }
+  // Not opened yet: the application's plug-ins, in name order; folders that are no bundle are skipped.
+  std::error_code error;
+  std::vector<fs::path> plugIns;
+  for (fs::directory_iterator it(mainBundle->builtInPlugInsPath(), error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code kindError;
+    if (it->is_directory(kindError)) plugIns.push_back(it->path());
+  }
+  std::sort(plugIns.begin(), plugIns.end());
+  for (const auto& folder : plugIns) {
+    auto bundle = atPath(folder.string());
+    if (bundle && bundle->bundleIdentifier() == identifier) return bundle;
   }
   return nullptr;
 }

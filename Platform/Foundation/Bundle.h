@@ -42,7 +42,11 @@ class Bundle : public Object, public std::enable_shared_from_this<Bundle> {
   // The bundle in the folder at `path`, or null when there is no folder there or its manifest is missing
   // or invalid. Opening the same folder again answers the same object.
   static std::shared_ptr<Bundle> atPath(const std::string& path);
-  // The main bundle or a bundle opened so far whose identifier is `identifier`, or null.
+  // `atPath(path)` that, when it answers null, sets `failure` to why: no folder, a missing or unreadable
+  // "Info.json", or the manifest parser's description of what is wrong with it.
+  static std::shared_ptr<Bundle> atPath(const std::string& path, std::string& failure);
+  // The bundle whose identifier is `identifier`: the main bundle, a bundle opened so far, else one of the
+  // main bundle's plug-ins ("<main>/PlugIns/*", opened now); null when none has it.
   static std::shared_ptr<Bundle> withIdentifier(const std::string& identifier);
 
   Bundle(const Bundle&) = delete;

@@ -224,6 +224,44 @@ TEST_F(TerminationTest, ReleasingAnUnresumedContextKeepsTheApplicationRunning) {
   becomesAgent();
 }
 
+// A context kept from a quit that was answered already has no say in the next one, resumed or released.
+TEST_F(TerminationTest, ContextAnswersOnlyTheQuitThatMadeIt) {
+  startWithVetoingScreen();
+  auto manager = deferring();
+  auto app = appkit::Application::shared();
+  quit();
+  manager->reply(Reply::cancel);
+  ASSERT_FALSE(app->isAwaitingTerminationReply());
+  auto stale = screen()->heldContexts.at(0);
+
+  quit();
+  ASSERT_TRUE(manager->awaitingTerminationReply());
+  auto current = screen()->heldContexts.at(1);
+  screen()->heldContexts.clear();
+  stale->resume();
+  stale.reset();
+  EXPECT_TRUE(manager->awaitingTerminationReply());
+  EXPECT_TRUE(app->isAwaitingTerminationReply());
+  EXPECT_EQ(manager->replies, (std::vector<Reply>{Reply::cancel}));
+
+  // The same when the stale context is released without being resumed.
+  manager->reply(Reply::cancel);
+  quit();
+  ASSERT_TRUE(manager->awaitingTerminationReply());
+  auto held = screen()->heldContexts;
+  screen()->heldContexts.clear();
+  current.reset();  // made by the second quit, answered already
+  EXPECT_TRUE(manager->awaitingTerminationReply());
+  EXPECT_TRUE(app->isAwaitingTerminationReply());
+
+  // The context of the pending quit still decides it.
+  held.at(0)->resume();
+  EXPECT_EQ(manager->replies, (std::vector<Reply>{Reply::cancel, Reply::cancel, Reply::soft}));
+  EXPECT_FALSE(app->isAwaitingTerminationReply());
+  becomesAgent();
+  EXPECT_EQ(count("exit"), 0);
+}
+
 TEST_F(TerminationTest, ContextOfAGoneManagerDoesNothing) {
   start();
   auto context = std::make_shared<RejectedAppTerminationContext>(ModuleManager::current());

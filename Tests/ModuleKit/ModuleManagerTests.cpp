@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/Support/MainLoopPump.h"
 
 namespace {
 
@@ -229,9 +230,11 @@ TEST_F(ModuleManagerTest, PowerOffAnnouncedOnAnotherThreadOnlySetsTheRequest) {
   foundation::NotificationCenter::defaultCenter()->post(appkit::Workspace::willPowerOffNotification);
   EXPECT_FALSE(manager->powerOffRequest());
 
+  // Read on the main thread while the system announces it on its own.
   std::thread system([] { appkit::Workspace::shared()->notificationCenter()->post(appkit::Workspace::willPowerOffNotification); });
+  bool seen = testsupport::pumpUntil([&] { return manager->powerOffRequest(); });
   system.join();
-  EXPECT_TRUE(manager->powerOffRequest());
+  EXPECT_TRUE(seen);
   EXPECT_FALSE(manager->awaitingTerminationReply());
   EXPECT_EQ(manager->moduleItems()->ui.size(), 1u);
 }
@@ -324,10 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
                     literal("Invalid principal class from: " + plugIn("FirstScreens") + " - FirstScreensModule")},
         BrokenStart{"PrincipalClassAdoptsNoModuleProtocol", kTestApp, {{"NotAModule"}, {}},
                     literal("Invalid principal class from: " + plugIn("NotAModule") + " - PlainObject")},
+        // A bundle that cannot be opened says why after the fixed start.
         BrokenStart{"NoBundleFolder", kTestApp, {{"Nowhere"}, {}},
-                    literal("Failed to load bundle at path " + plugIn("Nowhere")) + "\n"},
+                    literal("Failed to load bundle at path " + plugIn("Nowhere") + ": ") + "there is no folder"},
+        BrokenStart{"ManifestMissing", kTestApp, {{"NoManifest"}, {}},
+                    literal("Failed to load bundle at path " + plugIn("NoManifest") + ": Info.json is missing")},
         BrokenStart{"ManifestIsNotJson", kTestApp, {{}, {"InvalidManifest"}},
-                    literal("Failed to load bundle at path " + plugIn("InvalidManifest")) + "\n"},
+                    literal("Failed to load bundle at path " + plugIn("InvalidManifest") + ": Info.json is invalid: ") +
+                        ".+"},
+        BrokenStart{"ManifestNamesABadExecutable", kTestApp, {{"BadExecutable"}, {}},
+                    literal("Failed to load bundle at path " + plugIn("BadExecutable") + ": Info.json is invalid: ") +
+                        ".*executable"},
         BrokenStart{"MissingLibrary", kTestApp, {{"MissingLibrary"}, {}},
                     loadFailure("MissingLibrary", "cannot open shared object file")},
         BrokenStart{"UnresolvedSymbol", kTestApp, {{"UnresolvedSymbol"}, {}},

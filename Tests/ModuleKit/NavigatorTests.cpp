@@ -470,6 +470,62 @@ TEST_F(NavigatorTest, NoTransitionChangesTheScreensAtOnce) {
                               "B.didEnd"}));
 }
 
+// A delegate that carries the change out at once and looks at the new screen after it has reported.
+class AtOnceTransitionDelegate : public modulekit::NavigatorTransitionDelegate {
+ public:
+  bool performTransition(const std::shared_ptr<modulekit::Navigator>& navigator,
+                         const std::shared_ptr<modulekit::ViewControllerBase>& from,
+                         const std::shared_ptr<modulekit::ViewControllerBase>& to, const Transition&,
+                         const std::function<void()>& done) override {
+    navigator->contentModuleController()->view()->addSubview(to->view());
+    from->view()->removeFromSuperview();
+    done();
+    shownAfterwards = to->view()->superview() != nullptr;
+    return true;
+  }
+  bool shownAfterwards = false;
+};
+
+// An owner may let go of the animator from the completion; a change that ends inside `run` must not
+// touch the animator (nor what it holds) after that.
+TEST_F(NavigatorTest, AnimatorLetGoByItsCompletionIsNotTouchedAfterIt) {
+  using Options = Transition::Options;
+  struct Case {
+    const char* name;
+    Transition transition;
+    bool delegatePerforms;
+  };
+  const Case cases[] = {
+      {"simultaneous", Transition::noTransition(), false},
+      {"separate", Transition(std::nullopt, std::nullopt, Options::separateTransitions), false},
+      {"separate, window already fits",
+       Transition(std::nullopt, std::nullopt, Options::separateTransitions | Options::layoutWindowIfNeeded), false},
+      {"delegate", Transition::noTransition(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto navigator = makeNavigator();
+    auto first = screen("A");
+    auto second = screen("B");
+    showFirst(navigator, first);
+    auto delegate = std::make_shared<AtOnceTransitionDelegate>();
+    if (c.delegatePerforms) navigator->setTransitionDelegate(delegate);
+    auto animator = modulekit::MKTransitionAnimator::create(navigator, first, second);
+    std::weak_ptr<modulekit::MKTransitionAnimator> watched = animator;
+    int completions = 0;
+    auto* running = animator.get();
+    running->run(c.transition, [&] {
+      ++completions;
+      animator.reset();
+    });
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(second->view()->superview(), container(navigator));
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(delegate->shownAfterwards, c.delegatePerforms);
+  }
+}
+
 TEST_F(NavigatorTest, DelegatePerformingTheChangeEndsItOnceHoweverOftenItReports) {
   auto navigator = makeNavigator();
   auto delegate = std::make_shared<RecordingTransitionDelegate>();

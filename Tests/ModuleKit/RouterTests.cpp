@@ -393,6 +393,55 @@ TEST_F(RouterTest, HistoryKeepsItsLiveScreensBoundedAndGoesBackLevelByLevel) {
   EXPECT_EQ(screen(), home);
 }
 
+// Screen changes that end at once: each back request goes from the history as it stands when the request
+// runs, not as it stood when it was made; one with nowhere to go any more is refused.
+TEST_F(RouterTest, BackRequestsInARowGoFromTheHistoryAsItIsWhenTheyRun) {
+  startOnHome();
+  const AnyDictionary atOnce{{modulekit::NavigatorContext::WindowTransitionOptionsKey, modulekit::Transition::noTransition()}};
+  auto forward = [&](const std::string& route) {
+    auto context = NavigationContext::withRoute(route);
+    context.navigatorContext = atOnce;
+    router()->routerNavigate(context, completion("forward"));
+  };
+  auto back = [&](const std::string& navigatorID = kMain) {
+    router()->navigateBack(navigatorID, atOnce, completion("back"));
+  };
+  forward("First/Details");
+  settle();
+  forward("First/L2");
+  settle();
+  ASSERT_EQ(stackRoutes(), (Journal{"First/Home", "First/Details", "First/L2"}));
+
+  journal.clear();
+  back();
+  back();
+  settle();
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Home");
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home"}));
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "back resigned"), 2);
+
+  // A forward request and a back request made together: the back request leaves the screen the forward
+  // one showed, back to the one below it.
+  journal.clear();
+  forward("First/Details");
+  back();
+  settle();
+  EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Home");
+  EXPECT_EQ(stackRoutes(), (Journal{"First/Home"}));
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "FirstScreens.verify First/Home"), journal.end());
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "back resigned"), 1);
+
+  // The window closes before its back request runs: nothing to go back in, so the request is refused.
+  navigate("Second/Page");
+  settle();
+  journal.clear();
+  back("second.window");
+  router()->navigator("second.window")->window()->close();
+  settle();
+  EXPECT_EQ(journal, (Journal{"back unavailable"}));
+  EXPECT_EQ(router()->navigator("second.window"), nullptr);
+}
+
 TEST_F(RouterTest, HistoryReplacesSameDepthAndReturnsToKeptAncestors) {
   startOnHome();
   auto home = screen();

@@ -104,6 +104,26 @@ TEST_F(SharedDataStorageTest, RemoveDataRemovesOnlyStoredKeysItNames) {
   EXPECT_EQ(waitForChanges(3).size(), 3u);  // "x" was not stored, so nothing was posted for it
 }
 
+// A removal takes effect where it stands among the calls: what is written after it has returned stays.
+TEST_F(SharedDataStorageTest, WriteAfterARemovalSurvivesIt) {
+  storage->set("a", std::any(1));
+  storage->set("b", std::any(1));
+  storage->removeData({"a", "b"});
+  storage->set("a", std::any(2));
+  storage->modify("b", [](std::optional<std::any>& value) { value = std::any(value ? 10 : 3); });
+  EXPECT_EQ(storage->value<int>("a"), 2);
+  EXPECT_EQ(storage->value<int>("b"), 3);
+
+  auto changes = waitForChanges(6);
+  ASSERT_EQ(changes.size(), 6u);
+  std::vector<std::string> order;
+  for (const auto& change : changes) {
+    order.push_back(change.key + (modulekit::isNullMarker(change.value) ? " removed" : " written"));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a written", "b written", "a removed", "b removed", "a written",
+                                             "b written"}));
+}
+
 // Many threads bump one counter in place: every increment survives and each is announced.
 TEST_F(SharedDataStorageTest, ConcurrentModificationsLoseNothing) {
   constexpr int kThreads = 8;

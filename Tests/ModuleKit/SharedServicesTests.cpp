@@ -67,23 +67,50 @@ TEST(SharedServicesRegistryTest, TypedLookupAnswersNothingForAnotherProtocol) {
   EXPECT_EQ(registry->serviceAs<Dock>("com.ko.missing"), nullptr);
 }
 
-// Model workers read the registry from their own queues while the main thread still registers.
-TEST(SharedServicesRegistryTest, ReadersOnOtherThreadsRaceNoWriter) {
+// Model workers read the registry from their own queues while the main thread still registers: every
+// lookup answers a whole service of the name asked for, the registry never shrinks, and a reader's round
+// after the last registration sees the last service under each name.
+TEST(SharedServicesRegistryTest, ReadersOnOtherThreadsSeeWholeRegistrations) {
+  constexpr int kReaders = 4;
+  constexpr int kRegistrations = 500;
+  struct Tally {
+    int found = 0;
+    int misnamed = 0;
+    int shrank = 0;
+    int finalBadge = -1;
+  };
   auto registry = makeRegistry();
   std::atomic<bool> done{false};
-  std::atomic<int> found{0};
+  std::vector<Tally> tallies(kReaders);
   std::vector<std::thread> readers;
-  for (int i = 0; i < 4; ++i) {
-    readers.emplace_back([&] {
-      while (!done.load()) {
-        if (registry->serviceAs<Dock>("name.3")) found.fetch_add(1);
-        (void)registry->backgroundServices();
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      auto& tally = tallies[static_cast<std::size_t>(r)];
+      std::size_t size = 0;
+      for (bool last = false; !last;) {
+        last = done.load();  // one more round once the writer has finished
+        if (auto dock = registry->serviceAs<Dock>("name.3")) {
+          ++tally.found;
+          if (dock->badge() % 10 != 3) ++tally.misnamed;
+          if (last) tally.finalBadge = dock->badge();
+        }
+        auto now = registry->backgroundServices().size();
+        if (now < size) ++tally.shrank;
+        size = now;
       }
     });
   }
-  for (int i = 0; i < 500; ++i) registry->register_(std::make_shared<DockService>(i), "name." + std::to_string(i % 10));
+  for (int i = 0; i < kRegistrations; ++i) {
+    registry->register_(std::make_shared<DockService>(i), "name." + std::to_string(i % 10));
+  }
   done = true;
   for (auto& reader : readers) reader.join();
+  for (const auto& tally : tallies) {
+    EXPECT_GE(tally.found, 1);
+    EXPECT_EQ(tally.misnamed, 0);
+    EXPECT_EQ(tally.shrank, 0);
+    EXPECT_EQ(tally.finalBadge, kRegistrations - 7);  // the last service registered under "name.3"
+  }
   EXPECT_EQ(registry->backgroundServices().size(), 10u);
 }
 

@@ -111,6 +111,21 @@ TEST_F(ImageAssetsTest, MainBundleComesFirstThenTheSearchListInOrder) {
   EXPECT_EQ(pathOf(Image::image("plugins-both")), resource("Second.framework", "plugins-both.tiff"));
 }
 
+// A bundle the application names only by identifier is found among its plug-ins, though nothing has
+// opened it by path.
+TEST_F(ImageAssetsTest, BundlesNamedOnlyByIdentifierAreFoundAmongThePlugIns) {
+  const std::string extraId = "com.test.extra." + fs::path(root_).filename().string();
+  makeBundle("App/PlugIns/Extra.framework", extraId, {"extra.png", "plugins-both.png"});
+  fs::create_directories(root_ + "/App/PlugIns/NoManifest.framework");  // skipped, like any folder that is no bundle
+  modulekit::addToImageSearchList(extraId);
+  modulekit::addToImageSearchList(firstId_);
+
+  EXPECT_EQ(pathOf(Image::image("extra")), resource("App/PlugIns/Extra.framework", "extra.png"));
+  EXPECT_EQ(pathOf(Image::image("plugins-both")), resource("App/PlugIns/Extra.framework", "plugins-both.png"));
+  EXPECT_EQ(pathOf(Image::image("extra", extraId)), resource("App/PlugIns/Extra.framework", "extra.png"));
+  EXPECT_EQ(Image::image("extra", std::string("com.test.not-installed")), nullptr);
+}
+
 TEST_F(ImageAssetsTest, NamedImagesAreTheApplicationsOwn) {
   modulekit::addToImageSearchList(firstId_);
   EXPECT_EQ(pathOf(Image::assetIdentifier("main-only")), resource("App", "main-only.png"));

@@ -88,6 +88,14 @@ mosaicore_bundle("${plugins_dir}/MissingLibrary.framework"
 file(MAKE_DIRECTORY "${plugins_dir}/InvalidManifest.framework")
 file(WRITE "${plugins_dir}/InvalidManifest.framework/Info.json" "{ \"identifier\": ")
 
+# A plug-in folder without a manifest.
+file(MAKE_DIRECTORY "${plugins_dir}/NoManifest.framework")
+
+# A manifest whose executable reaches outside its bundle.
+file(MAKE_DIRECTORY "${plugins_dir}/BadExecutable.framework")
+file(WRITE "${plugins_dir}/BadExecutable.framework/Info.json"
+  "{ \"identifier\": \"com.ko.mosaicore.tests.BadExecutable\", \"principalClass\": \"BadExecutable.Module\", \"executable\": \"../FirstScreens.framework/libFirstScreens.so\" }")
+
 # Main bundles that cannot give the host the application's module.
 mosaicore_bundle("${MODULEKIT_FIXTURES_DIR}/AppWithoutIdentifier"
   PRINCIPAL_CLASS "ModuleHostTests.AppModule")
