@@ -5,12 +5,12 @@
 # library with dlopen and calls its one exported entry function, through which it registers its classes.
 
 # mosaicore_resolve_libraries(<out var> <libs>...): <libs> with every plain module name (`ModuleKit`) turned
-# into the module's target (`Mosaicore::ModuleKit`) where only the latter exists; other names and
-# generator expressions are kept.
+# into the module's target (`Mosaicore::ModuleKit`): in the lists of libraries of these helpers a module's
+# plain name always means the framework's module. Other names and generator expressions are kept.
 function(mosaicore_resolve_libraries out)
   set(resolved "")
   foreach(lib IN LISTS ARGN)
-    if(NOT lib MATCHES "::|^\\$<|^-" AND TARGET "Mosaicore::${lib}" AND NOT TARGET "${lib}")
+    if(NOT lib MATCHES "::|^\\$<|^-" AND TARGET "Mosaicore::${lib}")
       list(APPEND resolved "Mosaicore::${lib}")
     else()
       list(APPEND resolved "${lib}")
