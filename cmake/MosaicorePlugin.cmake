@@ -4,6 +4,21 @@
 # "<Name>.framework" also holds the shared library its manifest names as "executable". The host loads the
 # library with dlopen and calls its one exported entry function, through which it registers its classes.
 
+# mosaicore_resolve_libraries(<out var> <libs>...): <libs> with every plain module name (`ModuleKit`) turned
+# into the module's target (`Mosaicore::ModuleKit`): in the lists of libraries of these helpers a module's
+# plain name always means the framework's module. Other names and generator expressions are kept.
+function(mosaicore_resolve_libraries out)
+  set(resolved "")
+  foreach(lib IN LISTS ARGN)
+    if(NOT lib MATCHES "::|^\\$<|^-" AND TARGET "Mosaicore::${lib}")
+      list(APPEND resolved "Mosaicore::${lib}")
+    else()
+      list(APPEND resolved "${lib}")
+    endif()
+  endforeach()
+  set(${out} "${resolved}" PARENT_SCOPE)
+endfunction()
+
 # mosaicore_bundle(<directory> [IDENTIFIER <id>] [PRINCIPAL_CLASS <class>] [EXECUTABLE <file name>]
 #                  [RESOURCES <files>...])
 # Writes the manifest of the bundle folder <directory> (keys left out are omitted from it) and copies the
@@ -34,7 +49,8 @@ endfunction()
 # Builds the plug-in bundle <OUTPUT_DIRECTORY>/<NAME>.framework (NAME defaults to <target>): a MODULE
 # library with hidden visibility, so that only its entry function is exported, linked with the framework's
 # shared libraries (so it shares their singletons), with its manifest and its resources. A user-interface
-# plug-in needs an IDENTIFIER: the host finds its images through it.
+# plug-in needs an IDENTIFIER: the host finds its images through it. In a project that uses the installed
+# framework, find_package(Mosaicore) makes both functions available.
 function(mosaicore_plugin target)
   cmake_parse_arguments(ARG "" "NAME;OUTPUT_DIRECTORY;IDENTIFIER;PRINCIPAL_CLASS" "SOURCES;LIBS;RESOURCES" ${ARGN})
   if(NOT ARG_OUTPUT_DIRECTORY)
@@ -51,7 +67,8 @@ function(mosaicore_plugin target)
     VISIBILITY_INLINES_HIDDEN ON
     OUTPUT_NAME "${ARG_NAME}"
     LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}")
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  mosaicore_resolve_libraries(libs ${ARG_LIBS})
+  target_link_libraries(${target} PRIVATE ${libs})
 
   set(manifest_args "")
   if(ARG_IDENTIFIER)

@@ -33,7 +33,8 @@ std::string CommandLine::helpText(const std::string& program) {
          "it opens screens, goes back, meets a screen that holds a navigation back until its scan has\n"
          "finished, opens and closes a one-shot window, quits into agent mode, is reopened, and ends\n"
          "when the system powers off. Each route change, window and notification is printed as one\n"
-         "line on standard output. The exit status is 0 when the session ran to its end.\n"
+         "line on standard output, after a legend of the words it uses. The exit status is 0 when\n"
+         "the session ran to its end and its lines could be written.\n"
          "\n"
          "options:\n"
          "  -h, --help   print this text and exit\n";

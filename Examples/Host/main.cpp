@@ -24,6 +24,34 @@ std::string programName(const char* argv0) {
   return name.empty() ? "MosaicoreExample" : name;
 }
 
+// What the words of the session's lines mean, printed once before the first step.
+void printLegend() {
+  example::printLine(
+      "How to read it:\n"
+      "  route:         a navigator now shows another screen (\"was\" names the one before)\n"
+      "  screen:        a screen has finished appearing\n"
+      "  navigation:    the answer to a navigation request:\n"
+      "                   resigned            the screen shown before let go: the navigation succeeded\n"
+      "                   viewControllerBusy  the screen shown held the navigation back; nothing changed\n"
+      "                   navigatorBusy       a screen transition was running; nothing changed\n"
+      "                   unavailable         no module serves the route; nothing changed\n"
+      "                   fulfilled           the retrying form of a navigation reached its screen\n"
+      "  veto:          a screen holds a navigation back, or lets it go on\n"
+      "  window:        a window opens or closes\n"
+      "  notification:  a notification that the framework or the example posted\n"
+      "  analytics:     a screen view that the background module reported\n"
+      "  quit, reopen:  what the user or the system does to the application");
+}
+
+// Standard output takes the session: a run whose lines could not all be written has failed.
+int checkedExit(int status, const std::string& program) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: could not write to standard output\n", program.c_str());
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+
 int runSession() {
   // Logging is configured with the first logger: the built-in console configuration, unless the
   // application's bundle or the machine supplies one.
@@ -39,6 +67,7 @@ int runSession() {
   example::ExampleAppModule::registerClass();
 
   example::printLine("Mosaicore example host: a short session on the simulated back end");
+  printLegend();
   auto session = example::Session::create(backEnd);
   session->begin();
   dispatch::MainLoop::run();
@@ -54,7 +83,7 @@ int main(int argc, char** argv) {
   switch (commandLine.action) {
     case example::CommandLine::Action::showHelp:
       std::fputs(example::CommandLine::helpText(program).c_str(), stdout);
-      return 0;
+      return checkedExit(0, program);
     case example::CommandLine::Action::fail:
       std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), commandLine.error.c_str(),
                    example::CommandLine::usageLine(program).c_str());
@@ -62,5 +91,5 @@ int main(int argc, char** argv) {
     case example::CommandLine::Action::runSession:
       break;
   }
-  return runSession();
+  return checkedExit(runSession(), program);
 }

@@ -33,8 +33,8 @@ struct Outcome {
 };
 
 // Runs the example with `arguments`, collecting standard output and standard error until both close; a
-// child still running at the deadline is killed.
-Outcome runExample(const std::vector<std::string>& arguments) {
+// child still running at the deadline is killed. With `stdoutPath`, standard output goes to that file.
+Outcome runExample(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr) {
   Outcome outcome;
   int outPipe[2];
   int errPipe[2];
@@ -46,6 +46,7 @@ Outcome runExample(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  if (stdoutPath) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath, O_WRONLY, 0);
 
   std::vector<std::string> argvStrings{MOSAICORE_EXAMPLE_PATH};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
@@ -144,6 +145,8 @@ TEST_F(ExampleHostTest, SessionRunsToItsEndAndExitsZero) {
 // The milestones of the session, each a line of its own, in this order (other lines may come between).
 TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
   const std::vector<std::string> milestones{
+      "How to read it:",
+      "                   resigned            the screen shown before let go: the navigation succeeded",
       "step 1: start the module manager with the start-up navigation",
       "notification: ModuleKit.SharedServicesDidInitializeNotification",
       "window: opened \"Mosaicore Example\" (ModuleKit.MainNavigatorID)",
@@ -221,5 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The first bad argument is reported, also after a valid one.
         CommandLineCase{"ArgumentAfterHelp", {"--help", "extra"}, 2, "", "MosaicoreExample: unexpected argument 'extra'"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// Standard output that takes no lines (a full disk): the run fails and says why, whatever it was asked.
+TEST(ExampleHostOutputTest, ExitsNonZeroWhenItCannotWriteItsOutput) {
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
+    Outcome outcome = runExample(arguments, "/dev/full");
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 1) << (arguments.empty() ? "session" : arguments[0]) << "\n" << outcome.err;
+    EXPECT_THAT(outcome.err, ::testing::HasSubstr("MosaicoreExample: could not write to standard output"));
+  }
+}
 
 }  // namespace
