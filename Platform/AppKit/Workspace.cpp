@@ -1,5 +1,7 @@
 #include "Platform/AppKit/Workspace.h"
 
+#include "Platform/AppKit/SystemSleepWatcher.h"
+
 namespace appkit {
 
 Workspace::Workspace() : notificationCenter_(foundation::NotificationCenter::create()) {}
@@ -9,5 +11,7 @@ const std::shared_ptr<Workspace>& Workspace::shared() {
   static const auto* workspace = new std::shared_ptr<Workspace>(new Workspace());
   return *workspace;
 }
+
+void Workspace::observeSystemSleep() { SystemSleepWatcher::startShared(); }
 
 }  // namespace appkit

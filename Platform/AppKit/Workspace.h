@@ -1,7 +1,7 @@
 #pragma once
 
-// The workspace: the system around the application. For now it carries its own notification centre, on
-// which the system announces session events such as power-off.
+// The workspace: the system around the application. It carries its own notification centre, on which the
+// system announces session events such as power-off, sleep and wake.
 
 #include <memory>
 #include <string>
@@ -18,6 +18,10 @@ class Workspace : public foundation::Object {
  public:
   // Posted on the workspace's centre when the system is about to power off.
   static inline const std::string willPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
+  // Posted on the workspace's centre, on the main thread, when the system is about to sleep and when it
+  // has woken up (see `observeSystemSleep`).
+  static inline const std::string willSleepNotification = "NSWorkspaceWillSleepNotification";
+  static inline const std::string didWakeNotification = "NSWorkspaceDidWakeNotification";
 
   // The one workspace object.
   static const std::shared_ptr<Workspace>& shared();
@@ -30,6 +34,11 @@ class Workspace : public foundation::Object {
   // Asks the desktop to open `url` through the process's opener (`WorkspaceOpener::current()`); answers
   // whether the request could be made. Any thread.
   bool open(const foundation::URL& url) const { return WorkspaceOpener::current()->open(url); }
+
+  // Starts turning the system's sleep and wake into the two notifications above (from the login
+  // manager's signal on the system bus); later calls do nothing. Where there is no system bus this is
+  // logged once and nothing is posted. Call it at start-up; any thread.
+  void observeSystemSleep();
 
  protected:
   Workspace();

@@ -1,0 +1,392 @@
+#include "ToolKit/ContentMonitor.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "Platform/Foundation/FatalError.h"
+#include "Platform/Foundation/JSON.h"
+
+namespace toolkit {
+
+// ----- Flags and events
+
+std::string EventFlags::description() const {
+  static const std::pair<EventFlags, const char*> kNames[] = {
+      {isDirectory, "isDir"},
+      {isFile, "isFile"},
+      {isSymlink, "isSymlink"},
+      {created, "created"},
+      {modified, "modified"},
+      {removed, "removed"},
+      {renamed, "renamed"},
+      {changeOwner, "changeOwner"},
+      {finderInfoModified, "finderInfoModified"},
+      {inodeMetaModified, "inodeMetaModified"},
+      {xattrsModified, "xattrsModified"},
+  };
+  std::string text;
+  for (const auto& [flag, name] : kNames) {
+    if (!contains(flag)) continue;
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+void to_json(nlohmann::json& json, const EventFlags& flags) { json = flags.rawValue; }
+
+void from_json(const nlohmann::json& json, EventFlags& flags) {
+  flags.rawValue = foundation::json::get<std::int64_t>(json);
+}
+
+std::string ContentChangeEvent::description() const {
+  return eventPath + " (" + std::to_string(eventId) + ") changed: " + change.description();
+}
+
+// ----- The stream: one inotify instance with its watches and the thread that waits for its events
+
+namespace {
+
+constexpr std::uint32_t kTreeMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO;
+// A watched path itself may be removed or moved; below it those show up in the parent's events.
+constexpr std::uint32_t kRootMask = kTreeMask | IN_DELETE_SELF | IN_MOVE_SELF;
+
+bool isDirectoryPath(const std::string& path, bool follow) {
+  struct stat info {};
+  int result = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  return result == 0 && S_ISDIR(info.st_mode);
+}
+
+EventFlags kindOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EventFlags::isDirectory;
+    if (S_ISLNK(info.st_mode)) return EventFlags::isSymlink;
+  }
+  return EventFlags::isFile;  // also for an entry already gone: the event said it was no folder
+}
+
+std::string strippedPath(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool hasPrefixFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonitor::Stream> {
+ public:
+  // Opens the instance and watches every tree; null, with nothing left open, when the system refuses.
+  static std::shared_ptr<Stream> open(const std::vector<std::string>& paths) {
+    std::shared_ptr<Stream> stream(new Stream());
+    stream->inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    stream->control_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stream->inotify_ < 0 || stream->control_ < 0) return nullptr;
+    for (const std::string& path : paths) {
+      std::string root = strippedPath(path);
+      if (!stream->watchTree(root, true, nullptr)) return nullptr;
+      stream->roots_.push_back(root);
+    }
+    return stream;
+  }
+
+  ~Stream() { invalidate(); }
+
+  // Starts the waiting thread; batches go to `monitor` on `queue` after `latency` seconds.
+  void begin(const std::shared_ptr<ContentMonitor>& monitor, std::shared_ptr<dispatch::DispatchQueue> queue) {
+    monitor_ = monitor;
+    queue_ = std::move(queue);
+    latency_ = monitor->latency_;
+    timeSource_ = monitor->timeSource_;
+    reader_ = std::thread([this] { waitForEvents(); });
+  }
+
+  // Ends the thread and closes the instance; a batch already scheduled then finds nothing to do.
+  void invalidate() {
+    stopping_.store(true, std::memory_order_release);
+    wake();
+    if (reader_.joinable()) reader_.join();
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (inotify_ >= 0) ::close(inotify_);
+    if (control_ >= 0) ::close(control_);
+    inotify_ = control_ = -1;
+  }
+
+ private:
+  struct Watch {
+    std::string path;
+    bool isRoot = false;
+    bool isFolder = true;
+  };
+
+  Stream() = default;
+
+  void wake() {
+    std::uint64_t one = 1;
+    if (control_ >= 0) (void)!::write(control_, &one, sizeof one);
+  }
+
+  // The thread: waits for the first event of a window, schedules the window's batch and waits until that
+  // batch has been read before looking at the instance again.
+  void waitForEvents() {
+    for (;;) {
+      bool pending = pending_.load(std::memory_order_acquire);
+      pollfd descriptors[2] = {{control_, POLLIN, 0}, {inotify_, POLLIN, 0}};
+      if (::poll(descriptors, pending ? 1 : 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (descriptors[0].revents != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(control_, &count, sizeof count);
+        if (stopping_.load(std::memory_order_acquire)) return;
+      }
+      if (!pending && descriptors[1].revents != 0) {
+        pending_.store(true, std::memory_order_release);
+        std::weak_ptr<Stream> weak = weak_from_this();
+        timeSource_->asyncAfter(queue_, latency_, [weak] {
+          if (auto self = weak.lock()) self->flush();
+        });
+      }
+    }
+  }
+
+  // On the delivery queue, once the window has passed: reads every event the instance holds and
+  // delivers them as one batch.
+  void flush() {
+    auto monitor = monitor_.lock();
+    std::vector<ContentChangeEvent> batch;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (inotify_ < 0) return;
+      readEvents(batch, monitor ? &monitor->lastIssuedId_ : nullptr);
+    }
+    if (monitor && !stopping_.load(std::memory_order_acquire)) monitor->deliver(batch);
+    pending_.store(false, std::memory_order_release);
+    wake();
+  }
+
+  // Adds a watch on `path` and, for a folder, on every folder below it. With `created`, the entries found
+  // below are reported as created. Answers false when `path` itself cannot be watched, or when the watch
+  // limit is reached; folders below that cannot be watched (gone, not readable) are skipped.
+  bool watchTree(const std::string& path, bool isRoot, std::vector<std::string>* created) {
+    bool folder = isDirectoryPath(path, isRoot);
+    std::uint32_t mask = isRoot ? kRootMask : (kTreeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+    int wd = ::inotify_add_watch(inotify_, path.c_str(), mask);
+    if (wd < 0) return false;
+    watches_[wd] = Watch{path, isRoot, folder};
+    if (!folder) return true;
+    std::vector<std::string> folders{path};
+    while (!folders.empty()) {
+      std::string current = std::move(folders.back());
+      folders.pop_back();
+      DIR* directory = ::opendir(current.c_str());
+      if (directory == nullptr) continue;
+      while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string child = current == "/" ? "/" + name : current + "/" + name;
+        if (created) created->push_back(child);
+        bool childFolder = entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isDirectoryPath(child, false));
+        if (!childFolder) continue;
+        int childWd = ::inotify_add_watch(inotify_, child.c_str(), kTreeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+        if (childWd < 0) {
+          if (errno == ENOSPC) {
+            ::closedir(directory);
+            return false;
+          }
+          continue;
+        }
+        watches_[childWd] = Watch{child, false, true};
+        folders.push_back(child);
+      }
+      ::closedir(directory);
+    }
+    return true;
+  }
+
+  // Moves the watches of `from` and below to `to`, after a folder moved within the trees.
+  void renameWatches(const std::string& from, const std::string& to) {
+    for (auto& [wd, watch] : watches_) {
+      if (watch.path == from) {
+        watch.path = to;
+      } else if (hasPrefixFolder(watch.path, from)) {
+        watch.path = to + watch.path.substr(from.size());
+      }
+    }
+  }
+
+  // Drops the watches of `folder` and below, after it moved out of the trees.
+  void forgetWatches(const std::string& folder) {
+    for (auto it = watches_.begin(); it != watches_.end();) {
+      if (!it->second.isRoot && (it->second.path == folder || hasPrefixFolder(it->second.path, folder))) {
+        ::inotify_rm_watch(inotify_, it->first);
+        it = watches_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::uint64_t nextId(std::atomic<std::uint64_t>* counter) {
+    if (counter == nullptr) return 0;
+    std::uint64_t id = counter->load(std::memory_order_relaxed);
+    if (id != UINT64_MAX) ++id;  // never wraps: identifiers only grow
+    counter->store(id, std::memory_order_relaxed);
+    return id;
+  }
+
+  void readEvents(std::vector<ContentChangeEvent>& batch, std::atomic<std::uint64_t>* counter) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    std::map<std::uint32_t, std::string> movedAway;  // folders moved from, by cookie, not yet seen arriving
+    auto add = [&](std::string path, EventFlags flags) {
+      batch.push_back(ContentChangeEvent{nextId(counter), std::move(path), flags});
+    };
+    for (;;) {
+      ssize_t length = ::read(inotify_, buffer, sizeof buffer);
+      if (length < 0 && errno == EINTR) continue;
+      if (length <= 0) break;
+      for (char* cursor = buffer; cursor < buffer + length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(cursor);
+        cursor += sizeof(inotify_event) + event->len;
+        if (event->mask & IN_Q_OVERFLOW) {
+          for (const std::string& root : roots_) add(root, EventFlags{});
+          continue;
+        }
+        auto found = watches_.find(event->wd);
+        if (found == watches_.end()) continue;
+        if (event->mask & IN_IGNORED) {
+          watches_.erase(found);
+          continue;
+        }
+        const Watch& watch = found->second;
+        std::string name = event->len > 0 ? std::string(event->name) : std::string();
+        // A folder's own events below a root repeat what its parent's watch reports.
+        if (name.empty() && !watch.isRoot) continue;
+        std::string path = name.empty() ? watch.path : (watch.path == "/" ? "/" + name : watch.path + "/" + name);
+
+        EventFlags flags;
+        if (event->mask & IN_CREATE) flags |= EventFlags::created;
+        if (event->mask & (IN_DELETE | IN_DELETE_SELF)) flags |= EventFlags::removed;
+        if (event->mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF)) flags |= EventFlags::renamed;
+        if (event->mask & IN_MODIFY) flags |= EventFlags::modified;
+        if (event->mask & IN_ATTRIB) flags |= EventFlags::inodeMetaModified;
+        bool folder = (event->mask & IN_ISDIR) != 0;
+        if (name.empty()) folder = watch.isFolder;  // the watched path itself, perhaps already gone
+        flags |= folder ? EventFlags::isDirectory : kindOf(path);
+        add(path, flags);
+
+        if (!folder || name.empty()) continue;
+        if (event->mask & IN_MOVED_FROM) {
+          movedAway[event->cookie] = path;
+        } else if (event->mask & IN_MOVED_TO) {
+          if (auto from = movedAway.find(event->cookie); from != movedAway.end()) {
+            renameWatches(from->second, path);
+            movedAway.erase(from);
+          } else {
+            watchTree(path, false, nullptr);
+          }
+        } else if (event->mask & IN_CREATE) {
+          std::vector<std::string> inside;
+          watchTree(path, false, &inside);
+          for (std::string& entry : inside) {
+            EventFlags kind = kindOf(entry);
+            add(std::move(entry), EventFlags::created | kind);
+          }
+        }
+      }
+    }
+    for (const auto& [cookie, folder] : movedAway) forgetWatches(folder);
+  }
+
+  std::mutex mutex_;  // the descriptors and the watches, between the delivery queue and `invalidate`
+  int inotify_ = -1;
+  int control_ = -1;
+  std::map<int, Watch> watches_;
+  std::vector<std::string> roots_;
+  std::weak_ptr<ContentMonitor> monitor_;
+  std::shared_ptr<dispatch::DispatchQueue> queue_;
+  double latency_ = 0;
+  std::shared_ptr<TimeSource> timeSource_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> pending_{false};  // a batch is scheduled and has not been read yet
+  std::thread reader_;
+};
+
+// ----- The monitor
+
+std::shared_ptr<ContentMonitor> ContentMonitor::create(std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen,
+                                                       double latency, Callback callback,
+                                                       std::shared_ptr<TimeSource> timeSource) {
+  if (!timeSource) foundation::fatalError("ContentMonitor: no time source");
+  return std::shared_ptr<ContentMonitor>(new ContentMonitor(std::move(pathsToWatch), sinceWhen, latency,
+                                                            std::move(callback), std::move(timeSource)));
+}
+
+std::shared_ptr<ContentMonitor> ContentMonitor::create(const foundation::URL& url, std::uint64_t sinceWhen,
+                                                       double latency, Callback callback,
+                                                       std::shared_ptr<TimeSource> timeSource) {
+  return create(std::vector<std::string>{url.path()}, sinceWhen, latency, std::move(callback), std::move(timeSource));
+}
+
+ContentMonitor::ContentMonitor(std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen, double latency,
+                               Callback callback, std::shared_ptr<TimeSource> timeSource)
+    : pathsToWatch_(std::move(pathsToWatch)),
+      latency_(latency),
+      timeSource_(std::move(timeSource)),
+      lastEventId_(sinceWhen),
+      lastIssuedId_(sinceWhen),
+      callback_(std::move(callback)) {}
+
+ContentMonitor::~ContentMonitor() { stop(); }
+
+bool ContentMonitor::start(std::shared_ptr<dispatch::DispatchQueue> queue) {
+  if (stream_) return true;
+  if (!queue) foundation::fatalError("ContentMonitor: no queue to deliver on");
+  auto stream = Stream::open(pathsToWatch_);
+  if (!stream) return false;
+  // Numbering resumes above what was delivered, also after a restart from `lastEventId`.
+  std::uint64_t delivered = lastEventId();
+  if (lastIssuedId_.load() < delivered) lastIssuedId_.store(delivered);
+  stream->begin(shared_from_this(), std::move(queue));
+  stream_ = std::move(stream);
+  return true;
+}
+
+void ContentMonitor::stop() {
+  if (!stream_) return;
+  stream_->invalidate();
+  stream_.reset();
+}
+
+ContentMonitor::Callback ContentMonitor::callback() const {
+  std::lock_guard<std::mutex> guard(callbackMutex_);
+  return callback_;
+}
+
+void ContentMonitor::setCallback(Callback callback) {
+  std::lock_guard<std::mutex> guard(callbackMutex_);
+  callback_ = std::move(callback);
+}
+
+void ContentMonitor::deliver(const std::vector<ContentChangeEvent>& batch) {
+  if (batch.empty()) return;
+  Callback handler = callback();
+  if (!handler) return;
+  for (const ContentChangeEvent& event : batch) handler(event);
+  lastEventId_.store(batch.back().eventId, std::memory_order_release);
+}
+
+}  // namespace toolkit
