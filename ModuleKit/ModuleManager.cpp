@@ -58,6 +58,8 @@ void ModuleManager::startWith(const Factory& factory, ModuleNames moduleNames,
   manager->initializePluginsAndServices(moduleNames);
   appkit::Application::shared()->setDelegate(manager);
   manager->observePowerOff();
+  // Sleep and wake reach the workspace's centre from here on, so sleep-aware timers made later see them.
+  appkit::Workspace::shared()->observeSystemSleep();
   if (startupNavigate) performStartupNavigation();
 }
 
