@@ -313,9 +313,12 @@ class HandlerTable {
     // order of registration.
     template <class F>
     void forEach(F&& f) const {
-      for (std::size_t i = 0; i < count_; ++i) {
-        const Slot& slot = block_->slots[i];
-        if (slot.removedAt.load(std::memory_order_relaxed) > version_) f(*slot.record);
+      // Held in locals: the calls are opaque to the compiler, which would otherwise reload them each time.
+      const Slot* const slots = block_ != nullptr ? block_->slots.get() : nullptr;
+      const std::size_t count = count_;
+      const std::uint64_t version = version_;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].removedAt.load(std::memory_order_relaxed) > version) f(*slots[i].record);
       }
     }
 
