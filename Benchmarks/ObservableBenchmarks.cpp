@@ -73,34 +73,41 @@ void FunctionVectorCall(benchmark::State& state) {
 }
 BENCHMARK(FunctionVectorCall)->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
 
+// Subscribe and dispose one handler beside `others` that stay registered: the cost must not grow with them.
 void ObservableSubscribeDispose(benchmark::State& state) {
   auto observable = toolkit::Observable<int>::create(0, true);
   Sink sink;
+  toolkit::DisposablesHolder others;
+  for (int i = 0; i < state.range(0); ++i) {
+    others.append(observable->addObserver({}, [&sink](const int& n, const int& o) { sink(n, o); }));
+  }
   for (auto _ : state) {
     auto registration = observable->addObserver({}, [&sink](const int& n, const int& o) { sink(n, o); });
     registration->dispose();
   }
 }
-BENCHMARK(ObservableSubscribeDispose);
+BENCHMARK(ObservableSubscribeDispose)->ArgName("others")->Arg(0)->Arg(100)->Arg(10000);
 
 void BoostSignals2ConnectDisconnect(benchmark::State& state) {
   boost::signals2::signal<void(int, int)> signal;
   Sink sink;
+  for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
   for (auto _ : state) {
     auto connection = signal.connect([&sink](int n, int o) { sink(n, o); });
     connection.disconnect();
   }
 }
-BENCHMARK(BoostSignals2ConnectDisconnect);
+BENCHMARK(BoostSignals2ConnectDisconnect)->ArgName("others")->Arg(0)->Arg(100)->Arg(10000);
 
 void SigcConnectDisconnect(benchmark::State& state) {
   sigc::signal<void(int, int)> signal;
   Sink sink;
+  for (int i = 0; i < state.range(0); ++i) signal.connect([&sink](int n, int o) { sink(n, o); });
   for (auto _ : state) {
     auto connection = signal.connect([&sink](int n, int o) { sink(n, o); });
     connection.disconnect();
   }
 }
-BENCHMARK(SigcConnectDisconnect);
+BENCHMARK(SigcConnectDisconnect)->ArgName("others")->Arg(0)->Arg(100)->Arg(10000);
 
 }  // namespace

@@ -10,12 +10,15 @@
 // `Observable<T>::create(value, threadSafe)`; `assign(observable, value)` stores and always notifies,
 // `assignIfChanged(observable, value)` stores and notifies only when the value differs.
 
+#include <algorithm>
 #include <any>
 #include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -144,16 +147,284 @@ class OptionalLockGuard {
   SpinLock* lock_;
 };
 
+// Holds back the queued deliveries of a registration whose first call must reach its queue before them
+// (an `invokeNowAsync` registration with a queue): closed before the registration is published, opened
+// once that first call has been submitted. Usable from any thread.
+template <class T>
+class FirstCallGate {
+ public:
+  void close() noexcept { closed_.store(true, std::memory_order_relaxed); }
+
+  // Keeps the pair for later and answers true while the gate is closed; answers false once it is open.
+  bool hold(const T& newValue, const T& oldValue) {
+    if (!closed_.load(std::memory_order_acquire)) return false;
+    std::lock_guard<SpinLock> guard(lock_);
+    if (!closed_.load(std::memory_order_relaxed)) return false;
+    held_.emplace_back(newValue, oldValue);
+    return true;
+  }
+
+  // Hands every pair held so far (and those that arrive meanwhile) to `submit` in order, outside the
+  // lock, then opens: a delivery that finds the gate open was made after the held ones were submitted.
+  template <class Submit>
+  void open(Submit&& submit) {
+    for (;;) {
+      std::vector<std::pair<T, T>> batch;
+      {
+        std::lock_guard<SpinLock> guard(lock_);
+        if (held_.empty()) {
+          closed_.store(false, std::memory_order_release);
+          return;
+        }
+        batch.swap(held_);
+      }
+      for (const auto& [newValue, oldValue] : batch) submit(newValue, oldValue);
+    }
+  }
+
+ private:
+  std::atomic<bool> closed_{false};
+  SpinLock lock_;
+  std::vector<std::pair<T, T>> held_;
+};
+
+template <class T>
+class HandlerTable;
+
 // What an observable's registration record does with a delivery: call its subscriber at once, or
 // submit the call to its queue. Called from whichever thread notifies.
 template <class T>
 class Invocable {
  public:
   virtual ~Invocable() = default;
+
   // Delivers the pair; `synchronous` asks for a call on this thread even when the record has a queue.
-  virtual void invoke(const T& newValue, const T& oldValue, bool synchronous) = 0;
+  void invoke(const T& newValue, const T& oldValue, bool synchronous) {
+    if (onQueue_ && !synchronous) {
+      if (!gate_.hold(newValue, oldValue)) submit(newValue, oldValue);
+      return;
+    }
+    call(newValue, oldValue);
+  }
   // True when deliveries that are not synchronous go through a queue.
-  virtual bool hasQueue() const noexcept = 0;
+  bool hasQueue() const noexcept { return onQueue_ != nullptr; }
+
+  // Before the record is published: hold queued deliveries until `submitFirstCall`.
+  void holdDeliveriesUntilFirstCall() noexcept { gate_.close(); }
+  // Submits the first call (current, current) to the queue, then the deliveries held meanwhile.
+  void submitFirstCall(const T& current) {
+    submit(current, current);
+    gate_.open([this](const T& newValue, const T& oldValue) { submit(newValue, oldValue); });
+  }
+
+ protected:
+  explicit Invocable(std::shared_ptr<dispatch::DispatchQueue> onQueue) : onQueue_(std::move(onQueue)) {}
+
+  const std::shared_ptr<dispatch::DispatchQueue>& onQueue() const noexcept { return onQueue_; }
+  // Calls the subscriber on this thread.
+  virtual void call(const T& newValue, const T& oldValue) = 0;
+  // Submits one call of the subscriber to the queue, holding the record weakly.
+  virtual void submit(const T& newValue, const T& oldValue) = 0;
+
+ private:
+  friend class HandlerTable<T>;
+
+  std::shared_ptr<dispatch::DispatchQueue> onQueue_;
+  FirstCallGate<T> gate_;
+  // Index in the observable's current table; guarded by the observable's lock.
+  std::size_t slot_ = 0;
+};
+
+// The registrations of one observable, in order of registration. Registering and disposing cost the same
+// however many others there are (amortised), and a notification takes its snapshot with one reference
+// count: slots are appended in place (a snapshot never looks past the count it took), a disposed slot is
+// stamped with the version at which it went (a snapshot taken earlier still calls it), and the table is
+// compacted into a new block once it is full or mostly empty (snapshots keep the old one). A disposed
+// record is let go at once, or, when a notification was walking the table at that moment, at the next
+// registration or disposal. Every member but the snapshot's walk runs under the observable's lock; what
+// must be destroyed outside it is handed out in a `Garbage`.
+template <class T>
+class HandlerTable {
+ public:
+  using Record = std::shared_ptr<Invocable<T>>;
+
+ private:
+  static constexpr std::uint64_t kLive = ~std::uint64_t{0};
+
+  struct Slot {
+    Record record;
+    std::atomic<std::uint64_t> removedAt{kLive};
+  };
+
+  // The storage, shared by the observable and the snapshots that walk it (counted by `refs`).
+  struct Block {
+    explicit Block(std::size_t capacity) : capacity(capacity), slots(new Slot[capacity]) {}
+    void retain() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept {
+      if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+    std::atomic<std::size_t> refs{1};
+    const std::size_t capacity;
+    std::size_t count = 0;  // slots in use; guarded by the observable's lock
+    std::unique_ptr<Slot[]> slots;
+  };
+
+ public:
+  // What a change of the table lets go; destroy it after releasing the lock (records own handlers, and
+  // handlers own arbitrary captures).
+  class Garbage {
+   public:
+    Garbage() = default;
+    Garbage(const Garbage&) = delete;
+    Garbage& operator=(const Garbage&) = delete;
+    ~Garbage() {
+      if (retired_ != nullptr) retired_->release();
+    }
+
+   private:
+    friend class HandlerTable;
+    Record single_;
+    std::vector<Record> more_;
+    Block* retired_ = nullptr;
+  };
+
+ public:
+  // The registrations as they stood at one moment; walking it takes no lock. Copyable, from any thread.
+  class Snapshot {
+   public:
+    Snapshot() = default;
+    Snapshot(const Snapshot& other) noexcept : block_(other.block_), count_(other.count_), version_(other.version_) {
+      if (block_ != nullptr) block_->retain();
+    }
+    Snapshot(Snapshot&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), count_(other.count_), version_(other.version_) {}
+    Snapshot& operator=(Snapshot other) noexcept {
+      std::swap(block_, other.block_);
+      count_ = other.count_;
+      version_ = other.version_;
+      return *this;
+    }
+    ~Snapshot() {
+      if (block_ != nullptr) block_->release();
+    }
+
+    // Calls `f` with every record registered when the snapshot was taken and not disposed before, in
+    // order of registration.
+    template <class F>
+    void forEach(F&& f) const {
+      // Held in locals: the calls are opaque to the compiler, which would otherwise reload them each time.
+      const Slot* const slots = block_ != nullptr ? block_->slots.get() : nullptr;
+      const std::size_t count = count_;
+      const std::uint64_t version = version_;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].removedAt.load(std::memory_order_relaxed) > version) f(*slots[i].record);
+      }
+    }
+
+   private:
+    friend class HandlerTable;
+    Snapshot(Block* block, std::size_t count, std::uint64_t version) noexcept
+        : block_(block), count_(count), version_(version) {
+      block_->retain();
+    }
+
+    Block* block_ = nullptr;
+    std::size_t count_ = 0;
+    std::uint64_t version_ = 0;
+  };
+
+  HandlerTable() = default;
+  HandlerTable(const HandlerTable&) = delete;
+  HandlerTable& operator=(const HandlerTable&) = delete;
+  ~HandlerTable() {
+    if (block_ != nullptr) block_->release();
+  }
+
+  Snapshot snapshot() const noexcept {
+    if (live_ == 0) return Snapshot();
+    return Snapshot(block_, block_->count, version_);
+  }
+
+  std::size_t size() const noexcept { return live_; }
+
+  // The live records in order (for inspection; copies the list).
+  std::vector<Record> records() const {
+    std::vector<Record> live;
+    live.reserve(live_);
+    if (block_ != nullptr) {
+      for (std::size_t i = 0; i < block_->count; ++i) {
+        if (block_->slots[i].removedAt.load(std::memory_order_relaxed) == kLive) live.push_back(block_->slots[i].record);
+      }
+    }
+    return live;
+  }
+
+  void add(const Record& record, Garbage& garbage) {
+    reclaimPending(garbage);
+    if (block_ == nullptr || block_->count == block_->capacity) rebuild(std::max<std::size_t>(4, 2 * (live_ + 1)), garbage);
+    const std::size_t index = block_->count;
+    block_->slots[index].record = record;
+    record->slot_ = index;
+    ++block_->count;
+    ++live_;
+  }
+
+  // Disposes every entry that is this very record; a snapshot taken before still calls it.
+  void remove(const Invocable<T>* record, Garbage& garbage) {
+    if (block_ == nullptr) return;
+    std::size_t index = record->slot_;
+    if (index >= block_->count || block_->slots[index].record.get() != record ||
+        block_->slots[index].removedAt.load(std::memory_order_relaxed) != kLive) {
+      return;
+    }
+    Slot& slot = block_->slots[index];
+    slot.removedAt.store(++version_, std::memory_order_relaxed);
+    --live_;
+    ++dead_;
+    if (unwalked()) {
+      garbage.single_ = std::move(slot.record);
+    } else {
+      pending_.push_back(index);
+    }
+    reclaimPending(garbage);
+    // Mostly empty: compact, so that walks do not step over long runs of disposed slots.
+    if (dead_ > 8 && dead_ > 2 * live_) rebuild(std::max<std::size_t>(4, 2 * live_), garbage);
+  }
+
+ private:
+  // No snapshot walks the current block: only the table holds it.
+  bool unwalked() const noexcept { return block_->refs.load(std::memory_order_acquire) == 1; }
+
+  void reclaimPending(Garbage& garbage) {
+    if (pending_.empty() || !unwalked()) return;
+    for (std::size_t index : pending_) garbage.more_.push_back(std::move(block_->slots[index].record));
+    pending_.clear();
+  }
+
+  // Moves the live records, in order, into a new block; snapshots keep the old one until they finish.
+  void rebuild(std::size_t capacity, Garbage& garbage) {
+    auto* fresh = new Block(capacity);
+    if (block_ != nullptr) {
+      for (std::size_t i = 0; i < block_->count; ++i) {
+        const Slot& slot = block_->slots[i];
+        if (slot.removedAt.load(std::memory_order_relaxed) != kLive) continue;
+        fresh->slots[fresh->count].record = slot.record;
+        slot.record->slot_ = fresh->count++;
+      }
+    }
+    garbage.retired_ = std::exchange(block_, fresh);
+    dead_ = 0;
+    pending_.clear();
+  }
+
+  Block* block_ = nullptr;
+  std::uint64_t version_ = 0;
+  std::size_t live_ = 0;
+  // Disposed slots of the current block, and those of them whose record is still held because a
+  // snapshot was walking the block when they were disposed.
+  std::size_t dead_ = 0;
+  std::vector<std::size_t> pending_;
 };
 
 }  // namespace detail
@@ -256,26 +527,22 @@ class EventHandlerBlockWrapper final : public detail::Invocable<T>,
 
   EventHandlerBlockWrapper(Handler handler, std::weak_ptr<Observable<T>> owner,
                            std::shared_ptr<dispatch::DispatchQueue> onQueue)
-      : handler_(std::move(handler)), owner_(std::move(owner)), onQueue_(std::move(onQueue)) {}
-
-  void invoke(const T& newValue, const T& oldValue, bool synchronous) override {
-    if (onQueue_ && !synchronous) {
-      onQueue_->async([weak = this->weak_from_this(), newValue, oldValue] {
-        if (auto self = weak.lock()) self->handler_(newValue, oldValue);
-      });
-      return;
-    }
-    handler_(newValue, oldValue);
-  }
-  bool hasQueue() const noexcept override { return onQueue_ != nullptr; }
+      : detail::Invocable<T>(std::move(onQueue)), handler_(std::move(handler)), owner_(std::move(owner)) {}
 
   // Removes the registration from its observable, if that still exists; later calls do nothing.
   void dispose() override;
 
+ protected:
+  void call(const T& newValue, const T& oldValue) override { handler_(newValue, oldValue); }
+  void submit(const T& newValue, const T& oldValue) override {
+    this->onQueue()->async([weak = this->weak_from_this(), newValue, oldValue] {
+      if (auto self = weak.lock()) self->call(newValue, oldValue);
+    });
+  }
+
  private:
   Handler handler_;
   std::weak_ptr<Observable<T>> owner_;
-  std::shared_ptr<dispatch::DispatchQueue> onQueue_;
   std::atomic<bool> disposed_{false};
 };
 
@@ -290,35 +557,29 @@ class EventHandlerTargetWrapper final : public detail::Invocable<T>,
 
   EventHandlerTargetWrapper(std::weak_ptr<void> target, TargetHandler handler, std::weak_ptr<Observable<T>> owner,
                             std::any context, std::shared_ptr<dispatch::DispatchQueue> onQueue)
-      : target_(std::move(target)),
+      : detail::Invocable<T>(std::move(onQueue)),
+        target_(std::move(target)),
         handler_(std::move(handler)),
         owner_(std::move(owner)),
-        context_(std::move(context)),
-        onQueue_(std::move(onQueue)) {}
-
-  void invoke(const T& newValue, const T& oldValue, bool synchronous) override {
-    if (onQueue_ && !synchronous) {
-      onQueue_->async([weak = this->weak_from_this(), newValue, oldValue] {
-        if (auto self = weak.lock()) self->call(newValue, oldValue);
-      });
-      return;
-    }
-    call(newValue, oldValue);
-  }
-  bool hasQueue() const noexcept override { return onQueue_ != nullptr; }
+        context_(std::move(context)) {}
 
   void dispose() override;
 
- private:
-  void call(const T& newValue, const T& oldValue) {
+ protected:
+  void call(const T& newValue, const T& oldValue) override {
     if (auto target = target_.lock()) handler_(target, newValue, oldValue, context_);
   }
+  void submit(const T& newValue, const T& oldValue) override {
+    this->onQueue()->async([weak = this->weak_from_this(), newValue, oldValue] {
+      if (auto self = weak.lock()) self->call(newValue, oldValue);
+    });
+  }
 
+ private:
   std::weak_ptr<void> target_;
   TargetHandler handler_;
   std::weak_ptr<Observable<T>> owner_;
   std::any context_;
-  std::shared_ptr<dispatch::DispatchQueue> onQueue_;
   std::atomic<bool> disposed_{false};
 };
 
@@ -330,19 +591,19 @@ class Observable : public RxObservable<T> {
  public:
   using Record = std::shared_ptr<detail::Invocable<T>>;
   using HandlerList = std::shared_ptr<const std::vector<Record>>;
+  using HandlerSnapshot = typename detail::HandlerTable<T>::Snapshot;
   using typename RxObservable<T>::Handler;
   using typename RxObservable<T>::TargetHandler;
 
   // A pending notification: the handlers registered when the value was stored, and the pair to give
   // them. Running it calls them in registration order.
   struct Notifier {
-    HandlerList handlers;
+    HandlerSnapshot handlers;
     T newValue;
     T oldValue;
 
     void operator()() const {
-      if (!handlers) return;
-      for (const Record& record : *handlers) record->invoke(newValue, oldValue, false);
+      handlers.forEach([this](detail::Invocable<T>& record) { record.invoke(newValue, oldValue, false); });
     }
   };
 
@@ -410,57 +671,45 @@ class Observable : public RxObservable<T> {
   }
 
   virtual Notifier makeNotifier(T newValue, T oldValue) {
-    return Notifier{eventHandlers_, std::move(newValue), std::move(oldValue)};
+    return Notifier{handlers_.snapshot(), std::move(newValue), std::move(oldValue)};
   }
 
-  // Drops every entry that is this very record; a notification already running still calls it.
+  // Drops the entry of this very record; a notification already running still calls it.
   virtual void removeHandler(const detail::Invocable<T>* record) {
-    HandlerList previous;
-    {
-      detail::OptionalLockGuard guard(lockPointer());
-      if (!eventHandlers_) return;
-      std::vector<Record> remaining;
-      remaining.reserve(eventHandlers_->size());
-      for (const Record& entry : *eventHandlers_) {
-        if (entry.get() != record) remaining.push_back(entry);
-      }
-      if (remaining.size() == eventHandlers_->size()) return;
-      previous = std::move(eventHandlers_);
-      if (!remaining.empty()) eventHandlers_ = std::make_shared<const std::vector<Record>>(std::move(remaining));
-    }
-    // `previous` goes here, outside the lock: dropping the last reference to a record destroys its
-    // handler and whatever that captured.
+    // Declared before the guard: what the removal lets go is destroyed after the lock is released.
+    typename detail::HandlerTable<T>::Garbage garbage;
+    detail::OptionalLockGuard guard(lockPointer());
+    handlers_.remove(record, garbage);
   }
 
-  // Appends the record and makes its first call when the options ask for one.
+  // Appends the record and makes its first call, after releasing the lock, when the options ask for one.
   virtual void addHandler(const Record& record, ObserverRegistrationOptions options) {
-    HandlerList previous;
+    const bool firstCall = options.callsAtRegistration();
+    const bool throughQueue = firstCall && options.firstCallThroughQueue() && record->hasQueue();
+    // An assignment that slips in between the release of the lock and the submission of the first call
+    // must not reach the queue ahead of it: its delivery waits in the record until the first call is in.
+    if (throughQueue) record->holdDeliveriesUntilFirstCall();
     std::optional<T> current;
-    bool callNow = false;
     {
+      typename detail::HandlerTable<T>::Garbage garbage;
       detail::OptionalLockGuard guard(lockPointer());
-      auto grown = std::make_shared<std::vector<Record>>();
-      grown->reserve((eventHandlers_ ? eventHandlers_->size() : 0) + 1);
-      if (eventHandlers_) *grown = *eventHandlers_;
-      grown->push_back(record);
-      previous = std::exchange(eventHandlers_, std::move(grown));
-      if (options.callsAtRegistration()) {
-        if (options.firstCallThroughQueue() && record->hasQueue()) {
-          // Submitted before the lock is released (a queue push, no subscriber code), so that an
-          // assignment made right after cannot reach the queue ahead of this first call.
-          record->invoke(value_, value_, false);
-        } else {
-          current.emplace(value_);
-          callNow = true;
-        }
-      }
+      handlers_.add(record, garbage);
+      if (firstCall) current.emplace(value_);
+      guard.release();
     }
-    if (callNow) record->invoke(*current, *current, true);
+    if (!firstCall) return;
+    if (throughQueue) {
+      record->submitFirstCall(*current);
+    } else {
+      record->invoke(*current, *current, true);
+    }
   }
 
+  // The live registrations, in order; null while nobody is registered. Copies the list.
   HandlerList eventHandlers() const {
     detail::OptionalLockGuard guard(lockPointer());
-    return eventHandlers_;
+    if (handlers_.size() == 0) return nullptr;
+    return std::make_shared<const std::vector<Record>>(handlers_.records());
   }
 
  private:
@@ -477,8 +726,7 @@ class Observable : public RxObservable<T> {
   T value_;
   mutable detail::SpinLock lock_;
   const bool threadSafe_;
-  // Copy-on-write: a notification's snapshot is one reference; null while nobody is registered.
-  HandlerList eventHandlers_;
+  detail::HandlerTable<T> handlers_;
 };
 
 template <class T>

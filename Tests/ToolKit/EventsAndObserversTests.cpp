@@ -1,6 +1,9 @@
 #include "ToolKit/EventsAndObservers.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -408,26 +411,161 @@ TEST(EventsAndObserversTest, ConcurrentAssignmentsAndRegistrations) {
   EXPECT_EQ(observable->registrationCount(), 1u);
 }
 
-// A registration with `invokeNowAsync` on a queue, racing with an assignment on another thread, ends
-// with the assigned value: its first call cannot reach the queue after the assignment's pair.
-TEST(EventsAndObserversTest, InvokeNowAsyncFirstCallIsNeverQueuedBehindAConcurrentAssignment) {
-  auto queue = dispatch::DispatchQueue::create("observers.race");
-  for (int round = 0; round < 300; ++round) {
-    auto observable = Observable<int>::create(0, true);
-    int lastSeen = -1;  // touched on the serial queue only
-    std::atomic<bool> go{false};
-    std::thread assigner([&] {
-      while (!go.load()) {
-      }
-      assign(observable, 1);
-    });
-    go.store(true);
-    auto registration = observable->addObserver(ObserverRegistrationOptions::invokeNowAsync, queue,
-                                                [&lastSeen](const int& newValue, const int&) { lastSeen = newValue; });
-    assigner.join();
-    drain(queue);
-    ASSERT_EQ(lastSeen, 1) << "round " << round;
+// A value whose copies on one chosen thread run a hook once: the first copy there is let through (the
+// registration's snapshot of the current value, taken under the lock), the next one runs the hook.
+struct CopyHook {
+  std::thread::id thread;
+  int skip = 1;
+  std::function<void()> action;
+};
+std::atomic<CopyHook*> activeCopyHook{nullptr};
+
+struct Probe {
+  int value = 0;
+  explicit Probe(int v) : value(v) {}
+  Probe(const Probe& other) : value(other.value) {
+    CopyHook* hook = activeCopyHook.load();
+    if (hook == nullptr || hook->thread != std::this_thread::get_id()) return;
+    if (hook->skip > 0) {
+      --hook->skip;
+      return;
+    }
+    activeCopyHook.store(nullptr);
+    hook->action();
   }
+  Probe(Probe&& other) noexcept : value(other.value) {}
+  Probe& operator=(const Probe& other) = default;
+  Probe& operator=(Probe&& other) noexcept = default;
+};
+
+// While the registering thread copies the current value for the first call it submits, another thread
+// assigns: that assignment is not held up by the observable's lock (the first call is submitted after
+// releasing it), and its pair still reaches the queue after the first call.
+TEST(EventsAndObserversTest, InvokeNowAsyncFirstCallIsSubmittedOutsideTheLockAndAheadOfAConcurrentAssignment) {
+  auto queue = dispatch::DispatchQueue::create("observers.first-call");
+  auto observable = Observable<Probe>::create(Probe(0), true);
+  std::vector<Pair> pairs;  // touched on the serial queue only
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool go = false;
+  bool assigned = false;
+  std::thread assigner([&] {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return go; });
+    }
+    assign(observable, Probe(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    assigned = true;
+    changed.notify_all();
+  });
+  bool assignedDuringCopy = false;
+  CopyHook hook{std::this_thread::get_id(), 1, [&] {
+                  std::unique_lock<std::mutex> lock(mutex);
+                  go = true;
+                  changed.notify_all();
+                  assignedDuringCopy = changed.wait_for(lock, std::chrono::seconds(5), [&] { return assigned; });
+                }};
+  activeCopyHook.store(&hook);
+  auto registration = observable->addObserver(
+      ObserverRegistrationOptions::invokeNowAsync, queue,
+      [&pairs](const Probe& newValue, const Probe& oldValue) { pairs.emplace_back(newValue.value, oldValue.value); });
+  activeCopyHook.store(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    go = true;  // when the hook never ran
+    changed.notify_all();
+  }
+  assigner.join();
+  drain(queue);
+  EXPECT_TRUE(assignedDuringCopy) << "the assignment waited for the registration's lock";
+  EXPECT_EQ(pairs, (std::vector<Pair>{{0, 0}, {1, 0}}));
+}
+
+// One thread assigns 1, 2, 3... while others register with `invokeNowAsync` on one serial queue: every
+// registration gets its first call first, and then each later pair without a gap or a swap.
+TEST(EventsAndObserversTest, InvokeNowAsyncRegistrationsRacingWithAssignmentsSeeAnUnbrokenChain) {
+  constexpr int kRegistrars = 4;
+  constexpr int kPerRegistrar = 50;
+  constexpr int kAssignments = 3000;
+  auto queue = dispatch::DispatchQueue::create("observers.chain");
+  auto observable = Observable<int>::create(0, true);
+  std::vector<std::vector<Pair>> seen(kRegistrars * kPerRegistrar);  // each touched on the queue only
+  std::vector<std::shared_ptr<Disposable>> registrations(seen.size());
+  std::thread assigner([&] {
+    for (int i = 1; i <= kAssignments; ++i) assign(observable, i);
+  });
+  std::vector<std::thread> registrars;
+  for (int r = 0; r < kRegistrars; ++r) {
+    registrars.emplace_back([&, r] {
+      for (int k = 0; k < kPerRegistrar; ++k) {
+        auto& pairs = seen[r * kPerRegistrar + k];
+        registrations[r * kPerRegistrar + k] = observable->addObserver(
+            ObserverRegistrationOptions::invokeNowAsync, queue,
+            [&pairs](const int& newValue, const int& oldValue) { pairs.emplace_back(newValue, oldValue); });
+      }
+    });
+  }
+  for (auto& registrar : registrars) registrar.join();
+  assigner.join();
+  drain(queue);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const auto& pairs = seen[i];
+    ASSERT_FALSE(pairs.empty()) << "registration " << i;
+    EXPECT_EQ(pairs[0].first, pairs[0].second) << "registration " << i << ": the first call is not first";
+    for (std::size_t k = 1; k < pairs.size(); ++k) {
+      ASSERT_EQ(pairs[k].second, pairs[k - 1].first) << "registration " << i << ", call " << k;
+    }
+    EXPECT_EQ(pairs.back().first, kAssignments) << "registration " << i;
+  }
+  for (auto& registration : registrations) registration->dispose();
+}
+
+// Many registrations come and go, also while a notification walks them: each notification calls the
+// registrations live when it started, in order, and disposed ones let their handlers go.
+TEST_P(EventsAndObserversTest, ManyRegistrationsKeepOrderAndSnapshotsThroughGrowthAndCompaction) {
+  auto observable = InspectableObservable::create(0, GetParam());
+  std::vector<int> calls;
+  std::vector<std::shared_ptr<Disposable>> live(200);
+  auto handler = [&calls](int id) { return [&calls, id](const int&, const int&) { calls.push_back(id); }; };
+  for (int id = 0; id < 200; ++id) live[id] = observable->addObserver({}, handler(id));
+  for (int id = 0; id < 200; ++id) {
+    if (id % 3 != 0) live[id]->dispose();  // two thirds go: the table compacts
+  }
+  std::vector<int> expected;
+  for (int id = 0; id < 200; id += 3) expected.push_back(id);
+  assign(observable, 1);
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(observable->registrationCount(), expected.size());
+
+  // During a notification the first handler disposes every later one and registers 300 more (the table
+  // grows into a new block): the running notification still calls the disposed ones, not the new ones.
+  calls.clear();
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = captured;
+  auto disposer = observable->addObserver({}, [&, captured](const int& value, const int&) {
+    calls.push_back(-1);
+    if (value != 2) return;
+    for (int id = 0; id < 200; id += 3) live[id]->dispose();
+    for (int id = 1000; id < 1300; ++id) live.push_back(observable->addObserver({}, handler(id)));
+  });
+  captured.reset();
+  // Put the disposer first: re-register the survivors after it.
+  for (int id = 0; id < 200; id += 3) live[id]->dispose();
+  for (int id = 0; id < 200; id += 3) live[id] = observable->addObserver({}, handler(id));
+  assign(observable, 2);
+  std::vector<int> first{-1};
+  first.insert(first.end(), expected.begin(), expected.end());
+  EXPECT_EQ(calls, first);
+  calls.clear();
+  assign(observable, 3);
+  std::vector<int> second{-1};
+  for (int id = 1000; id < 1300; ++id) second.push_back(id);
+  EXPECT_EQ(calls, second);
+  EXPECT_EQ(observable->registrationCount(), 301u);
+  disposer->dispose();
+  disposer.reset();
+  EXPECT_TRUE(watch.expired());  // disposed outside a notification: its handler goes at once
 }
 
 TEST(EventsAndObserversTest, OptionSetOperations) {

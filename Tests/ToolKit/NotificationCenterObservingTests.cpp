@@ -70,7 +70,8 @@ TEST(NotificationCenterObservingTest, BlockRunsOnTheGivenQueue) {
   std::atomic<bool> onQueue{false};
   NotificationCenterObserving observing(name, OperationQueue::create(serial),
                                         [&](const Notification&) { onQueue = serial->isCurrent(); });
-  post(name);  // waits for the observer
+  post(name);
+  serial->sync([] {});  // the post was submitted to the queue
   EXPECT_TRUE(onQueue);
 }
 

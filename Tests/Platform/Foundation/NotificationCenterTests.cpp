@@ -15,6 +15,7 @@
 
 #include "Platform/Foundation/Number.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/Watchdog.h"
 
 namespace foundation {
 namespace {
@@ -61,6 +62,14 @@ TEST_F(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
   EXPECT_EQ(received["A first"], (std::vector<std::string>{"A+sender"}));
   EXPECT_EQ(received["all"], (std::vector<std::string>{"A+sender", "A+sender", "A", "B+sender"}));
   EXPECT_EQ(received["all second"], (std::vector<std::string>{"A+sender", "B+sender"}));
+  std::vector<std::string> order;
+  center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 1"); });
+  center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification& n) {
+    if (n.name == "C") order.push_back("every");
+  });
+  center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 2"); });
+  center->post("C");
+  EXPECT_EQ(order, (std::vector<std::string>{"C 1", "every", "C 2"}));  // registration order across both kinds
 }
 
 TEST_F(NotificationCenterTest, ObserverOfADeadSenderGetsNothing) {
@@ -92,39 +101,91 @@ TEST_F(NotificationCenterTest, CarriesUserInfoKeyedByEnumeration) {
   EXPECT_TRUE(sawAbsent);
 }
 
-// A worker posts; the observer runs on the main loop, and the worker's post returns only after it ran.
-TEST_F(NotificationCenterTest, QueueObserverRunsOnTheMainLoopAndPostWaitsForIt) {
-  std::atomic<int> order{0};
-  std::atomic<int> blockRan{0};
-  std::atomic<int> postReturned{0};
+// A worker posts; its post returns before the main loop has run the observer, which then runs there.
+TEST_F(NotificationCenterTest, QueueObserverRunsOnTheMainLoopWithoutHoldingUpThePoster) {
+  std::atomic<int> calls{0};
   std::atomic<bool> ranOnMain{false};
   center->addObserver("Changed", nullptr, OperationQueue::main(), [&](const Notification&) {
     ranOnMain = dispatch::isMainThread();
-    blockRan = ++order;
+    ++calls;
   });
-  std::thread worker([&] {
-    center->post("Changed");
-    postReturned = ++order;
-  });
-  testsupport::pumpUntil([&] { return postReturned.load() != 0; });
-  worker.join();
+  testsupport::Watchdog watchdog("a post to a main-queue observer");
+  std::thread worker([&] { center->post("Changed"); });
+  worker.join();  // the main loop has not run meanwhile
+  EXPECT_EQ(calls.load(), 0);
+  testsupport::pumpUntil([&] { return calls.load() == 1; });
   EXPECT_TRUE(ranOnMain.load());
-  EXPECT_EQ(blockRan.load(), 1);
-  EXPECT_EQ(postReturned.load(), 2);
 
-  // Posted from the main thread, the main-queue observer runs inline instead of deadlocking.
+  // Posted from the main thread, the main-queue observer runs inline.
   center->post("Changed");
-  EXPECT_EQ(order.load(), 3);
+  EXPECT_EQ(calls.load(), 2);
 }
 
-TEST_F(NotificationCenterTest, SerialQueueObserverRunsOnItsQueueAndErrorsReachThePoster) {
-  auto queue = OperationQueue::create(dispatch::DispatchQueue::create("observer"));
-  bool onQueue = false;
-  center->addObserver("A", nullptr, queue, [&](const Notification&) { onQueue = queue->underlyingQueue()->isCurrent(); });
-  center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
-  center->post("A");
-  EXPECT_TRUE(onQueue);  // no pumping needed: post waited
+// Observers on a serial queue get one poster's notifications in order, after those that registered
+// earlier; an observer removed before its submitted call runs is not called.
+TEST_F(NotificationCenterTest, SerialQueueObserversRunInOrderAndNotAfterRemoval) {
+  auto serial = dispatch::DispatchQueue::create("observer");
+  auto queue = OperationQueue::create(serial);
+  std::vector<std::string> seen;  // touched on the serial queue only
+  std::atomic<bool> offQueue{false};
+  center->addObserver("A", nullptr, queue, [&](const Notification& n) {
+    if (!serial->isCurrent()) offQueue = true;
+    seen.push_back("first " + std::any_cast<std::string>(n.userInfo->at("n")));
+  });
+  center->addObserver(std::nullopt, nullptr, queue, [&](const Notification& n) {
+    seen.push_back("every " + n.name);
+  });
+  std::mutex gate;
+  std::unique_lock<std::mutex> held(gate);
+  serial->async([&] { std::lock_guard<std::mutex> wait(gate); });  // keeps the queue busy
+  auto removed = center->addObserver("A", nullptr, queue, [&](const Notification&) { seen.push_back("removed"); });
+  for (const char* n : {"1", "2", "3"}) center->post("A", nullptr, UserInfo{{"n", std::string(n)}});
+  center->removeObserver(removed);  // its three calls are still queued
+  held.unlock();
+  serial->sync([] {});
+  EXPECT_FALSE(offQueue.load());
+  EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "every A", "first 2", "every A", "first 3", "every A"}));
+}
+
+TEST_F(NotificationCenterTest, ErrorsOfObserversOnThePostingThreadReachThePoster) {
+  int later = 0;
+  center->addObserver("Fail", nullptr, nullptr, [](const Notification&) { throw std::runtime_error("observer failed"); });
+  center->addObserver("Fail", nullptr, nullptr, [&](const Notification&) { ++later; });
   EXPECT_THROW(center->post("Fail"), std::runtime_error);
+  EXPECT_EQ(later, 0);  // the rest of that post is skipped
+}
+
+TEST(NotificationCenterDeathTest, AnErrorOfAQueueObserverStopsTheProcess) {
+  EXPECT_DEATH(
+      {
+        auto center = NotificationCenter::create();
+        auto queue = OperationQueue::create(dispatch::DispatchQueue::create("failing-observer"));
+        center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
+        center->post("Fail");
+        queue->underlyingQueue()->sync([] {});
+      },
+      "uncaught exception on queue failing-observer: observer failed");
+}
+
+// Two serial queues, each running a block that posts to an observer on the other one at the same time.
+TEST_F(NotificationCenterTest, TwoQueuesPostingToEachOthersObserversDoNotWaitForEachOther) {
+  testsupport::Watchdog watchdog("two queues posting to each other's observers");
+  auto first = dispatch::DispatchQueue::create("first");
+  auto second = dispatch::DispatchQueue::create("second");
+  std::atomic<int> delivered{0};
+  center->addObserver("ToFirst", nullptr, OperationQueue::create(first), [&](const Notification&) { ++delivered; });
+  center->addObserver("ToSecond", nullptr, OperationQueue::create(second), [&](const Notification&) { ++delivered; });
+  std::atomic<int> running{0};
+  auto postWhenBothRun = [&](const char* name) {
+    ++running;
+    ASSERT_TRUE(waitFor([&] { return running.load() == 2; }));
+    center->post(name);
+  };
+  first->async([&] { postWhenBothRun("ToSecond"); });
+  second->async([&] { postWhenBothRun("ToFirst"); });
+  ASSERT_TRUE(waitFor([&] { return delivered.load() == 2; }));
+  first->sync([] {});
+  second->sync([] {});
 }
 
 TEST_F(NotificationCenterTest, RemovingReleasesTheBlockAndIgnoresForeignTokens) {
@@ -178,6 +239,35 @@ TEST_F(NotificationCenterTest, BlocksMayRemoveThemselvesAddObserversAndPost) {
   EXPECT_EQ(selfCalls, 1);
   EXPECT_EQ(nestedCalls, 2);
   EXPECT_EQ(lateCalls, 1);
+}
+
+// Several threads run one observer's block at once and each removes the observer from inside it: none
+// waits for the others, no call starts afterwards, and the last call to leave releases the block.
+TEST_F(NotificationCenterTest, ObserverRemovingItselfWhileSeveralThreadsRunItDoesNotHang) {
+  testsupport::Watchdog watchdog("self-removal from several threads at once");
+  constexpr int kThreads = 3;
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> inside{0};
+    std::atomic<int> returned{0};
+    auto captured = std::make_shared<int>(round);
+    std::weak_ptr<int> watch = captured;
+    NotificationCenter::ObserverToken token;
+    token = center->addObserver("Tick", nullptr, nullptr, [&, captured](const Notification&) {
+      ++inside;
+      ASSERT_TRUE(waitFor([&] { return inside.load() == kThreads; }));
+      center->removeObserver(token);
+      EXPECT_EQ(*captured, round);  // still alive while calls run
+      ++returned;
+    });
+    captured.reset();
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) posters.emplace_back([&] { center->post("Tick"); });
+    for (auto& poster : posters) poster.join();
+    ASSERT_EQ(returned.load(), kThreads);
+    EXPECT_TRUE(watch.expired());
+    center->post("Tick");
+    EXPECT_EQ(inside.load(), kThreads);
+  }
 }
 
 // Posters keep posting from several threads while another thread removes the observer: once removal
