@@ -1,0 +1,39 @@
+#pragma once
+
+// Pins the process's default locale and time zone for the life of a test and puts the previous ones back
+// afterwards, so that texts and calendar arithmetic do not depend on the machine running the tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Calendar.h"
+
+namespace testsupport {
+
+class PinnedLocale {
+ public:
+  PinnedLocale(std::string_view locale, std::string_view timeZone)
+      : savedLocale_(foundation::defaultLocaleIdentifier()), savedZone_(foundation::defaultTimeZoneIdentifier()) {
+    pin(locale, timeZone);
+  }
+  ~PinnedLocale() {
+    foundation::setDefaultLocale(savedLocale_);
+    foundation::setDefaultTimeZone(savedZone_);
+  }
+  PinnedLocale(const PinnedLocale&) = delete;
+  PinnedLocale& operator=(const PinnedLocale&) = delete;
+
+  // Pins another locale and zone within the same test.
+  static void pin(std::string_view locale, std::string_view timeZone) {
+    foundation::setDefaultLocale(locale);
+    EXPECT_TRUE(foundation::setDefaultTimeZone(timeZone)) << "unknown zone " << timeZone;
+  }
+
+ private:
+  std::string savedLocale_;
+  std::string savedZone_;
+};
+
+}  // namespace testsupport
