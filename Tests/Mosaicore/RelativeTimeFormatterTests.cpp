@@ -13,15 +13,7 @@ namespace {
 using foundation::Date;
 using mosaicore::RelativeTimeFormatter;
 
-Date at(const char* zone, int year, int month, int day, int hour = 0, int minute = 0) {
-  foundation::DateComponents components;
-  components.year = year;
-  components.month = month;
-  components.day = day;
-  components.hour = hour;
-  components.minute = minute;
-  return *foundation::Calendar::gregorian(zone)->date(components);
-}
+using testsupport::at;
 
 class RelativeTimeFormatterTest : public ::testing::Test {
  protected:

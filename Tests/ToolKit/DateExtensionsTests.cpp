@@ -14,16 +14,7 @@ using foundation::Date;
 using foundation::FormattingContext;
 using Style = foundation::DateFormatter::Style;
 
-Date at(const char* zone, int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  foundation::DateComponents components;
-  components.year = year;
-  components.month = month;
-  components.day = day;
-  components.hour = hour;
-  components.minute = minute;
-  components.second = second;
-  return *foundation::Calendar::gregorian(zone)->date(components);
-}
+using testsupport::at;
 
 class DateExtensionsTest : public ::testing::Test {
  protected:

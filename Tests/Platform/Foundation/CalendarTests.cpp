@@ -14,17 +14,7 @@ using foundation::CalendarComponent;
 using foundation::Date;
 using foundation::DateComponents;
 
-// The moment of a wall time in `zone`.
-Date at(const char* zone, int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  DateComponents components;
-  components.year = year;
-  components.month = month;
-  components.day = day;
-  components.hour = hour;
-  components.minute = minute;
-  components.second = second;
-  return *Calendar::gregorian(zone)->date(components);
-}
+using testsupport::at;
 
 class CalendarTest : public ::testing::Test {
  protected:

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pins the process's default locale and time zone for the life of a test and puts the previous ones back
-// afterwards, so that texts and calendar arithmetic do not depend on the machine running the tests.
+// afterwards, so that texts and calendar arithmetic do not depend on the machine running the tests; and
+// names moments by their wall time in a zone.
 
 #include <gtest/gtest.h>
 
@@ -35,5 +36,18 @@ class PinnedLocale {
   std::string savedLocale_;
   std::string savedZone_;
 };
+
+// The moment at which the clocks in `zone` show the given Gregorian wall time.
+inline foundation::Date at(const char* zone, int year, int month, int day, int hour = 0, int minute = 0,
+                           int second = 0) {
+  foundation::DateComponents components;
+  components.year = year;
+  components.month = month;
+  components.day = day;
+  components.hour = hour;
+  components.minute = minute;
+  components.second = second;
+  return *foundation::Calendar::gregorian(zone)->date(components);
+}
 
 }  // namespace testsupport
