@@ -1,15 +1,13 @@
 #include "Mosaicore/Implementation/Extensions/StringExtensions.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
-#include <memory>
 #include <vector>
 
 #include "Mosaicore/Implementation/BrandDefinitions.h"
 #include "Mosaicore/Implementation/Extensions/DataExtensions.h"
 #include "Platform/Foundation/FatalError.h"
+#include "ToolKit/Characters.h"
 
 namespace mosaicore {
 
@@ -42,44 +40,12 @@ int compareDigitRuns(std::string_view left, std::string_view right) {
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-struct BreakIteratorCloser {
-  void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
-};
-
-// A character break iterator for this thread, reused across calls.
-UBreakIterator* characterBreakIterator() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> opened(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
-    if (U_FAILURE(status)) foundation::fatalError("ICU could not open a character break iterator");
-    return opened;
-  }();
-  return iterator.get();
-}
-
 // The byte length of the first `count` characters of `text`, or none when `text` has `count` characters
 // or fewer (so that the caller keeps the whole string).
 std::optional<std::size_t> lengthOfFirstCharactersIfLonger(std::string_view text, std::size_t count) {
-  if (text.empty()) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  if (U_FAILURE(status)) foundation::fatalError("ICU could not read a string as UTF-8 text");
-  UBreakIterator* iterator = characterBreakIterator();
-  ubrk_setUText(iterator, utext, &status);
-  if (U_FAILURE(status)) {
-    utext_close(utext);
-    foundation::fatalError("ICU could not segment a string into characters");
-  }
-  std::int32_t boundary = ubrk_first(iterator);
-  for (std::size_t seen = 0; seen < count && boundary != UBRK_DONE; ++seen) boundary = ubrk_next(iterator);
-  std::optional<std::size_t> result;
-  if (boundary != UBRK_DONE && static_cast<std::size_t>(boundary) < text.size()) {
-    result = static_cast<std::size_t>(boundary);
-  }
-  // Leave the iterator without a reference to the text that is about to go away.
-  ubrk_setText(iterator, nullptr, 0, &status);
-  utext_close(utext);
-  return result;
+  std::vector<std::size_t> boundaries = toolkit::characterBoundaries(text);
+  if (boundaries.size() - 1 <= count) return std::nullopt;
+  return boundaries[count];
 }
 
 }  // namespace
