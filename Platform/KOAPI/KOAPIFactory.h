@@ -2,6 +2,19 @@
 
 // The entry to the back end: a process-wide factory of managers, the back end's folders, and the log
 // sink through which the back end writes its own lines.
+//
+// How every manager represents the back end, for all areas alike:
+// - A blocking call runs on the caller's thread and reports a failure by throwing a `foundation::NSError`
+//   (most of `KOAPIErrorDomain`; code 9 anywhere is an authorisation the user cancelled). A call that
+//   succeeds returns normally; one that answers an object answers null when the back end has nothing to
+//   say (the caller decides what that means; the framework's workers fail with code 1 of their own
+//   domain).
+// - Members of the parameter and configuration objects are optional: absent means "not part of this
+//   object", and in a write "no change".
+// - Notification user info carries objects as `std::shared_ptr<foundation::Object>`, numbers and
+//   Booleans (the services status) as `foundation::Number` and text as `std::string`
+//   (`KOAPINotifications.h`).
+// - Each `create...` call makes a new manager; null means the back end cannot serve that area now.
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/KOAPI/Simulator/SimulatedManagers.h"
+#include "Platform/KOAPI/Simulator/SimulatedShields.h"
 
 namespace koapi::simulator {
 
@@ -21,7 +22,8 @@ std::shared_ptr<SimulatedBackEnd> SimulatedBackEnd::install() {
 
 SimulatedBackEnd::SimulatedBackEnd(std::shared_ptr<foundation::NotificationCenter> center)
     : center_(std::move(center)),
-      notificationQueue_(dispatch::DispatchQueue::create(kNotificationQueueLabel)) {}
+      notificationQueue_(dispatch::DispatchQueue::create(kNotificationQueueLabel)),
+      shields_(std::make_shared<SimulatedShields>()) {}
 
 SimulatedBackEnd::~SimulatedBackEnd() {
   // Notifications already posted are still delivered: they hold what they need, not the back end.

@@ -21,6 +21,8 @@
 
 namespace koapi::simulator {
 
+class SimulatedShields;
+
 // One call the simulated back end received, in the words of its manager: the call's name and, where
 // the call takes arguments, a short text of them.
 struct ReceivedCall {
@@ -86,6 +88,11 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   // True on the thread that delivers the back end's notifications.
   bool isNotificationThread() const;
 
+  // --- State of the areas ----------------------------------------------------------------------------
+  // The shield configurations; a test may change or forget shields through it directly (that posts
+  // through `postNotification` like a write).
+  SimulatedShields& shields() const { return *shields_; }
+
   // --- For the areas' managers ---------------------------------------------------------------------
   // Records the call, logs it and takes the answer injected for it.
   CallOutcome takeCall(const std::string& name, const std::string& details = {});
@@ -117,6 +124,7 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
 
   const std::shared_ptr<foundation::NotificationCenter> center_;
   const std::shared_ptr<dispatch::DispatchQueue> notificationQueue_;
+  const std::shared_ptr<SimulatedShields> shields_;
 
   mutable std::mutex mutex_;
   std::vector<ReceivedCall> receivedCalls_;

@@ -20,10 +20,20 @@ class SimulatedManagerBase : public virtual foundation::Object {
   std::shared_ptr<SimulatedBackEnd> backEnd_;
 };
 
-// The simulated configuration manager; usable from any thread.
+// The simulated configuration manager; usable from any thread. Its calls are received calls of their own
+// names ("getShieldsConfigFor", "setWithShieldsConfig", "addWithSmartVPNCustomDomain",
+// "removeWithSmartVPNCustomDomain"), so a test can make each fail or answer empty; an empty answer to a
+// write changes nothing and posts nothing. Writes merge into the back end's `shields()` and post the
+// changed shields' notifications from the back end's notification thread.
 class SimulatedConfigManager : public KOAPIConfigManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  std::shared_ptr<KOAPIShieldsConfigProtocol> getShieldsConfigFor(KOAPIShieldsConfigReadRequest request) override;
+  void setWithShieldsConfig(const std::shared_ptr<KOAPIShieldsConfigProtocol>& config) override;
+  void addWithSmartVPNCustomDomain(const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain,
+                                   const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& replacing) override;
+  void removeWithSmartVPNCustomDomain(const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain) override;
 };
 
 // The simulated ransomware-protection manager; usable from any thread.

@@ -1,0 +1,123 @@
+#pragma once
+
+// What every model worker shares: getting its manager from the back-end factory, turning an empty
+// answer into an error, the write promise that runs a blocking call on the worker's queue, reading the
+// objects that change notifications carry, and observables that take only newer values.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Mosaicore/Implementation/ExecuteAPICall.h"
+#include "Mosaicore/Implementation/KOErrorCodes.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Values.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
+#include "ToolKit/EventsAndObservers.h"
+#include "ToolKit/Promise.h"
+
+namespace mosaicore {
+
+// What a write of a model worker returns: run it to make the call; it settles on the main queue.
+using WritePromise = std::shared_ptr<toolkit::Promise<foundation::Unit, foundation::NSError>>;
+
+namespace detail {
+
+// Stops the process: the host built a worker without a back end, or the back end refused the manager.
+[[noreturn]] void missingManager(const char* managerName, bool factoryExists);
+
+}  // namespace detail
+
+// A new manager from the shared factory, made with `create` (one of its `create...` members). Without a
+// factory, or when the factory answers null, the process stops with a message naming `managerName`: a
+// worker cannot be built without its manager. May be called from any thread.
+template <class Manager>
+std::shared_ptr<Manager> createManager(std::shared_ptr<Manager> (koapi::KOAPIFactory::*create)(),
+                                       const char* managerName) {
+  auto factory = koapi::KOAPIFactory::sharedInstance();
+  if (!factory) detail::missingManager(managerName, false);
+  std::shared_ptr<Manager> manager = (factory.get()->*create)();
+  if (!manager) detail::missingManager(managerName, true);
+  return manager;
+}
+
+// `reply` itself, or, for an empty answer, a thrown `NSError` of `KOErrorDomain` with `operationFailed`.
+template <class T>
+std::shared_ptr<T> requireReply(std::shared_ptr<T> reply) {
+  if (!reply) throw nserror(KOErrorCodes::operationFailed);
+  return reply;
+}
+
+// A write: each run hands `block` to `executeAPICall` on `queue` (not only for exceptions, with the
+// caller's `ignoreAuthCanceled`) and settles with its outcome on the main queue. The promise holds the
+// queue and the block (with what it captured), never the worker. May be made on any thread.
+WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, bool ignoreAuthCanceled,
+                              std::function<void()> block);
+
+// The object a change notification carries under "KOAPIConfigurationKey", when it adopts `P`; null for
+// a notification without user info, without the key or with anything else there.
+std::shared_ptr<foundation::Object> configurationObject(const foundation::Notification& notification);
+template <class P>
+std::shared_ptr<P> configurationFrom(const foundation::Notification& notification) {
+  return std::dynamic_pointer_cast<P>(configurationObject(notification));
+}
+
+// The Boolean of a services-status notification ("KOAPIStatusKey"); none when it carries no number.
+std::optional<bool> servicesStatus(const foundation::Notification& notification);
+
+// Hands out the generations of the values that reach one worker's observables, and the lock under which
+// they are compared. A generation is taken when a value's observation begins: when a read starts, or
+// when a notification arrives. Usable from any thread.
+class ModelGenerations {
+ public:
+  std::uint64_t next() {
+    std::lock_guard lock(mutex_);
+    return ++last_;
+  }
+
+ private:
+  template <class>
+  friend class GenerationalObservable;
+  std::mutex mutex_;
+  std::uint64_t last_ = 0;
+};
+
+// A published observable (created thread-safe) that takes a value only when its generation is newer than
+// that of the value it holds, so that a read that lands after a newer notification, or after a newer
+// read, cannot put back an older state. Subscribers are notified after every lock is released, and
+// every taken value notifies, also an equal one. Usable from any thread.
+template <class T>
+class GenerationalObservable {
+ public:
+  GenerationalObservable(ModelGenerations& generations, T initial)
+      : generations_(generations), observable_(toolkit::Observable<T>::create(std::move(initial), true)) {}
+
+  const std::shared_ptr<toolkit::RxObservable<T>>& observable() const { return published_; }
+
+  // Stores `value` when `generation` is newer than the held one; answers whether it did.
+  bool assign(T value, std::uint64_t generation) {
+    std::optional<typename toolkit::Observable<T>::Notifier> notifier;
+    {
+      std::lock_guard lock(generations_.mutex_);
+      if (generation <= generation_) return false;
+      generation_ = generation;
+      notifier.emplace(observable_->exchangeValue(std::move(value)));
+    }
+    (*notifier)();
+    return true;
+  }
+
+ private:
+  ModelGenerations& generations_;
+  const std::shared_ptr<toolkit::Observable<T>> observable_;
+  const std::shared_ptr<toolkit::RxObservable<T>> published_ = observable_;
+  std::uint64_t generation_ = 0;  // guarded by the generations' mutex
+};
+
+}  // namespace mosaicore
