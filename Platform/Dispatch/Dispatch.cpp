@@ -690,13 +690,12 @@ const std::shared_ptr<DispatchQueue>& DispatchQueue::global(QoS qos) {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos) {
-  // A queue whose last reference goes while it has work lives on until that work is done.
-  return std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::serial, std::move(label), qos),
-                                        [](DispatchQueue* queue) { detail::QueueImpl::of(*queue).lastReferenceDropped(); });
+  return create(std::move(label), qos, Attributes{});
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos, Attributes attributes) {
   Kind kind = attributes.contains(Attributes::concurrent) ? Kind::concurrent : Kind::serial;
+  // A queue whose last reference goes while it has work lives on until that work is done.
   return std::shared_ptr<DispatchQueue>(new DispatchQueue(kind, std::move(label), qos),
                                         [](DispatchQueue* queue) { detail::QueueImpl::of(*queue).lastReferenceDropped(); });
 }

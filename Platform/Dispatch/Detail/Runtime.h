@@ -239,9 +239,8 @@ class WorkerPool {
   void scheduleDrain(QueueImpl* queue);
 
   // For tests: the most threads the pool may have (growing past it stops the process), the threads it
-  // has, the threads it ever started, and the capacity of its task ring.
+  // ever started, and the capacity of its task ring.
   void setThreadCapForTesting(int cap);
-  int threadCountForTesting();
   std::uint64_t threadsStartedForTesting();
   std::size_t ringCapacityForTesting();
 

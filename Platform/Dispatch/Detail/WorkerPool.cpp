@@ -285,8 +285,6 @@ void WorkerPool::setThreadCapForTesting(int cap) {
   threadCap_ = std::clamp(cap, 1, kMaxThreads);
 }
 
-int WorkerPool::threadCountForTesting() { return threads_.load(std::memory_order_seq_cst); }
-
 std::uint64_t WorkerPool::threadsStartedForTesting() {
   std::lock_guard<std::mutex> lock(parkMutex_);
   return threadsStarted_;

@@ -26,8 +26,9 @@ void busyFor(int micros) {
   }
 }
 
-// A backlog of short blocks that only compute is run by about one thread per core, and the task ring it
-// filled gives its memory back once drained.
+// A backlog of short blocks that only compute is run by about one thread per core (threads left from
+// earlier tests may be woken, but no more are started), and the task ring it filled gives its memory
+// back once drained.
 TEST(WorkerPoolTest, BacklogOfShortBlocksStaysNearTheCoreCount) {
   constexpr int kBlocks = 200'000;
   WorkerPool& pool = WorkerPool::shared();
@@ -52,7 +53,6 @@ TEST(WorkerPoolTest, BacklogOfShortBlocksStaysNearTheCoreCount) {
   }
   std::uint64_t started = pool.threadsStartedForTesting() - startedBefore;
   EXPECT_LE(started, static_cast<std::uint64_t>(2 * cores())) << "threads started for the backlog";
-  EXPECT_LE(pool.threadCountForTesting(), 2 * cores() + 8);
   // Drained: the ring is back to a small size whatever its peak was.
   RecordProperty("peakRingCapacity", static_cast<int>(peakCapacity));
   EXPECT_LE(pool.ringCapacityForTesting(), 1024u) << "peak was " << peakCapacity;
