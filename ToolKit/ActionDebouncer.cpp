@@ -1,5 +1,6 @@
 #include "ToolKit/ActionDebouncer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +11,9 @@ namespace toolkit {
 namespace {
 
 constexpr double kNoDate = std::numeric_limits<double>::quiet_NaN();
+// Times closer than this count as the same: dates near today carry rounding errors of this order into
+// the delays worked out from them.
+constexpr double kSameTime = 1e-6;
 
 void requireArguments(const ActionDebouncer::Queue& queue, const std::shared_ptr<TimeSource>& timeSource) {
   if (!queue) throw std::invalid_argument("ActionDebouncer needs a queue");
@@ -17,6 +21,16 @@ void requireArguments(const ActionDebouncer::Queue& queue, const std::shared_ptr
 }
 
 }  // namespace
+
+// A scheduled run and the state of its timer; touched only on the debouncer's queue.
+struct ActionDebouncer::Run {
+  std::function<void()> action;  // empty once run or cancelled
+  bool setsLastEmit = false;
+  bool cancelled = false;
+  bool armed = false;  // its timer has not fired yet
+  double fireAt = 0;   // when the armed timer fires, on the debouncer's clock
+  double dueAt = 0;    // when the run is due (never before `fireAt`)
+};
 
 ActionDebouncer::ActionDebouncer(Modes mode, double limit, Queue queue,
                                  std::shared_ptr<TimeSource> timeSource)
@@ -62,9 +76,7 @@ void ActionDebouncer::execute(std::shared_ptr<const Promise<foundation::Unit, fo
       false);
 }
 
-void ActionDebouncer::cancel() {
-  if (workItem_) workItem_->cancel();
-}
+void ActionDebouncer::cancel() { cancelPending(); }
 
 std::optional<foundation::Date> ActionDebouncer::lastEmit() const {
   const double seconds = lastEmit_.load(std::memory_order_acquire);
@@ -73,20 +85,54 @@ std::optional<foundation::Date> ActionDebouncer::lastEmit() const {
 }
 
 void ActionDebouncer::schedule(std::function<void()> action, bool setsLastEmit) {
-  std::weak_ptr<ActionDebouncer> weakSelf = weak_from_this();
-  auto wrapper = dispatch::DispatchWorkItem::create([weakSelf, action = std::move(action), setsLastEmit] {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    action();
-    if (setsLastEmit) self->setLastEmitToNow();
-  });
-  const double delay = nextDelay();
-  workItem_ = wrapper;
-  timeSource_->asyncAfter(queue_, delay, [wrapper] { wrapper->perform(); });
+  const foundation::Date now = timeSource_->now();
+  const double delay = nextDelay(now);
+  const double due = now.timeIntervalSince1970 + delay;
+  if (workItem_ && workItem_->cancelled && workItem_->armed && workItem_->fireAt <= due + kSameTime) {
+    // Replaces the run just cancelled: its timer fires no later than this run is due.
+    Run& run = *workItem_;
+    run.cancelled = false;
+    run.action = std::move(action);
+    run.setsLastEmit = setsLastEmit;
+    run.dueAt = std::max(due, run.fireAt);
+    return;
+  }
+  // A run whose timer has fired is done with; the previous group's pending run stays as it is.
+  std::shared_ptr<Run> run = workItem_ && !workItem_->armed ? workItem_ : std::make_shared<Run>();
+  run->cancelled = false;
+  run->action = std::move(action);
+  run->setsLastEmit = setsLastEmit;
+  workItem_ = run;
+  arm(run, now.timeIntervalSince1970, delay);
 }
 
-double ActionDebouncer::nextDelay() {
-  const foundation::Date now = timeSource_->now();
+void ActionDebouncer::arm(const std::shared_ptr<Run>& run, double now, double delay) {
+  run->armed = true;
+  run->fireAt = now + delay;
+  run->dueAt = run->fireAt;
+  std::weak_ptr<ActionDebouncer> weakSelf = weak_from_this();
+  timeSource_->asyncAfter(queue_, delay, [weakSelf, run] {
+    if (auto self = weakSelf.lock()) self->fire(run);
+  });
+}
+
+void ActionDebouncer::fire(const std::shared_ptr<Run>& run) {
+  run->armed = false;
+  if (run->cancelled) return;
+  const double later = run->dueAt - run->fireAt;
+  if (later > kSameTime) {
+    // Triggers moved the run's time on since the timer was set: wait for the rest.
+    arm(run, run->fireAt, later);
+    return;
+  }
+  std::function<void()> action = std::move(run->action);
+  run->action = nullptr;
+  const bool setsLastEmit = run->setsLastEmit;
+  action();
+  if (setsLastEmit) setLastEmitToNow();
+}
+
+double ActionDebouncer::nextDelay(foundation::Date now) {
   if (mode_ == Modes::groupTriggersInInterval) {
     const double elapsed = now.timeIntervalSince(firstGroupAdd_);
     if (elapsed >= 0 && elapsed < limit_) {
@@ -114,7 +160,9 @@ double ActionDebouncer::nextDelay() {
 }
 
 void ActionDebouncer::cancelPending() {
-  if (workItem_) workItem_->cancel();
+  if (!workItem_ || workItem_->cancelled) return;
+  workItem_->cancelled = true;
+  workItem_->action = nullptr;  // what it holds goes now, not when its timer fires
 }
 
 void ActionDebouncer::setLastEmitToNow() {

@@ -28,6 +28,11 @@ namespace toolkit {
 // on the debouncer's own queue, where its runs happen; only `lastEmit` may be written from elsewhere (by
 // a promise that settles on another thread). A run scheduled by a debouncer that is destroyed before the
 // run comes does nothing.
+//
+// A burst costs one timer: a trigger that replaces the pending run takes over its timer, moving the run's
+// time later when it must (the timer then waits once more for the difference). Only a run that must come
+// sooner than the pending one's timer, or a new group while the previous group's run is still pending,
+// takes a timer of its own.
 class ActionDebouncer : public foundation::Object, public std::enable_shared_from_this<ActionDebouncer> {
  public:
   enum class Modes { triggerMaxOnceInInterval, groupTriggersInInterval };
@@ -67,18 +72,24 @@ class ActionDebouncer : public foundation::Object, public std::enable_shared_fro
  private:
   ActionDebouncer(Modes mode, double limit, Queue queue, std::shared_ptr<TimeSource> timeSource);
 
-  // Wraps `action` in a run that holds this debouncer weakly and schedules it after the mode's delay.
+  struct Run;
+
+  // Schedules `action` after the mode's delay, in a run that holds this debouncer weakly.
   void schedule(std::function<void()> action, bool setsLastEmit);
-  // The delay of a new run; may cancel the pending one.
-  double nextDelay();
+  // The delay of a new run at `now`; may cancel the pending one.
+  double nextDelay(foundation::Date now);
   void cancelPending();
+  // Starts a timer for `run` that fires `delay` seconds after `now`.
+  void arm(const std::shared_ptr<Run>& run, double now, double delay);
+  // The run's timer has fired, on the queue.
+  void fire(const std::shared_ptr<Run>& run);
   void setLastEmitToNow();
 
   const Modes mode_;
   const double limit_;
   const Queue queue_;
   const std::shared_ptr<TimeSource> timeSource_;          // the clock (`nowProvider`) and the deadlines
-  std::shared_ptr<dispatch::DispatchWorkItem> workItem_;  // the run scheduled last
+  std::shared_ptr<Run> workItem_;                         // the run scheduled last
   std::atomic<double> lastEmit_;                          // seconds since 1970; NaN for none
   foundation::Date firstGroupAdd_ = foundation::Date::distantPast();
 };

@@ -21,6 +21,7 @@
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "ToolKit/ObjectHolder.h"
+#include "ToolKit/OptionalQueue.h"
 #include "ToolKit/Promise.h"
 #include "ToolKit/Result.h"
 #include "ToolKit/TimeSource.h"
@@ -276,6 +277,19 @@ std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::delay(
     timeSource->asyncAfter(dispatch::DispatchQueue::global(dispatch::QoS::default_), seconds,
                            [completion = std::move(completion)] { completion(ResultType::success()); });
   });
+}
+
+// Submits `block` asynchronously to `queue` with the given work-item flags (none when absent) when there
+// is a queue; with a null queue calls it at once, on the calling thread, before returning. May be called
+// from any thread; call it qualified (`toolkit::async`).
+template <class Block>
+void async(const std::shared_ptr<dispatch::DispatchQueue>& queue, std::optional<dispatch::DispatchWorkItemFlags> flags,
+           Block&& block) {
+  if (queue) {
+    queue->async(flags.value_or(dispatch::DispatchWorkItemFlags{}), std::forward<Block>(block));
+  } else {
+    std::invoke(block);
+  }
 }
 
 }  // namespace toolkit

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
-
 #include "Platform/Dispatch/Detail/Runtime.h"
 
 namespace dispatch {
@@ -37,13 +33,6 @@ void runGuarded(Block& block, const DispatchQueue& queue) noexcept {
 }
 
 __attribute__((tls_model("initial-exec"))) thread_local Frame* innermost = nullptr;
-
-struct LaterFirst {
-  bool operator()(const TimedEntry& a, const TimedEntry& b) const {
-    if (a.deadline != b.deadline) return a.deadline > b.deadline;
-    return a.sequence > b.sequence;
-  }
-};
 
 // The main queue's blocks, drained by the main loop.
 struct MainState {
@@ -156,6 +145,12 @@ void NodeCache::clear() noexcept {
   cache.ended_ = true;  // blocks submitted later in this thread's exit free their nodes at once
 }
 
+std::size_t mainRingCapacityForTesting() {
+  MainState& state = MainState::shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.items.capacity();
+}
+
 Frame::Frame(DispatchQueue* q) noexcept : queue(q), outer(innermost) { innermost = this; }
 Frame::~Frame() { innermost = outer; }
 
@@ -170,29 +165,179 @@ bool threadRuns(const DispatchQueue* queue) noexcept {
 
 // ----- timers ---------------------------------------------------------------------------------------
 
-struct TimerThread::State {
-  asio::io_context io{1};
-  asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
-};
-
 TimerThread& TimerThread::shared() {
   static TimerThread* timers = new TimerThread;  // never destroyed, like the pool
   return *timers;
 }
 
-TimerThread::TimerThread() : state_(new State) {
-  State* state = state_;
-  std::thread([state] { state->io.run(); }).detach();
+TimerThread::TimerThread() {
+  std::thread([this] { loop(); }).detach();
 }
 
-void TimerThread::schedule(DispatchTime deadline, Block&& fire) {
-  auto timer = std::make_shared<asio::steady_timer>(state_->io, deadline.point);
-  timer->async_wait([timer, fire = std::move(fire)](const asio::error_code&) mutable { fire(); });
+void TimerThread::siftUp(std::size_t index) {
+  Entry entry = heap_[index];
+  while (index > 0) {
+    std::size_t parent = (index - 1) / 2;
+    if (!earlier(entry, heap_[parent])) break;
+    place(index, heap_[parent]);
+    index = parent;
+  }
+  place(index, entry);
+}
+
+void TimerThread::siftDown(std::size_t index) {
+  Entry entry = heap_[index];
+  std::size_t size = heap_.size();
+  for (;;) {
+    std::size_t child = 2 * index + 1;
+    if (child >= size) break;
+    if (child + 1 < size && earlier(heap_[child + 1], heap_[child])) ++child;
+    if (!earlier(heap_[child], entry)) break;
+    place(index, heap_[child]);
+    index = child;
+  }
+  place(index, entry);
+}
+
+Node* TimerThread::removeAt(std::size_t index) {
+  Node* node = heap_[index].node;
+  Entry last = heap_.back();
+  heap_.pop_back();
+  if (index < heap_.size()) {
+    place(index, last);
+    if (index > 0 && earlier(last, heap_[(index - 1) / 2])) {
+      siftUp(index);
+    } else {
+      siftDown(index);
+    }
+  }
+  // Memory follows the live deadlines: a heap that was large gives most of it back.
+  if (heap_.capacity() > 1024 && heap_.size() < heap_.capacity() / 8) heap_.shrink_to_fit();
+  return node;
+}
+
+void TimerThread::noteEarliest() {
+  Clock::time_point earliest = heap_.empty() ? Clock::time_point::max() : heap_.front().deadline;
+  earliest_.store(earliest.time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void TimerThread::schedule(DispatchTime deadline, Node* node) {
+  std::vector<Node*> garbage;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (node->timerItem != nullptr && node->timerItem->timerNode_.load(std::memory_order_relaxed) == nullptr) {
+      node->timerItem->timerNode_.store(node, std::memory_order_release);
+    }
+    heap_.push_back(Entry{deadline.point, sequence_++, node});
+    siftUp(heap_.size() - 1);
+    if (heap_.front().node == node) {
+      noteEarliest();
+      Clock::time_point now = Clock::now();
+      if (deadline.point <= now) {
+        releaseDueLocked(now, garbage);
+      } else {
+        wake = deadline.point < waitingUntil_;
+      }
+    }
+  }
+  if (wake) condition_.notify_one();
+  dispose(garbage);
+}
+
+void TimerThread::cancel(DispatchWorkItem& item) {
+  Node* node = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    node = item.timerNode_.exchange(nullptr, std::memory_order_acq_rel);
+    if (node == nullptr) return;
+    removeAt(node->heapIndex);
+    noteEarliest();
+  }
+  std::vector<Node*> garbage{node};
+  dispose(garbage);
+}
+
+void TimerThread::releaseDue() {
+  Clock::time_point now = Clock::now();
+  if (now.time_since_epoch().count() < earliest_.load(std::memory_order_relaxed)) return;
+  std::vector<Node*> garbage;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    releaseDueLocked(now, garbage);
+  }
+  dispose(garbage);
+}
+
+void TimerThread::releaseDueLocked(Clock::time_point now, std::vector<Node*>& garbage) {
+  // Submitting under the lock keeps deadline order when two threads release at once.
+  while (!heap_.empty() && heap_.front().deadline <= now) {
+    Node* node = removeAt(0);
+    DispatchWorkItem* item = node->timerItem;
+    if (item != nullptr && item->timerNode_.load(std::memory_order_relaxed) == node) {
+      item->timerNode_.store(nullptr, std::memory_order_relaxed);
+    }
+    if (item != nullptr && item->isCancelled()) {
+      garbage.push_back(node);
+      continue;
+    }
+    // Once the block is in its queue, the queue keeps itself alive for it: letting go of the reference
+    // here ends nothing but an idle queue (no block of ours runs in its destruction).
+    std::shared_ptr<DispatchQueue> keepAlive = std::move(node->timerKeepAlive);
+    node->timerQueue->submitTimed(node);
+  }
+  noteEarliest();
+}
+
+void TimerThread::dispose(std::vector<Node*>& garbage) noexcept {
+  for (Node* node : garbage) {
+    node->item.block.reset();
+    node->timerKeepAlive.reset();
+    node->timerQueue = nullptr;
+    node->timerItem = nullptr;
+    NodeCache::recycle(node);
+  }
+  garbage.clear();
+}
+
+void TimerThread::loop() {
+  std::vector<Node*> garbage;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    if (heap_.empty() || heap_.front().deadline > now) {
+      waitingUntil_ = heap_.empty() ? Clock::time_point::max() : heap_.front().deadline;
+      if (heap_.empty()) {
+        condition_.wait(lock);
+      } else {
+        condition_.wait_until(lock, waitingUntil_);
+      }
+      waitingUntil_ = Clock::time_point::min();
+      continue;
+    }
+    releaseDueLocked(now, garbage);
+    if (!garbage.empty()) {
+      lock.unlock();
+      dispose(garbage);
+      lock.lock();
+    }
+  }
+}
+
+std::size_t TimerThread::pendingForTesting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heap_.size();
 }
 
 // ----- queues ---------------------------------------------------------------------------------------
 
-void QueueImpl::submit(Block&& block) {
+QueueImpl::QueueImpl(DispatchQueue& owner) : owner_(owner) {
+  if (owner.kind() == DispatchQueue::Kind::concurrent) concurrent_ = std::make_unique<ConcurrentState>();
+}
+
+QueueImpl::~QueueImpl() = default;
+
+void QueueImpl::submit(Block&& block, bool barrier) {
   switch (owner_.kind()) {
     case DispatchQueue::Kind::main:
       MainState::shared().push(Item{std::move(block), nullptr});
@@ -206,7 +351,56 @@ void QueueImpl::submit(Block&& block) {
       if (append(node)) WorkerPool::shared().scheduleDrain(this);
       return;
     }
+    case DispatchQueue::Kind::concurrent: {
+      std::lock_guard<std::mutex> lock(concurrent_->mutex);
+      concurrent_->waiting.push(ConcurrentState::Entry{std::move(block), nullptr, barrier});
+      startWaiting();
+      return;
+    }
   }
+}
+
+void QueueImpl::submitTimed(Node* node) {
+  node->timerQueue = nullptr;
+  node->timerItem = nullptr;
+  if (owner_.kind() == DispatchQueue::Kind::serial) {
+    if (append(node)) WorkerPool::shared().scheduleDrain(this);
+    return;
+  }
+  Block block = std::move(node->item.block);
+  NodeCache::recycle(node);
+  submit(std::move(block));
+}
+
+void QueueImpl::startWaiting() {
+  ConcurrentState& state = *concurrent_;
+  while (!state.waiting.empty() && !state.barrierRunning) {
+    // A barrier waits for everything before it; what comes after a barrier waits for the barrier.
+    if (state.waiting.front().barrier) {
+      if (state.running > 0) return;
+      state.barrierRunning = true;
+    }
+    ConcurrentState::Entry entry = state.waiting.pop();
+    ++state.running;
+    if (entry.waiter != nullptr) {
+      entry.waiter->signal();
+    } else {
+      WorkerPool::shared().submitGlobal(this, std::move(entry.block));
+    }
+  }
+}
+
+void QueueImpl::concurrentFinished() {
+  ConcurrentState& state = *concurrent_;
+  bool ended;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    --state.running;
+    state.barrierRunning = false;  // a barrier runs alone: if one ran, it was this one
+    startWaiting();
+    ended = state.orphaned && state.running == 0 && state.waiting.empty();
+  }
+  if (ended) delete &owner_;
 }
 
 bool QueueImpl::append(Node* node) {
@@ -249,6 +443,16 @@ Node* QueueImpl::advance(Node* node) {
 }
 
 void QueueImpl::lastReferenceDropped() {
+  if (concurrent_) {
+    bool idle;
+    {
+      std::lock_guard<std::mutex> lock(concurrent_->mutex);
+      concurrent_->orphaned = true;
+      idle = concurrent_->running == 0 && concurrent_->waiting.empty();
+    }
+    if (idle) delete &owner_;
+    return;
+  }
   if (tail_.fetch_or(kOrphaned, std::memory_order_acq_rel) == 0) delete &owner_;
 }
 
@@ -257,6 +461,20 @@ std::shared_ptr<DispatchQueue> QueueImpl::revive(DispatchQueue& queue) {
   // last reference may have gone without its deleter having marked the queue yet: wait for the mark, or
   // it would land after this revival and end the queue under the new reference.
   QueueImpl& impl = of(queue);
+  if (impl.concurrent_) {
+    // A block of the queue runs, so the queue cannot end meanwhile; wait for the mark as above.
+    for (int spins = 0;; ++spins) {
+      {
+        std::lock_guard<std::mutex> lock(impl.concurrent_->mutex);
+        if (impl.concurrent_->orphaned) {
+          impl.concurrent_->orphaned = false;
+          break;
+        }
+      }
+      std::this_thread::yield();
+    }
+    return std::shared_ptr<DispatchQueue>(&queue, [](DispatchQueue* revived) { of(*revived).lastReferenceDropped(); });
+  }
   for (int spins = 0; (impl.tail_.load(std::memory_order_acquire) & kOrphaned) == 0; ++spins) {
     if (spins < 64) {
       cpuRelax();
@@ -269,7 +487,14 @@ std::shared_ptr<DispatchQueue> QueueImpl::revive(DispatchQueue& queue) {
 }
 
 void QueueImpl::runTask(Block& block) {
-  if (block) {
+  if (concurrent_) {
+    {
+      Frame frame(&owner_);
+      runGuarded(block, owner_);
+      block.reset();
+    }
+    concurrentFinished();  // may end the queue
+  } else if (block) {
     Frame frame(&owner_);
     runGuarded(block, owner_);
   } else {
@@ -313,6 +538,29 @@ void QueueImpl::sync(const std::function<void()>& block) {
       block();
       return;
     }
+    case DispatchQueue::Kind::concurrent: {
+      if (threadRuns(&owner_)) {
+        // Inside one of the queue's blocks (a barrier included): waiting would never end.
+        block();
+        return;
+      }
+      SyncWaiter waiter;
+      bool started;
+      {
+        std::lock_guard<std::mutex> lock(concurrent_->mutex);
+        concurrent_->waiting.push(ConcurrentState::Entry{Block{}, &waiter, false});
+        startWaiting();
+        started = waiter.done;
+      }
+      if (!started) waiter.wait();
+      struct Finish {
+        QueueImpl* impl;
+        ~Finish() { impl->concurrentFinished(); }
+      } finish{this};
+      Frame frame(&owner_);
+      block();
+      return;
+    }
     case DispatchQueue::Kind::serial: {
       if (threadRuns(&owner_)) {
         block();
@@ -342,32 +590,17 @@ void QueueImpl::sync(const std::function<void()>& block) {
   }
 }
 
-void QueueImpl::submitAfter(DispatchTime deadline, Block&& block) {
-  // So far away that it never comes (and beyond what a timer can hold): the block cannot run.
+void QueueImpl::submitAfter(DispatchTime deadline, Block&& block, DispatchWorkItem* item) {
+  // So far away that it never comes: the block cannot run.
   if (deadline.point >= DispatchTime::Clock::time_point::max() - std::chrono::hours(24 * 365 * 100)) return;
-  {
-    std::lock_guard<std::mutex> lock(timedMutex_);
-    timed_.push_back(TimedEntry{deadline, timedSequence_++, std::move(block)});
-    std::push_heap(timed_.begin(), timed_.end(), LaterFirst{});
+  Node* node = NodeCache::allocate();
+  node->item.block = std::move(block);
+  node->timerQueue = this;
+  node->timerItem = item;
+  if (owner_.kind() == DispatchQueue::Kind::serial || owner_.kind() == DispatchQueue::Kind::concurrent) {
+    node->timerKeepAlive = owner_.shared_from_this();
   }
-  if (deadline <= DispatchTime::now()) {
-    releaseDue();
-    return;
-  }
-  TimerThread::shared().schedule(deadline,
-                                 Block([self = owner_.shared_from_this()] { of(*self).releaseDue(); }));
-}
-
-void QueueImpl::releaseDue() {
-  // Submitting under the lock keeps deadline order when two threads release at once.
-  std::lock_guard<std::mutex> lock(timedMutex_);
-  DispatchTime now = DispatchTime::now();
-  while (!timed_.empty() && timed_.front().deadline <= now) {
-    std::pop_heap(timed_.begin(), timed_.end(), LaterFirst{});
-    Block block = std::move(timed_.back().block);
-    timed_.pop_back();
-    submit(std::move(block));
-  }
+  TimerThread::shared().schedule(deadline, node);
 }
 
 // ----- main loop ------------------------------------------------------------------------------------
@@ -400,7 +633,8 @@ bool takeMainItem(MainState& state, Item& item) {
   return true;
 }
 
-void releaseDueOnMain() { QueueImpl::of(*DispatchQueue::main()).releaseDue(); }
+void releaseDueOnMain() { TimerThread::shared().releaseDue(); }
+
 
 const char* qosName(QoS qos) {
   switch (qos) {
@@ -422,6 +656,11 @@ const char* qosName(QoS qos) {
 void DispatchWorkItem::perform() {
   if (isCancelled()) return;
   block_();
+}
+
+void DispatchWorkItem::cancel() {
+  cancelled_.store(true, std::memory_order_release);
+  if (timerNode_.load(std::memory_order_acquire) != nullptr) detail::TimerThread::shared().cancel(*this);
 }
 
 DispatchQueue::DispatchQueue(Kind kind, std::string label, QoS qos)
@@ -451,8 +690,13 @@ const std::shared_ptr<DispatchQueue>& DispatchQueue::global(QoS qos) {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos) {
+  return create(std::move(label), qos, Attributes{});
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos, Attributes attributes) {
+  Kind kind = attributes.contains(Attributes::concurrent) ? Kind::concurrent : Kind::serial;
   // A queue whose last reference goes while it has work lives on until that work is done.
-  return std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::serial, std::move(label), qos),
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(kind, std::move(label), qos),
                                         [](DispatchQueue* queue) { detail::QueueImpl::of(*queue).lastReferenceDropped(); });
 }
 
@@ -470,8 +714,12 @@ bool DispatchQueue::isCurrent() const {
 
 void DispatchQueue::submit(detail::Block&& block) { impl_->submit(std::move(block)); }
 
+void DispatchQueue::submit(detail::Block&& block, DispatchWorkItemFlags flags) {
+  impl_->submit(std::move(block), flags.contains(DispatchWorkItemFlags::barrier));
+}
+
 void DispatchQueue::submitAfter(DispatchTime deadline, detail::Block&& block) {
-  impl_->submitAfter(deadline, std::move(block));
+  impl_->submitAfter(deadline, std::move(block), nullptr);
 }
 
 void DispatchQueue::async(std::function<void()> block) { impl_->submit(detail::Block(std::move(block))); }
@@ -480,12 +728,17 @@ void DispatchQueue::async(const std::shared_ptr<DispatchWorkItem>& item) {
   impl_->submit(detail::Block([item] { item->perform(); }));
 }
 
+void DispatchQueue::async(DispatchWorkItemFlags flags, std::function<void()> block) {
+  submit(detail::Block(std::move(block)), flags);
+}
+
 void DispatchQueue::asyncAfter(DispatchTime deadline, std::function<void()> block) {
-  impl_->submitAfter(deadline, detail::Block(std::move(block)));
+  impl_->submitAfter(deadline, detail::Block(std::move(block)), nullptr);
 }
 
 void DispatchQueue::asyncAfter(DispatchTime deadline, const std::shared_ptr<DispatchWorkItem>& item) {
-  impl_->submitAfter(deadline, detail::Block([item] { item->perform(); }));
+  if (item->isCancelled()) return;
+  impl_->submitAfter(deadline, detail::Block([item] { item->perform(); }), item.get());
 }
 
 void DispatchQueue::sync(const std::function<void()>& block) { impl_->sync(block); }

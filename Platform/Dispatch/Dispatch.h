@@ -54,6 +54,36 @@ struct DispatchTime {
   friend bool operator==(const DispatchTime&, const DispatchTime&) = default;
 };
 
+namespace detail {
+class QueueImpl;
+class TimerThread;
+struct Node;
+}  // namespace detail
+
+// How a block submitted with `async(flags, block)` runs.
+//
+// `barrier`: on a concurrent queue made with `DispatchQueue::Attributes::concurrent` the block waits until
+// every block submitted before it has finished, runs alone, and the blocks submitted after it wait until
+// it has finished. On a serial queue or the main queue (which run one block at a time anyway) it is an
+// ordinary block. The global queues are shared by the whole process, so nobody may stop them: there a
+// barrier block is an ordinary concurrent block, as on the platform.
+struct DispatchWorkItemFlags {
+  std::uint32_t rawValue = 0;
+
+  static const DispatchWorkItemFlags barrier;
+
+  constexpr bool contains(DispatchWorkItemFlags other) const { return (rawValue & other.rawValue) == other.rawValue; }
+  friend constexpr DispatchWorkItemFlags operator|(DispatchWorkItemFlags a, DispatchWorkItemFlags b) {
+    return {a.rawValue | b.rawValue};
+  }
+  friend constexpr DispatchWorkItemFlags operator&(DispatchWorkItemFlags a, DispatchWorkItemFlags b) {
+    return {a.rawValue & b.rawValue};
+  }
+  friend constexpr bool operator==(DispatchWorkItemFlags, DispatchWorkItemFlags) = default;
+};
+
+inline constexpr DispatchWorkItemFlags DispatchWorkItemFlags::barrier{1};
+
 // A block that can be submitted to a queue and cancelled before it runs. Usable from any thread.
 class DispatchWorkItem {
  public:
@@ -67,18 +97,22 @@ class DispatchWorkItem {
 
   // Runs the block on the calling thread unless the item was cancelled.
   void perform();
-  // Marks the item cancelled: a submission that has not started yet will not run it. A running block is
-  // not interrupted.
-  void cancel() { cancelled_.store(true, std::memory_order_release); }
+  // Marks the item cancelled: a submission that has not started yet will not run it, and one still
+  // waiting for its deadline is dropped at once (with what its block holds). A running block is not
+  // interrupted.
+  void cancel();
   bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
 
  private:
+  friend class detail::TimerThread;
+
   std::function<void()> block_;
   std::atomic<bool> cancelled_{false};
+  // The submission of this item that waits for its deadline, if any (see `asyncAfter`).
+  std::atomic<detail::Node*> timerNode_{nullptr};
 };
 
 namespace detail {
-class QueueImpl;
 
 // Callables that `async` takes without wrapping them in a `std::function` first (which would allocate
 // for most lambdas): anything invocable with no arguments except a `std::function` or a work item.
@@ -88,11 +122,23 @@ inline constexpr bool isDirectBlock = !std::is_same_v<D, std::function<void()>> 
                                       std::is_invocable_v<D&> && std::is_constructible_v<D, F>;
 }  // namespace detail
 
-// A dispatch queue: the main queue, a global concurrent queue or a serial queue with a label. Usable from
-// any thread. A serial queue whose last reference goes while it still has blocks runs them first.
+// A dispatch queue: the main queue, a global concurrent queue, or a serial or concurrent queue with a
+// label. Usable from any thread. A queue of our own whose last reference goes while it still has blocks
+// runs them first.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
-  enum class Kind { main, global, serial };
+  enum class Kind { main, global, serial, concurrent };
+
+  // How a queue made with `create` runs its blocks: serially unless `concurrent` is given.
+  struct Attributes {
+    std::uint32_t rawValue = 0;
+
+    static const Attributes concurrent;
+
+    constexpr bool contains(Attributes other) const { return (rawValue & other.rawValue) == other.rawValue; }
+    friend constexpr Attributes operator|(Attributes a, Attributes b) { return {a.rawValue | b.rawValue}; }
+    friend constexpr bool operator==(Attributes, Attributes) = default;
+  };
 
   // The queue drained by the main loop on the main thread.
   static const std::shared_ptr<DispatchQueue>& main();
@@ -100,6 +146,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   static const std::shared_ptr<DispatchQueue>& global(QoS qos = QoS::default_);
   // A new serial queue.
   static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos = QoS::default_);
+  // A new queue with the given attributes: with `Attributes::concurrent` its blocks run side by side on
+  // the pool's threads (barrier blocks alone), else one at a time as on a serial queue.
+  static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos, Attributes attributes);
   // The queue whose block is running on the calling thread (the innermost one inside `sync`; the main
   // queue inside the main loop's blocks), or null (for example on a thread the framework did not start,
   // or on the main thread outside the main loop's blocks).
@@ -112,7 +161,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   const std::string& label() const { return label_; }
   QoS qos() const { return qos_; }
   Kind kind() const { return kind_; }
-  bool isSerial() const { return kind_ != Kind::global; }
+  bool isSerial() const { return kind_ == Kind::main || kind_ == Kind::serial; }
   // True when the calling thread is running a block of this queue (for the main queue: when called on the
   // main thread).
   bool isCurrent() const;
@@ -120,6 +169,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // Submits the block; never runs it inline.
   void async(std::function<void()> block);
   void async(const std::shared_ptr<DispatchWorkItem>& item);
+  // Submits the block with the given flags (see `DispatchWorkItemFlags`); never runs it inline.
+  void async(DispatchWorkItemFlags flags, std::function<void()> block);
   // Submits the block when the deadline has come (at once when it has passed).
   void asyncAfter(DispatchTime deadline, std::function<void()> block);
   void asyncAfter(DispatchTime deadline, const std::shared_ptr<DispatchWorkItem>& item);
@@ -129,13 +180,18 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     submit(detail::Block(std::forward<F>(block)));
   }
   template <class F, std::enable_if_t<detail::isDirectBlock<F>, int> = 0>
+  void async(DispatchWorkItemFlags flags, F&& block) {
+    submit(detail::Block(std::forward<F>(block)), flags);
+  }
+  template <class F, std::enable_if_t<detail::isDirectBlock<F>, int> = 0>
   void asyncAfter(DispatchTime deadline, F&& block) {
     submitAfter(deadline, detail::Block(std::forward<F>(block)));
   }
   // Runs the block on this queue and waits for it. On the queue already running (or, for the main queue,
   // on the main thread) the block runs inline instead of deadlocking. A serial queue's block runs on the
   // calling thread once the blocks submitted before it have run; a main-queue block from another thread
-  // runs on the main thread.
+  // runs on the main thread. On a concurrent queue it runs on the calling thread beside the queue's other
+  // blocks, once the barrier blocks submitted before it have finished.
   void sync(const std::function<void()>& block);
 
   // `sync` that returns the block's value.
@@ -155,6 +211,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   friend class detail::QueueImpl;
   DispatchQueue(Kind kind, std::string label, QoS qos);
   void submit(detail::Block&& block);
+  void submit(detail::Block&& block, DispatchWorkItemFlags flags);
   void submitAfter(DispatchTime deadline, detail::Block&& block);
 
   Kind kind_;
@@ -162,6 +219,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   QoS qos_;
   std::unique_ptr<detail::QueueImpl> impl_;
 };
+
+inline constexpr DispatchQueue::Attributes DispatchQueue::Attributes::concurrent{1};
 
 // True on the process's main thread, the one that drains the main queue.
 bool isMainThread();

@@ -133,6 +133,44 @@ TEST_F(ActionDebouncerTest, LimitCountsFromThePromiseSettling) {
   EXPECT_EQ(runs, Strings{"next"});
 }
 
+// A burst keeps one timer, whatever its length; in limit mode the run moves on with the last settling.
+TEST_F(ActionDebouncerTest, BurstKeepsOnePendingTimer) {
+  auto group = ActionDebouncer::groupActions(0.5, DispatchQueue::main(), time);
+  auto limit = ActionDebouncer::limitSinceLastAction(1.0, DispatchQueue::main(), time);
+  limit->execute(record("limit first"));
+  dispatch::MainLoop::runUntilIdle();
+  for (int index = 0; index < 100'000; ++index) {
+    group->execute(record("group " + std::to_string(index)));
+    limit->execute(record("limit " + std::to_string(index)));
+  }
+  EXPECT_LE(time->pendingCount(), 2u);
+  advance(0.5);
+  EXPECT_EQ(runs, (Strings{"limit first", "group 99999"}));
+  advance(0.5);
+  EXPECT_EQ(runs, (Strings{"limit first", "group 99999", "limit 99999"}));
+  EXPECT_EQ(time->pendingCount(), 0u);
+}
+
+// A trigger that moves the pending run later makes its timer wait again for the difference, and the
+// run comes at the new time, not the first timer's.
+TEST_F(ActionDebouncerTest, LimitRunMovedLaterByASettlingPromiseWaitsForTheNewTime) {
+  using UnitPromise = Promise<Unit, NSError>;
+  auto debouncer = ActionDebouncer::limitSinceLastAction(1.0, DispatchQueue::main(), time);
+  UnitPromise::Completion pending;
+  debouncer->execute(UnitPromise::async([&](UnitPromise::Completion completion) { pending = std::move(completion); }));
+  dispatch::MainLoop::runUntilIdle();
+  advance(0.1);
+  debouncer->execute(record("waiting"));  // no run finished yet: due at once
+  pending(Result<Unit, NSError>::success(Unit{}));  // settles before the run comes
+  debouncer->execute(record("moved"));  // replaces it, now due 1 s after the settling
+  advance(0.0);
+  EXPECT_EQ(runs, Strings{});
+  advance(0.99);
+  EXPECT_EQ(runs, Strings{});
+  advance(0.01);
+  EXPECT_EQ(runs, Strings{"moved"});
+}
+
 TEST_F(ActionDebouncerTest, CancelStopsThePendingRunOnly) {
   auto debouncer = ActionDebouncer::groupActions(0.5, DispatchQueue::main(), time);
   debouncer->execute(record("cancelled"));

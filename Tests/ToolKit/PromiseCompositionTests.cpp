@@ -134,6 +134,37 @@ auto retryWhileFailed = [](const IntResult& result) { return result.isFailure();
 
 // ----- retry
 
+// The flags reach the queue: a barrier on a concurrent queue waits for the block before it. Without a
+// queue the block runs before the call returns.
+TEST(OptionalQueueFlagsTest, FlagsReachTheQueueAndAnAbsentQueueRunsAtOnce) {
+  bool ran = false;
+  toolkit::async(nullptr, dispatch::DispatchWorkItemFlags::barrier, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+
+  auto queue = dispatch::DispatchQueue::create("test.flags", dispatch::QoS::default_,
+                                                dispatch::DispatchQueue::Attributes::concurrent);
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::atomic<bool> release{false};
+  std::atomic<bool> done{false};
+  toolkit::async(queue, std::nullopt, [&] {
+    while (!release.load()) std::this_thread::yield();
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back("plain");
+  });
+  toolkit::async(queue, dispatch::DispatchWorkItemFlags::barrier, [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      order.push_back("barrier");
+    }
+    done = true;
+  });
+  release = true;
+  testsupport::pumpUntil([&] { return done.load(); });
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(order, (std::vector<std::string>{"plain", "barrier"}));
+}
+
 TEST(PromiseRetryTest, WhenFalseMakesOneAttempt) {
   std::atomic<int> attempts{0};
   auto retried = IntPromise::retry(

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/Detail/Runtime.h"
 #include "Tests/Support/MainLoopPump.h"
 
 namespace {
@@ -432,6 +433,148 @@ TEST(DispatchQueueTest, SerialAsyncAfterWithEqualDeadlinesKeepsSubmissionOrder) 
   std::vector<int> expected(20);
   for (int index = 0; index < 20; ++index) expected[static_cast<std::size_t>(index)] = index;
   EXPECT_EQ(queue->syncValue([&] { return order; }), expected);
+}
+
+// Plain blocks and barriers mixed on a concurrent queue: plain blocks overlap, a barrier runs alone after
+// everything submitted before it, and nothing submitted after it starts before it ends.
+TEST(ConcurrentQueueTest, BarrierWaitsForEarlierBlocksRunsAloneAndHoldsBackLaterOnes) {
+  auto queue = DispatchQueue::create("test.concurrent", dispatch::QoS::default_, DispatchQueue::Attributes::concurrent);
+  EXPECT_EQ(queue->kind(), DispatchQueue::Kind::concurrent);
+  EXPECT_FALSE(queue->isSerial());
+  constexpr int kBlocks = 400;
+  constexpr int kBarrierEvery = 25;
+  std::atomic<int> active{0};
+  std::atomic<int> finished{0};
+  std::atomic<int> maxPlainTogether{0};
+  std::atomic<bool> barrierActive{false};
+  std::atomic<int> faults{0};
+  Latch done(kBlocks);
+  for (int index = 0; index < kBlocks; ++index) {
+    if (index % kBarrierEvery == kBarrierEvery - 1) {
+      queue->async(dispatch::DispatchWorkItemFlags::barrier, [&, index] {
+        if (active.fetch_add(1) != 0) ++faults;  // alone
+        if (finished.load() != index) ++faults;  // after every earlier block
+        barrierActive = true;
+        std::this_thread::yield();
+        barrierActive = false;
+        active.fetch_sub(1);
+        finished.fetch_add(1);
+        done.countDown();
+      });
+    } else {
+      queue->async([&] {
+        if (barrierActive.load()) ++faults;
+        int together = active.fetch_add(1) + 1;
+        for (int seen = maxPlainTogether.load(); together > seen && !maxPlainTogether.compare_exchange_weak(seen, together);) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // gives the others time to overlap
+        active.fetch_sub(1);
+        finished.fetch_add(1);
+        done.countDown();
+      });
+    }
+  }
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_GT(maxPlainTogether.load(), 1) << "plain blocks of a concurrent queue run side by side";
+}
+
+// Where a barrier has nothing to hold back it is an ordinary block: in order on a serial queue, at once
+// beside a blocked block on a shared global queue.
+TEST(ConcurrentQueueTest, BarrierOnSerialAndGlobalQueuesIsAnOrdinaryBlock) {
+  auto serial = DispatchQueue::create("test.serialBarrier");
+  std::vector<int> order;
+  Latch serialDone;
+  serial->async([&] { order.push_back(1); });
+  serial->async(dispatch::DispatchWorkItemFlags::barrier, [&] { order.push_back(2); });
+  serial->async([&] {
+    order.push_back(3);
+    serialDone.countDown();
+  });
+  ASSERT_TRUE(serialDone.wait());
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+  Latch gate;
+  Latch blockedStarted;
+  Latch barrierRan;
+  DispatchQueue::global()->async([&] {
+    blockedStarted.countDown();
+    gate.wait();
+  });
+  ASSERT_TRUE(blockedStarted.wait());
+  DispatchQueue::global()->async(dispatch::DispatchWorkItemFlags::barrier, [&] { barrierRan.countDown(); });
+  EXPECT_TRUE(barrierRan.wait()) << "a barrier must not stop the shared queue";
+  gate.countDown();
+}
+
+// sync waits for a barrier submitted before it and runs on the calling thread; the queue's blocks see
+// it as current; a queue let go with blocks pending still runs them.
+TEST(ConcurrentQueueTest, SyncCurrentAndReleaseWithPendingBlocks) {
+  auto queue = DispatchQueue::create("test.concurrentSync", dispatch::QoS::utility, DispatchQueue::Attributes::concurrent);
+  Latch gate;
+  std::atomic<bool> barrierDone{false};
+  queue->async(dispatch::DispatchWorkItemFlags::barrier, [&] {
+    gate.wait();
+    barrierDone = true;
+  });
+  std::thread opener([&] { gate.countDown(); });
+  bool afterBarrier = false;
+  std::shared_ptr<DispatchQueue> seen;
+  queue->sync([&] {
+    afterBarrier = barrierDone.load();
+    seen = DispatchQueue::current();
+  });
+  opener.join();
+  EXPECT_TRUE(afterBarrier);
+  EXPECT_EQ(seen, queue);
+  seen.reset();
+
+  Latch hold;
+  std::atomic<int> ran{0};
+  Latch allRan(51);
+  std::string label;
+  queue->async(dispatch::DispatchWorkItemFlags::barrier, [&] { hold.wait(); });
+  for (int index = 0; index < 50; ++index) {
+    queue->async([&] {
+      ++ran;
+      allRan.countDown();
+    });
+  }
+  queue->async(dispatch::DispatchWorkItemFlags::barrier, [&] {
+    label = DispatchQueue::current()->label();
+    allRan.countDown();
+  });
+  queue.reset();
+  hold.countDown();
+  ASSERT_TRUE(allRan.wait());
+  EXPECT_EQ(ran.load(), 50);
+  EXPECT_EQ(label, "test.concurrentSync");
+}
+
+// A cancelled work item leaves the timer heap at once, with what its block holds; the others still run.
+TEST(DispatchQueueTest, CancelledDelayedWorkItemLeavesTheTimersAtOnce) {
+  auto& timers = dispatch::detail::TimerThread::shared();
+  std::size_t before = timers.pendingForTesting();
+  auto queue = DispatchQueue::create("test.cancelTimers");
+  auto held = std::make_shared<int>(0);
+  std::vector<std::shared_ptr<DispatchWorkItem>> items;
+  for (int index = 0; index < 10'000; ++index) {
+    items.push_back(DispatchWorkItem::create([held] { ++*held; }));
+    queue->asyncAfter(DispatchTime::now() + 3600.0, items.back());
+  }
+  EXPECT_EQ(timers.pendingForTesting(), before + 10'000);
+  for (auto& item : items) item->cancel();
+  EXPECT_EQ(timers.pendingForTesting(), before);
+  items.clear();
+  EXPECT_EQ(held.use_count(), 1) << "the cancelled blocks were let go";
+
+  Latch ran;
+  auto kept = DispatchWorkItem::create([&] { ran.countDown(); });
+  auto dropped = DispatchWorkItem::create([] { ADD_FAILURE() << "cancelled item ran"; });
+  queue->asyncAfter(DispatchTime::now() + 0.02, dropped);
+  queue->asyncAfter(DispatchTime::now() + 0.01, kept);
+  dropped->cancel();
+  ASSERT_TRUE(ran.wait());
 }
 
 TEST(DispatchTimeTest, ArithmeticSaturatesAtTheEndsOfTheClock) {
