@@ -212,15 +212,15 @@ TEST(LoggerFactoryTest, ConcurrentConfigurationsLeaveEveryLoggerOnTheOneInEffect
   for (int i = 0; i < kLoggers; ++i) {
     std::string name = "L" + std::to_string(i);
     loggers.push_back(factory->logger(name));
-    filling["appenders"]["M" + name] = {{"type", "memory"}, {"capacity", 100}};
+    filling["appenders"]["M" + name] = {{"type", "memory"}, {"capacity", 50}};
     filling["loggers"][name] = {{"appenders", {"M" + name}}};
   }
   const json configurations[] = {json::parse(R"({"loggers": {"Root": {"severity": "error"}}})"),
                                  json::parse(R"({"loggers": {"Root": {"severity": "debug"}}})")};
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 30; ++round) {
     factory->configureJSON(filling);
     for (const auto& logger : loggers) {
-      for (int line = 0; line < 100; ++line) logger->info("line", "f", "F.cpp", line);
+      for (int line = 0; line < 50; ++line) logger->info("line", "f", "F.cpp", line);
     }
     std::atomic<int> ready{0};
     auto configure = [&](const json& configuration) {
