@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KouConfig/XorStream.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace kouconfig {
@@ -48,6 +49,9 @@ std::optional<std::size_t> arrayIndex(std::string_view piece) {
 
 std::optional<KouConfigData> loadLayer(const std::optional<std::string>& path, bool scrambled) {
   if (!path) return std::nullopt;
+  // The system would open the file named by the text before the NUL: such a path names no file, and its
+  // layer is empty like that of any file that cannot be read.
+  if (foundation::containsNUL(*path)) return KouConfigData{};
   std::shared_ptr<foundation::InputStream> stream = foundation::InputStream::withFileAtPath(*path);
   if (scrambled) stream = std::make_shared<XorStream>(stream);
   return KouConfigData::fromStream(*stream);

@@ -72,7 +72,7 @@ class KouConfigErrors : public foundation::ErrorBase<KouConfigErrors> {
 class KouConfig : public foundation::Object {
  public:
   // Loads the three layers: no path leaves a layer out; a file that is missing, unreadable or not a JSON
-  // object gives an empty layer. The defaults file is unscrambled while it is read when `options`
+  // object, and a path with a NUL byte, give an empty layer. The defaults file is unscrambled while it is read when `options`
   // contains `xoredDefaults`.
   KouConfig(const std::optional<std::string>& configPath, const std::optional<std::string>& droverPath,
             const std::string& defaultsPath, KouConfigOptions options);

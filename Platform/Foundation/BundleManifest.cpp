@@ -1,6 +1,8 @@
 #include "Platform/Foundation/BundleManifest.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace foundation {
 
@@ -25,9 +27,9 @@ std::optional<std::string> stringMember(const nlohmann::json& object, const char
 BundleManifest BundleManifest::parse(std::string_view text) {
   nlohmann::json object;
   try {
-    object = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    invalid(error.what());
+    object = parseJSON(text);
+  } catch (const JSONError& error) {
+    invalid(error.description());
   }
   if (!object.is_object()) invalid("the manifest is not a JSON object");
 
@@ -35,6 +37,8 @@ BundleManifest BundleManifest::parse(std::string_view text) {
   manifest.identifier = stringMember(object, "identifier");
   manifest.principalClass = stringMember(object, "principalClass");
   manifest.executable = stringMember(object, "executable");
+  // The system would load the file named by the text before the NUL.
+  if (manifest.executable && containsNUL(*manifest.executable)) invalid("\"executable\" contains a NUL byte");
   // The executable is loaded from the bundle's own folder: a path would reach outside it.
   if (manifest.executable &&
       (manifest.executable->find('/') != std::string::npos || *manifest.executable == "." ||

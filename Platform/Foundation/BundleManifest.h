@@ -36,9 +36,11 @@ struct BundleManifest {
   // The whole manifest object, for keys of other users.
   nlohmann::json object = nlohmann::json::object();
 
-  // Parses a manifest's text. Throws `NSError` (`kBundleErrorDomain`, `invalidManifest`) with a
-  // description of the first problem when the text is not a JSON object, when a known key holds anything
-  // but a non-empty string, or when "executable" is not a plain file name.
+  // Parses a manifest's text with the shared strict JSON reader (`parseJSON`: its depth limit, its
+  // messages). Throws `NSError` (`kBundleErrorDomain`, `invalidManifest`) with a description of the
+  // first problem ("Invalid bundle manifest: ...") when the text is not a JSON object, when a known key
+  // holds anything but a non-empty string, or when "executable" is not a plain file name (a path, "." or
+  // "..", or a text with a NUL byte).
   static BundleManifest parse(std::string_view text);
 };
 

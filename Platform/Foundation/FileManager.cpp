@@ -84,6 +84,28 @@ NSError posixError(int code, const std::string& path, const std::string& operati
                                {NSFilePathErrorKey, path}});
 }
 
+bool containsNUL(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string printablePath(std::string_view path) {
+  std::string text;
+  text.reserve(path.size());
+  for (char c : path) {
+    if (c == '\0') {
+      text += "\\0";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+NSError nulPathError(const std::string& path, const std::string& operation) {
+  return NSError(NSPOSIXErrorDomain, EINVAL,
+                 AnyDictionary{{NSLocalizedDescriptionKey,
+                                operation + " \"" + printablePath(path) + "\": the path contains a NUL byte"},
+                               {NSFilePathErrorKey, path}});
+}
+
 const std::shared_ptr<FileManager>& FileManager::defaultManager() {
   static const auto* manager = new std::shared_ptr<FileManager>(new FileManager());
   return *manager;
@@ -118,7 +140,7 @@ bool FileManager::fileExists(const std::string& path) const { return fileExists(
 
 bool FileManager::fileExists(const std::string& path, bool* isDirectory) const {
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+  if (path.empty() || containsNUL(path) || ::stat(path.c_str(), &info) != 0) return false;
   if (isDirectory) *isDirectory = S_ISDIR(info.st_mode);
   return true;
 }
@@ -139,6 +161,7 @@ void FileManager::createDirectory(const std::string& path, bool withIntermediate
                   AnyDictionary{{NSLocalizedDescriptionKey, "Directory attributes are not supported"}});
   }
   if (path.empty()) throw posixError(ENOENT, path, "Cannot create directory");
+  if (containsNUL(path)) throw nulPathError(path, "Cannot create directory");
   if (!withIntermediateDirectories) {
     if (::mkdir(path.c_str(), 0777) != 0) throw posixError(errno, path, "Cannot create directory");
     return;
@@ -151,6 +174,7 @@ void FileManager::createDirectory(const std::string& path, bool withIntermediate
 }
 
 void FileManager::removeItem(const std::string& path) const {
+  if (containsNUL(path)) throw nulPathError(path, "Cannot remove");
   std::error_code error;
   auto removed = std::filesystem::remove_all(path, error);
   if (error) throw posixError(error.value(), path, "Cannot remove");
@@ -158,6 +182,10 @@ void FileManager::removeItem(const std::string& path) const {
 }
 
 std::optional<Data> FileManager::contents(const std::string& path) const {
+  if (containsNUL(path)) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Data data;
@@ -179,6 +207,10 @@ std::optional<Data> FileManager::contents(const std::string& path) const {
 }
 
 bool FileManager::createFile(const std::string& path, const Data& data) const {
+  if (containsNUL(path)) {
+    errno = EINVAL;
+    return false;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   std::size_t written = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
@@ -73,6 +74,7 @@ class FileManager : public Object {
   // system's folders.
   static void setSearchPathRootForTesting(std::optional<std::string> root);
 
+  // False for a path that contains a NUL byte.
   bool fileExists(const std::string& path) const;
   bool fileExists(const std::string& path, bool* isDirectory) const;
 
@@ -86,7 +88,7 @@ class FileManager : public Object {
   // Removes a file, or a directory with everything in it. Throws `NSError` of `NSPOSIXErrorDomain`.
   void removeItem(const std::string& path) const;
 
-  // The file's bytes, or none when it cannot be read.
+  // The file's bytes, or none when it cannot be read (`errno` says why; `EINVAL` for a path with a NUL).
   std::optional<Data> contents(const std::string& path) const;
   // Writes `data` to a new or truncated file; answers whether it worked.
   bool createFile(const std::string& path, const Data& data) const;
@@ -100,5 +102,15 @@ class FileManager : public Object {
 
 // An `NSError` of `NSPOSIXErrorDomain` for `errno` value `code` about `path`.
 NSError posixError(int code, const std::string& path, const std::string& operation);
+
+// True when `path` holds a NUL byte. The system reads a path only up to its first NUL, so such a text
+// would name another, shorter file: it names none. Every operation of the file manager refuses it
+// (`EINVAL`), and so must any code that hands a text from outside to the system as a path or file name.
+bool containsNUL(std::string_view path);
+// The error for such a path: `NSPOSIXErrorDomain`, `EINVAL`, described as
+// "<operation> "<path>": the path contains a NUL byte" with each NUL written as "\0".
+NSError nulPathError(const std::string& path, const std::string& operation);
+// `path` with each NUL written as "\0", for messages.
+std::string printablePath(std::string_view path);
 
 }  // namespace foundation

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/TypeName.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -32,35 +33,58 @@ std::string withoutExceptionPrefix(const char* what) {
   return std::string(text);
 }
 
-void checkDepth(std::string_view text) {
-  std::size_t depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kJSONMaximumDepth) {
-        throw JSONError(JSONError::Code::invalidDocument, "",
-                        "invalid JSON: nested deeper than " + std::to_string(kJSONMaximumDepth) +
-                            " levels at byte " + std::to_string(i + 1));
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
+// Builds the document as nlohmann's own parser does, and refuses it as soon as it nests deeper than
+// `kJSONMaximumDepth`: the limit costs one counter, not a second pass over the text.
+class DepthLimitedBuilder {
+ public:
+  using number_integer_t = nlohmann::json::number_integer_t;
+  using number_unsigned_t = nlohmann::json::number_unsigned_t;
+  using number_float_t = nlohmann::json::number_float_t;
+  using string_t = nlohmann::json::string_t;
+  using binary_t = nlohmann::json::binary_t;
+
+  explicit DepthLimitedBuilder(nlohmann::json& result) : builder_(result, true) {}
+
+  bool null() { return builder_.null(); }
+  bool boolean(bool value) { return builder_.boolean(value); }
+  bool number_integer(number_integer_t value) { return builder_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return builder_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) { return builder_.number_float(value, text); }
+  bool string(string_t& value) { return builder_.string(value); }
+  bool binary(binary_t& value) { return builder_.binary(value); }
+  bool key(string_t& value) { return builder_.key(value); }
+  bool start_object(std::size_t size) {
+    enter();
+    return builder_.start_object(size);
+  }
+  bool end_object() {
+    --depth_;
+    return builder_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    enter();
+    return builder_.start_array(size);
+  }
+  bool end_array() {
+    --depth_;
+    return builder_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return builder_.parse_error(position, token, error);  // throws `error`
+  }
+
+ private:
+  void enter() {
+    if (++depth_ > kJSONMaximumDepth) {
+      throw JSONError(JSONError::Code::invalidDocument, "",
+                      "invalid JSON: nested deeper than " + std::to_string(kJSONMaximumDepth) + " levels");
     }
   }
-}
+
+  nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder_;
+  std::size_t depth_ = 0;
+};
 
 void checkFinite(const nlohmann::json& value) {
   switch (value.type()) {
@@ -127,13 +151,22 @@ NSError JSONError::nsError() const {
 }
 
 nlohmann::json parseJSON(std::string_view text) {
-  checkDepth(text);
+  // nlohmann's reader takes a NUL byte for the end of the input, which would let any text after it through.
+  // A NUL is never valid JSON (inside a string it must be escaped).
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size())) {
+    auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    throw JSONError(JSONError::Code::invalidDocument, "",
+                    "invalid JSON: unexpected NUL byte at byte " + std::to_string(offset + 1));
+  }
+  nlohmann::json result;
+  DepthLimitedBuilder builder(result);
   try {
-    return nlohmann::json::parse(text.begin(), text.end());
+    nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
   } catch (const nlohmann::json::exception& error) {
     throw JSONError(JSONError::Code::invalidDocument, "",
                     "invalid JSON: " + withoutExceptionPrefix(error.what()));
   }
+  return result;
 }
 
 nlohmann::json parseJSONContainer(std::string_view text) {

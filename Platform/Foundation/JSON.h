@@ -86,7 +86,9 @@ class JSONError : public ErrorBase<JSONError> {
 inline constexpr std::size_t kJSONMaximumDepth = 512;
 
 // Parses a complete JSON document (any value at the top level). Throws `JSONError` (`invalidDocument`)
-// for malformed, truncated, non-UTF-8 or too deeply nested input, or for trailing text.
+// for malformed, truncated, non-UTF-8 or too deeply nested input, for a NUL byte anywhere, or for trailing
+// text. An escaped NUL ("\u0000") is a valid character of a string: a caller that makes a path of one
+// must refuse it (see `containsNUL` in FileManager.h).
 nlohmann::json parseJSON(std::string_view text);
 // As `parseJSON`, but the top level must be an object or an array.
 nlohmann::json parseJSONContainer(std::string_view text);

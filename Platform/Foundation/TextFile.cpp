@@ -141,6 +141,7 @@ std::string decodeText(std::string_view bytes, const std::string& pathForErrors)
 }
 
 std::string readTextFile(const std::string& path) {
+  if (containsNUL(path)) throw nulPathError(path, "Cannot read");
   errno = 0;
   auto data = FileManager::defaultManager()->contents(path);
   if (!data) throw posixError(errno != 0 ? errno : EIO, path, "Cannot read");

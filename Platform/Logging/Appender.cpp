@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Logging/LoggerFactory.h"
 
 namespace logging {
@@ -60,6 +61,11 @@ void ConsoleAppender::append(const LogRecord& record) {
 FileAppender::FileAppender(std::string name, std::string path, std::optional<std::uint64_t> maxFileSize,
                            std::size_t maxFileCount)
     : Appender(std::move(name)), path_(std::move(path)), maxFileSize_(maxFileSize), maxFileCount_(maxFileCount) {
+  // The system would open the file named by the text before the NUL.
+  if (foundation::containsNUL(path_)) {
+    throw LoggerFactoryErrors::initializationFailed("the log file path \"" + foundation::printablePath(path_) +
+                                                    "\" of appender \"" + this->name() + "\" contains a NUL byte");
+  }
   file_ = std::fopen(path_.c_str(), "ae");
   if (!file_) {
     throw LoggerFactoryErrors::initializationFailed("cannot open log file \"" + path_ + "\" of appender \"" +

@@ -60,7 +60,7 @@ class ConsoleAppender final : public Appender {
 class FileAppender final : public Appender {
  public:
   // Opens (or creates) the file for appending; throws `LoggerFactoryErrors` (initialisation failed) when
-  // it cannot.
+  // it cannot, or when `path` contains a NUL byte.
   FileAppender(std::string name, std::string path, std::optional<std::uint64_t> maxFileSize,
                std::size_t maxFileCount);
   ~FileAppender() override;

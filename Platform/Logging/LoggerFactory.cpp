@@ -65,6 +65,10 @@ std::shared_ptr<Appender> makeAppender(const std::string& name, const nlohmann::
   if (typeName == "file") {
     const nlohmann::json* path = member(settings, "path");
     if (!path || !path->is_string() || path->get<std::string>().empty()) invalid(owner + " needs a \"path\" text");
+    if (foundation::containsNUL(path->get_ref<const std::string&>())) {
+      invalid(owner + ": the \"path\" " + inQuotes(foundation::printablePath(path->get_ref<const std::string&>())) +
+              " contains a NUL byte");
+    }
     auto maxFileSize = optionalCount(settings, "maxFileSize", owner);
     if (maxFileSize && *maxFileSize == 0) invalid(owner + ": \"maxFileSize\" must be positive");
     auto maxFileCount = optionalCount(settings, "maxFileCount", owner).value_or(1);
@@ -119,6 +123,10 @@ void LoggerFactory::configure(const foundation::URL& fileURL) {
                                                     " is not a file URL");
   }
   std::string path = fileURL.path();
+  if (foundation::containsNUL(path)) {
+    throw LoggerFactoryErrors::initializationFailed(
+        "the logging configuration path " + inQuotes(foundation::printablePath(path)) + " contains a NUL byte");
+  }
   errno = 0;
   auto bytes = foundation::FileManager::defaultManager()->contents(path);
   if (!bytes) {
@@ -183,16 +191,17 @@ void LoggerFactory::configureJSON(const nlohmann::json& configuration) {
     }
   }
 
-  std::vector<std::pair<std::shared_ptr<CoreLogger>, std::pair<CoreLogger::Level, std::vector<std::shared_ptr<Appender>>>>>
-      updates;
-  {
-    std::lock_guard lock(mutex_);
-    configuration_ = configuration;
-    appenders_ = std::move(appenders);
-    loggerSettings_ = std::move(loggerSettings);
-    for (const auto& [identifier, logger] : loggers_) updates.emplace_back(logger, settingsFor(identifier));
+  // The loggers are updated under the lock too: two configurations at once must leave every logger on
+  // the one that `configuration()` reports. (A logger's own lock is taken inside this one, never the
+  // other way round, and no appender runs under either.)
+  std::lock_guard lock(mutex_);
+  configuration_ = configuration;
+  appenders_ = std::move(appenders);
+  loggerSettings_ = std::move(loggerSettings);
+  for (const auto& [identifier, logger] : loggers_) {
+    auto [level, targets] = settingsFor(identifier);
+    logger->reconfigure(level, std::move(targets));
   }
-  for (auto& [logger, settings] : updates) logger->reconfigure(settings.first, std::move(settings.second));
 }
 
 std::pair<CoreLogger::Level, std::vector<std::shared_ptr<Appender>>> LoggerFactory::settingsFor(

@@ -14,7 +14,8 @@
 //   }
 // Severities: "verbose", "debug", "info", "notice", "warning", "error", "severe", "alert", "emergency".
 // A logger not listed, and a listed one without "severity" or "appenders", takes them from "Root"
-// (default: "info", no appenders). Members not named here are ignored.
+// (default: "info", no appenders). Members not named here are ignored. A file appender's "path" with a
+// NUL byte (an escaped "\u0000") is refused: the system would open the shorter name before it.
 
 #include <functional>
 #include <map>

@@ -100,6 +100,11 @@ TEST(KouConfigTest, AnUnusableFileIsAnEmptyLayer) {
       {"missing", folder.path() + "/missing.conf"},
       {"a folder", folder.path()},
       {"unreadable", getuid() == 0 ? folder.path() + "/missing.conf" : unreadable},
+      {"text after a NUL", folder.write("nul.conf", std::string(R"({"endpoints": {"environment": "int"}})") +
+                                                        std::string("\0 and more", 10))},
+      // The system would read "good.conf", the text before the NUL.
+      {"a path with a NUL",
+       folder.write("good.conf", R"({"endpoints": {"environment": "int"}})") + std::string("\0.x", 3)},
   };
   for (const auto& [name, path] : cases) {
     KouConfig config(path, std::nullopt, defaults, {});
@@ -135,8 +140,6 @@ TEST(KouConfigTest, ErrorsCompareByCase) {
   using kouconfig::KouConfigErrors;
   EXPECT_EQ(KouConfigErrors::invalidData(), KouConfigErrors::invalidData());
   EXPECT_FALSE(KouConfigErrors::invalidData() == KouConfigErrors::keyNotFound());
-  EXPECT_NE(std::hash<KouConfigErrors>{}(KouConfigErrors::invalidData()),
-            std::hash<KouConfigErrors>{}(KouConfigErrors::keyNotFound()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Foundation/Number.h"
+#include "Tests/KouConfig/KouConfigTestSupport.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ Data sample() {
 
 TEST(XorStreamTest, UnscramblingDoesNotDependOnHowReadsAreCut) {
   Data plain = sample();
-  Data scrambled = plain;
-  XorStream::scramble(scrambled);
+  Data scrambled = kouconfigtest::scrambled(plain);
   ASSERT_NE(scrambled, plain);
   for (std::size_t rawLimit : {1u, 7u, 63u, 64u, 65u, 1000u}) {
     for (std::size_t chunk : {1u, 5u, 64u, 200u, 4096u}) {
@@ -63,9 +63,7 @@ TEST(XorStreamTest, UnscramblingDoesNotDependOnHowReadsAreCut) {
 
 TEST(XorStreamTest, ASeekKeepsTheKeyAlignedWithTheFilePosition) {
   Data plain = sample();
-  Data scrambled = plain;
-  XorStream::scramble(scrambled);
-  XorStream stream(InputStream::withData(scrambled));
+  XorStream stream(InputStream::withData(kouconfigtest::scrambled(plain)));
   stream.open();
   ASSERT_TRUE(stream.setProperty(Number(130), foundation::NSStreamFileCurrentOffsetKey));
   EXPECT_EQ(stream.keyOffset(), 130);
@@ -95,10 +93,19 @@ TEST(XorStreamTest, ForwardsEverythingButReadingAndOffersNoBuffer) {
   EXPECT_EQ(stream.streamStatus(), foundation::StreamStatus::closed);
 }
 
-TEST(XorStreamTest, ScramblingIsItsOwnInverseAtAnyOffset) {
+TEST(XorStreamTest, ScramblesWithTheBuildsKeyAndIsItsOwnInverseAtAnyOffset) {
+  // Zeros scrambled are the key itself.
+  Data zeros(2 * XorStream::kKeyLength, 0);
+  XorStream::scramble(zeros);
+  Data key = kouconfigtest::buildKey();
+  ASSERT_EQ(key.size(), XorStream::kKeyLength);
+  EXPECT_EQ(Data(zeros.begin(), zeros.begin() + 64), key);
+  EXPECT_EQ(Data(zeros.begin() + 64, zeros.end()), key);
+
   Data plain = sample();
   Data data = plain;
   XorStream::scramble(data, 17);
+  EXPECT_EQ(data, kouconfigtest::scrambled(plain, 17));
   XorStream::scramble(data, 17);
   EXPECT_EQ(data, plain);
   // The scramble at offset 64 is the scramble at 0: the key repeats every 64 bytes.

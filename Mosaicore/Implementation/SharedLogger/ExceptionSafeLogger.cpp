@@ -6,11 +6,15 @@ namespace mosaicore {
 
 void ExceptionSafeLogger::guarded(Level level, const char* functionName, const char* fileName, int lineNumber,
                                   const foundation::AnyDictionary& userInfo, const MessageClosure& closure) const {
-  toolkit::tryBlockCatchingExceptions(
-      [&] { internalLogger_->logln(level, functionName, fileName, lineNumber, userInfo, closure); },
-      [](const foundation::Error&) {
-        // A log line that cannot be written is dropped: logging must never break its caller.
-      });
+  // A log line that cannot be written is dropped: logging must never break its caller. The guard turns
+  // errors and platform exceptions into the handler's call; anything else a sink throws (`throw 42`)
+  // passes it and is stopped here.
+  try {
+    toolkit::tryBlockCatchingExceptions(
+        [&] { internalLogger_->logln(level, functionName, fileName, lineNumber, userInfo, closure); },
+        [](const foundation::Error&) {});
+  } catch (...) {
+  }
 }
 
 void ExceptionSafeLogger::log(std::string message, Level level, const char* functionName, const char* fileName,

@@ -19,7 +19,7 @@ namespace mosaicore {
 // "<local Application Support>/Zem Lumetrail/config/com.zem.osx.lumetrail.ui.log.conf" (announced on
 // standard output), else `customConfigURL`, else the main bundle's resource
 // "com.zem.osx.lumetrail.ui.log.conf", else a built-in console configuration at "info". A configuration
-// that fails is reported on standard output and logging goes on.
+// that fails is reported on standard output and logging goes on with the built-in configuration.
 class SharedLogger {
  public:
   // The identifier of a logger.

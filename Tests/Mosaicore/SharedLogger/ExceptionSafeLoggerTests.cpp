@@ -72,6 +72,7 @@ TEST(ExceptionSafeLoggerTest, AFailingSinkNeverReachesTheCaller) {
       {"framework error", [] { throw foundation::NSError("Sink", 5); }},
       {"platform exception", [] { foundation::NSException("SinkFailure", "disk full").raise(); }},
       {"foreign exception", [] { throw std::runtime_error("broken pipe"); }},
+      {"value that is no exception", [] { throw 42; }},
   };
   for (const auto& [name, fail] : failures) {
     failure = fail;

@@ -14,6 +14,7 @@
 #include "Mosaicore/Implementation/SharedLogger/Detail/LoggingSetUp.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
 
@@ -107,6 +108,10 @@ TEST_F(LoggingSetUpTest, AFailedConfigurationPrintsOneLineAndLoggingGoesOn) {
       {R"({"loggers": {"Root": {"severity": "loud"}}})", "Invalid loggers config: "},
       {"", "Failed to initialize logging: "},
       {R"({"appenders": {"X": {"type": "failsOddly"}}})", "Failed to initialize logging\n"},
+      // Only one appender's file cannot be opened: the whole configuration is refused.
+      {R"({"appenders": {"C": {"type": "console"}, "F": {"type": "file", "path": "/nonexistent/dir/x.log"}},
+           "loggers": {"Root": {"appenders": ["C", "F"]}}})",
+       "Failed to initialize logging: "},
   };
   for (const Case& c : cases) {
     std::string path = folder_.path() + "/case.conf";
@@ -118,7 +123,11 @@ TEST_F(LoggingSetUpTest, AFailedConfigurationPrintsOneLineAndLoggingGoesOn) {
     std::string printed = out.str();
     EXPECT_EQ(printed.rfind(c.expectedPrefix, 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_TRUE(factory->logger("Mosaicore"));
+    // Nothing is lost: the built-in configuration takes the rejected one's place.
+    EXPECT_EQ(factory->configuration(), foundation::toJSON(mosaicore::detail::builtInLoggingConfiguration())) << printed;
+    auto logger = factory->logger("Mosaicore");
+    ASSERT_EQ(logger->appenders().size(), 1u) << printed;
+    EXPECT_EQ(logger->appenders()[0]->name(), "ConsoleAppender");
   }
 }
 
@@ -160,13 +169,14 @@ TEST_F(SharedLoggerDeathTest, ARejectedConfigurationIsPrintedAndLoggersAreStillH
         SharedLogger::setCustomConfigURL(URL::fileURLWithPath(folder.write("ui.conf", "{}")));
         dup2(STDERR_FILENO, STDOUT_FILENO);  // the set-up prints on standard output; the check reads standard error
         auto logger = SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore);
-        logger->severe("nowhere to go");
+        logger->severe("still written");
         std::fflush(stdout);
         std::exit(logger && logger->internalLogger() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
       "Using user supplied configuration file .*/Zem Lumetrail/config/com.zem.osx.lumetrail.ui.log.conf\n"
-      "Invalid loggers config: logger \"Root\" names the undefined appender \"Nowhere\"\n");
+      "Invalid loggers config: logger \"Root\" names the undefined appender \"Nowhere\"\n"
+      "[^\n]* Mosaicore SEVERE [^\n]*: still written\n");
 }
 
 }  // namespace

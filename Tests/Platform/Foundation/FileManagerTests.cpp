@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/TextFile.h"
+
 namespace {
 
 using foundation::FileManager;
@@ -124,6 +126,32 @@ TEST(FileManagerTest, CreatesDirectoriesAndReportsWhatStandsInTheWay) {
   EXPECT_THROW(files->removeItem(folder.path() + "/a"), NSError);
   EXPECT_EQ(files->contents(file), (foundation::Data{'x'}));
   EXPECT_FALSE(files->contents(folder.path() + "/missing"));
+}
+
+// The system reads a path only up to its first NUL: "<folder>/file\0x" would reach "<folder>/file".
+TEST(FileManagerTest, APathWithANulByteNamesNoFile) {
+  TempFolder folder;
+  const auto& files = FileManager::defaultManager();
+  std::string file = folder.path() + "/file";
+  ASSERT_TRUE(files->createFile(file, {'x'}));
+  const std::string withNUL = file + std::string("\0.log", 5);
+
+  EXPECT_FALSE(files->fileExists(withNUL));
+  errno = 0;
+  EXPECT_FALSE(files->contents(withNUL));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(files->createFile(withNUL, {'y', 'y'}));
+  EXPECT_THROW(files->removeItem(withNUL), NSError);
+  EXPECT_THROW(files->createDirectory(folder.path() + std::string("/dir\0x", 6), true), NSError);
+  EXPECT_FALSE(files->fileExists(folder.path() + "/dir"));
+  try {
+    (void)foundation::readTextFile(withNUL);
+    ADD_FAILURE() << "read " << file;
+  } catch (const NSError& error) {
+    EXPECT_EQ(error.code, EINVAL);
+    EXPECT_EQ(error.localizedDescription(), "Cannot read \"" + file + "\\0.log\": the path contains a NUL byte");
+  }
+  EXPECT_EQ(files->contents(file), (foundation::Data{'x'}));
 }
 
 }  // namespace

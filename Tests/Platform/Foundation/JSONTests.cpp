@@ -149,6 +149,10 @@ TEST(JSONTest, StrictAccessorsAcceptExactKinds) {
 
 TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   const std::string deep(100000, '[');
+  std::string deepObjects;  // well-formed but for its depth: 600 levels
+  for (int i = 0; i < 300; ++i) deepObjects += R"([{"k":)";
+  deepObjects += "1";
+  for (int i = 0; i < 300; ++i) deepObjects += "}]";
   const std::pair<const char*, std::string> cases[] = {
       {"truncated", R"({"a": [1, 2)"},
       {"empty", ""},
@@ -158,6 +162,12 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
       {"invalid UTF-8", "\"\xff\""},
       {"number overflow", "[1e400]"},
       {"deep nesting", deep},
+      {"nesting one level too deep", std::string(513, '[') + std::string(513, ']')},
+      {"deep objects", deepObjects},
+      // The reader must not take a NUL byte for the end of the text.
+      {"text after a NUL", std::string("{\"a\":1}\0{\"b\":2}", 15)},
+      {"trailing NUL", std::string("{}\0", 3)},
+      {"raw NUL in a string", std::string("[\"a\0b\"]", 7)},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -169,6 +179,9 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
       EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
     }
   }
+  EXPECT_EQ(parseJSON(std::string(512, '[') + std::string(512, ']')).size(), 1u);
+  // An escaped NUL is a character of the string like any other.
+  EXPECT_EQ(parseJSON(R"(["a\u0000b"])")[0].get<std::string>(), std::string("a\0b", 3));
   // Brackets inside strings do not count towards nesting.
   EXPECT_EQ(parseJSON("[\"" + deep + "\"]")[0].get<std::string>().size(), deep.size());
 

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/NSException.h"
@@ -173,6 +175,11 @@ TEST(LoggerFactoryTest, FilesThatCannotBeUsedAreRejectedWithTheirCase) {
       {folder.path(), LoggerFactoryErrors::Code::initializationFailed},
       {folder.write("badpath.conf", R"({"appenders": {"F": {"type": "file", "path": "/nonexistent/dir/x.log"}}})"),
        LoggerFactoryErrors::Code::initializationFailed},
+      // The system reads a path up to its first NUL: these would open "<folder>/short" and read "array.conf".
+      {folder.write("nulpath.conf", R"({"appenders": {"F": {"type": "file", "path": ")" + folder.path() +
+                                        R"(/short\u0000.log"}}})"),
+       LoggerFactoryErrors::Code::invalidConfiguration},
+      {folder.path() + "/array.conf" + std::string("\0.x", 3), LoggerFactoryErrors::Code::initializationFailed},
   };
   for (const Case& c : cases) {
     auto factory = LoggerFactory::create();
@@ -185,8 +192,52 @@ TEST(LoggerFactoryTest, FilesThatCannotBeUsedAreRejectedWithTheirCase) {
     }
     EXPECT_FALSE(factory->isConfigured());
   }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "/short"));
+  EXPECT_THROW(logging::FileAppender("F", folder.path() + std::string("/short\0.log", 11), std::nullopt, 1),
+               LoggerFactoryErrors);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "/short"));
   EXPECT_THROW(LoggerFactory::create()->configure(*foundation::URL::string("https://h.invalid/x.conf")),
                LoggerFactoryErrors);
+}
+
+// Two configurations at once, many times. Before each pair, every logger is the last holder of a memory
+// appender full of lines: freeing those makes the update of the loggers long enough that the two
+// configurations overlap in it whenever it is not under the factory's lock (then almost every run fails
+// within a few rounds).
+TEST(LoggerFactoryTest, ConcurrentConfigurationsLeaveEveryLoggerOnTheOneInEffect) {
+  constexpr int kLoggers = 200;
+  auto factory = LoggerFactory::create();
+  std::vector<std::shared_ptr<CoreLogger>> loggers;
+  json filling = {{"appenders", json::object()}, {"loggers", json::object()}};
+  for (int i = 0; i < kLoggers; ++i) {
+    std::string name = "L" + std::to_string(i);
+    loggers.push_back(factory->logger(name));
+    filling["appenders"]["M" + name] = {{"type", "memory"}, {"capacity", 50}};
+    filling["loggers"][name] = {{"appenders", {"M" + name}}};
+  }
+  const json configurations[] = {json::parse(R"({"loggers": {"Root": {"severity": "error"}}})"),
+                                 json::parse(R"({"loggers": {"Root": {"severity": "debug"}}})")};
+  for (int round = 0; round < 30; ++round) {
+    factory->configureJSON(filling);
+    for (const auto& logger : loggers) {
+      for (int line = 0; line < 50; ++line) logger->info("line", "f", "F.cpp", line);
+    }
+    std::atomic<int> ready{0};
+    auto configure = [&](const json& configuration) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      factory->configureJSON(configuration);
+    };
+    std::thread first(configure, configurations[0]);
+    std::thread second(configure, configurations[1]);
+    first.join();
+    second.join();
+    Level inEffect = *logging::levelNamed((*factory->configuration())["loggers"]["Root"]["severity"].get<std::string>());
+    int stale = 0;
+    for (const auto& logger : loggers) stale += logger->outputLevel() != inEffect;
+    ASSERT_EQ(stale, 0) << "round " << round;
+  }
 }
 
 TEST(LoggerFactoryTest, FileAppendersWriteFormattedLinesAndRotate) {

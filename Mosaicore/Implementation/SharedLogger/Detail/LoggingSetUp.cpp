@@ -60,6 +60,15 @@ void configureLogging(logging::LoggerFactory& factory, const std::optional<found
   } catch (...) {
     out << "Failed to initialize logging" << std::endl;
   }
+  // A rejected configuration leaves the factory as it was; unconfigured, it would drop every line of the
+  // process. The built-in configuration takes its place, after the line that reports the rejection.
+  if (!factory.isConfigured()) {
+    try {
+      factory.configure(builtInLoggingConfiguration());
+    } catch (...) {
+      // Nothing left to fall back on.
+    }
+  }
 }
 
 }  // namespace mosaicore::detail

@@ -21,7 +21,8 @@ std::optional<foundation::URL> chooseLoggingConfiguration(const std::optional<fo
 foundation::AnyDictionary builtInLoggingConfiguration();
 
 // Names the application and configures `factory` from the chosen file or the built-in configuration; a
-// failure is printed on `out` as one line and swallowed. Must not create loggers: it runs inside the
+// failure is printed on `out` as one line and swallowed, and a factory that is still unconfigured then
+// takes the built-in configuration, so that no line is lost. Must not create loggers: it runs inside the
 // once-per-process guard that creating a logger takes.
 void configureLogging(logging::LoggerFactory& factory, const std::optional<foundation::URL>& customConfigURL,
                       std::ostream& out);
