@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Foundation/Object.h"
 
@@ -29,23 +29,17 @@ class IPMLogger : public virtual foundation::Object {
                    IPMLogMessage closure) = 0;
 
   // `log` at the level of the name, with the file and line of the call.
-  void warning(IPMLogMessage message, std::string_view functionName,
-               std::source_location location = std::source_location::current()) {
-    forward(IPMLogLevel::warning, std::move(message), functionName, location);
+  void warning(IPMLogMessage message, std::string_view functionName, const char* fileName = __builtin_FILE(),
+               int lineNumber = __builtin_LINE()) {
+    log(IPMLogLevel::warning, functionName, fileName, lineNumber, std::move(message));
   }
-  void info(IPMLogMessage message, std::string_view functionName,
-            std::source_location location = std::source_location::current()) {
-    forward(IPMLogLevel::info, std::move(message), functionName, location);
+  void info(IPMLogMessage message, std::string_view functionName, const char* fileName = __builtin_FILE(),
+            int lineNumber = __builtin_LINE()) {
+    log(IPMLogLevel::info, functionName, fileName, lineNumber, std::move(message));
   }
-  void debug(IPMLogMessage message, std::string_view functionName,
-             std::source_location location = std::source_location::current()) {
-    forward(IPMLogLevel::debug, std::move(message), functionName, location);
-  }
-
- private:
-  void forward(IPMLogLevel level, IPMLogMessage message, std::string_view functionName,
-               const std::source_location& location) {
-    log(level, functionName, location.file_name(), static_cast<int>(location.line()), std::move(message));
+  void debug(IPMLogMessage message, std::string_view functionName, const char* fileName = __builtin_FILE(),
+             int lineNumber = __builtin_LINE()) {
+    log(IPMLogLevel::debug, functionName, fileName, lineNumber, std::move(message));
   }
 };
 

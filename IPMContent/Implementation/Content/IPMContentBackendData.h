@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -65,10 +66,11 @@ struct IPMContentBackendData {
   std::vector<std::string> viewTracking;    // "ViewTracking"
 };
 
-void from_json(const nlohmann::json& j, IPMContentBackendCounter& counter);
-void from_json(const nlohmann::json& j, IPMContentBackendCounters& counters);
-void from_json(const nlohmann::json& j, IPMContentBackendAction& action);
-void from_json(const nlohmann::json& j, IPMContentBackendData& data);
+// Decoders of one object each; they take the texts out of `j`, which is left in an unspecified state.
+IPMContentBackendCounter decodeBackendCounter(nlohmann::json& j);
+IPMContentBackendCounters decodeBackendCounters(nlohmann::json& j);
+IPMContentBackendAction decodeBackendAction(nlohmann::json& j);
+IPMContentBackendData decodeBackendData(nlohmann::json& j);
 
 // One element that is decoded as a `T` when it can be: a failure leaves `content` empty instead of
 // failing the array around it.
@@ -77,13 +79,20 @@ struct IPMContentFailableDecodable {
   std::optional<T> content;
 };
 
-template <class T>
-void from_json(const nlohmann::json& j, IPMContentFailableDecodable<T>& element) {
+// `decode(j)` as a failable element.
+template <class T, class Decode>
+IPMContentFailableDecodable<T> decodeFailable(nlohmann::json& j, Decode&& decode) {
+  IPMContentFailableDecodable<T> element;
   try {
-    element.content = foundation::json::get<T>(j);
+    element.content = decode(j);
   } catch (const foundation::JSONError&) {
     element.content.reset();
   }
+  return element;
 }
+
+// The elements of a content document, in order, each decoded or left empty. Throws
+// `foundation::JSONError` when `body` is not JSON or its top level is not an array.
+std::vector<IPMContentFailableDecodable<IPMContentBackendData>> decodeContentDocument(std::string_view body);
 
 }  // namespace ipmcontent

@@ -49,8 +49,7 @@ std::vector<IPMContentMetadata> IPMContentParser::parse(const foundation::Data& 
   std::string_view body(reinterpret_cast<const char*>(data.data()), data.size());
   std::vector<IPMContentFailableDecodable<IPMContentBackendData>> elements;
   try {
-    nlohmann::json document = foundation::parseJSON(body);
-    elements = foundation::json::get<std::vector<IPMContentFailableDecodable<IPMContentBackendData>>>(document);
+    elements = decodeContentDocument(body);
   } catch (const foundation::JSONError& error) {
     logger_->info(
         [placement = foundation::rawValue(for_), description = error.description()] {
