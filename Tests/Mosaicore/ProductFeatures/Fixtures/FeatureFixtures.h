@@ -1,8 +1,8 @@
 #pragma once
 
 // What the feature plug-ins and the tests share: a morphing service with a priority table, status items
-// and event-log sources that carry a name, widget registrations over a small screen, a verifier that
-// knows its module's routes, and the handle through which a test makes a feature republish its widgets.
+// and event-log sources that carry a name, widget registrations over a small screen, a module with stored
+// route tables, and the handle through which a test makes a feature republish its widgets.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "Mosaicore/Implementation/ProductFeatures/MCUIModuleProtocol.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureProviding.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureWidgetRegistration.h"
+#include "Tests/ModuleKit/Fixtures/RoutingFixtures.h"
 
 namespace featurefixtures {
 
@@ -140,22 +141,6 @@ class WidgetPublishing : public virtual foundation::Object {
   virtual void dropFirstWidget() = 0;
 };
 
-// A verifier that lets its module's routes through.
-class FixtureVerifier : public modulekit::RouteAccessibilityConcreteProtocol {
- public:
-  FixtureVerifier(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-                  std::shared_ptr<modulekit::DataStorageAccessProtocol> cache, std::set<std::string> routes)
-      : services_(services), cache_(std::move(cache)), routes_(std::move(routes)) {}
-  std::set<std::string> availableRoutes() const override { return routes_; }
-  std::shared_ptr<modulekit::SharedServicesProtocol> sharedServices() const override { return services_.lock(); }
-  std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache() const override { return cache_; }
-
- private:
-  std::weak_ptr<modulekit::SharedServicesProtocol> services_;
-  std::shared_ptr<modulekit::DataStorageAccessProtocol> cache_;
-  std::set<std::string> routes_;
-};
-
 // A user-interface module with stored route tables and the fixture verifier.
 class FixtureFeatureModule : public mosaicore::MCUIModuleProtocol {
  public:
@@ -163,7 +148,12 @@ class FixtureFeatureModule : public mosaicore::MCUIModuleProtocol {
     return modulekit::dataStorageType<modulekit::SharedDataStorage>();
   }
   modulekit::RouteAccessibilityVerifierType routeAccessibilityVerifierType() const override {
-    return modulekit::routeAccessibilityVerifierType<FixtureVerifier>();
+    // The module host's fixture verifier with no tables of its own: the default answer.
+    return [](const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
+              const std::shared_ptr<modulekit::DataStorageAccessProtocol>& cache,
+              const std::set<std::string>& routes) -> std::shared_ptr<modulekit::RouteAccessibilityConcreteProtocol> {
+      return std::make_shared<fixtures::FixtureVerifier>(services, cache, routes, fixtures::VerifierTables{});
+    };
   }
 };
 
