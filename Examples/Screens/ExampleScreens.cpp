@@ -1,7 +1,8 @@
 // The user-interface plug-in of the example: the main window with the dashboard, the scans and the scan
 // progress (a screen that holds back every navigation away from it while its scan runs, and lets it go
-// ahead once the scan has finished), and a one-shot feedback window. Its verifier answers the special
-// routes of both windows with their first screens.
+// ahead once the scan has finished), and a one-shot feedback window. The scan screens belong to the scans
+// feature, which the module registers with the feature registry and whose routes join the module's table.
+// Its verifier answers the special routes of both windows with their first screens.
 
 #include <any>
 #include <map>
@@ -15,6 +16,8 @@
 #include "ModuleKit/UIModuleConcreteProtocol.h"
 #include "ModuleKit/ViewControllerBase.h"
 #include "Mosaicore/Implementation/Navigation/CommonRouteAccessibilityVerifier.h"
+#include "Mosaicore/Implementation/ProductFeatures/MCUIModuleProtocol.h"
+#include "Mosaicore/Implementation/ProductFeatures/ProductFeatureProviding.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -225,9 +228,43 @@ class ExampleScreensVerifier : public mosaicore::CommonRouteAccessibilityVerifie
   }
 };
 
-// The principal class of the plug-in: its tables of windows, routes and depths. Main thread.
-class ExampleScreensModule : public modulekit::UIModuleConcreteProtocol {
+template <class Screen>
+modulekit::RouteMappingEntry screen(const std::string& navigatorID, const std::string& analyticsId,
+                                    modulekit::RouteUsageType usage = modulekit::RouteUsageType::reuse) {
+  return {navigatorID, modulekit::viewControllerType<Screen>(),
+          std::make_shared<modulekit::ModuleRouteInfo>(analyticsId, usage)};
+}
+
+// The scans feature: the list of scans and the scan progress, one and two levels below the dashboard.
+// Main thread.
+class ScansFeature : public mosaicore::ProductFeatureProviderBase {
  public:
+  using ProductFeatureProviderBase::ProductFeatureProviderBase;
+
+  mosaicore::RouteMapping routeMapping() const override {
+    return {
+        {Route::Scanning::Scans, screen<ScansScreen>(MainNavigatorID, "scans")},
+        {Route::Scanning::Progress, screen<ScanProgressScreen>(MainNavigatorID, "scans.progress")},
+    };
+  }
+
+  mosaicore::RouteDepthMapping routeDepthMapping() const override {
+    return {{Route::Scanning::Scans, 1}, {Route::Scanning::Progress, 2}};
+  }
+};
+
+// The principal class of the plug-in: its windows, its own routes, and the features whose routes join
+// them. Main thread.
+class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
+ public:
+  ExampleScreensModule() {
+    setRouteMapping({
+        {Route::Dashboard::Home, screen<DashboardScreen>(MainNavigatorID, "dashboard")},
+        {Route::MainModule::FeedbackForm,
+         screen<FeedbackFormScreen>(modulekit::NavigatorID::Feedback, "feedback.form", modulekit::RouteUsageType::oneShot)},
+    });
+  }
+
   modulekit::DataStorageType localCacheType() const override {
     return modulekit::dataStorageType<modulekit::SharedDataStorage>();
   }
@@ -242,36 +279,22 @@ class ExampleScreensModule : public modulekit::UIModuleConcreteProtocol {
     };
   }
 
-  std::map<std::string, modulekit::RouteMappingEntry> routeMapping() const override {
-    return {
-        {Route::Dashboard::Home, screen<DashboardScreen>(MainNavigatorID, "dashboard")},
-        {Route::Scanning::Scans, screen<ScansScreen>(MainNavigatorID, "scans")},
-        {Route::Scanning::Progress, screen<ScanProgressScreen>(MainNavigatorID, "scans.progress")},
-        {Route::MainModule::FeedbackForm,
-         screen<FeedbackFormScreen>(modulekit::NavigatorID::Feedback, "feedback.form",
-                                    modulekit::RouteUsageType::oneShot)},
-    };
-  }
-
-  std::map<std::string, int> routeDepthMapping() const override {
-    return {{Route::Scanning::Scans, 1}, {Route::Scanning::Progress, 2}};
-  }
-
   modulekit::RouteAccessibilityVerifierType routeAccessibilityVerifierType() const override {
     return modulekit::routeAccessibilityVerifierType<ExampleScreensVerifier>();
+  }
+
+  // Registers the module's features once it has the registry, before `start` makes the verifier from the
+  // routes they bring.
+  void initialize(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
+    initializeDefault(services);
+    auto scans = std::make_shared<ScansFeature>(mosaicore::ProductFeatureIdentifiers::scans, services, localCache());
+    registerFeature(scans);
+    mainBundleLogger()->info("Feature registered: " + foundation::rawValue(scans->identifier()));
   }
 
   void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     startDefault(services);
     mainBundleLogger()->info("ExampleScreens started");
-  }
-
- private:
-  template <class Screen>
-  static modulekit::RouteMappingEntry screen(const std::string& navigatorID, const std::string& analyticsId,
-                                             modulekit::RouteUsageType usage = modulekit::RouteUsageType::reuse) {
-    return {navigatorID, modulekit::viewControllerType<Screen>(),
-            std::make_shared<modulekit::ModuleRouteInfo>(analyticsId, usage)};
   }
 };
 

@@ -1,6 +1,7 @@
 // The background plug-in of the example: it registers, through its services mapping, the services the
 // user-interface modules rely on: the application status (which the route verifiers need before they are
-// created) and the analytics reporter (to which the router reports every screen it shows).
+// created), the analytics reporter (to which the router reports every screen it shows) and the feature
+// registry (with which the user-interface modules register their features while they initialise).
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "ModuleKit/Services/TallyReporting.h"
 #include "ModuleKit/SharedDataStorage.h"
 #include "Mosaicore/Implementation/ApplicationStatus/ApplicationStatusProviding.h"
+#include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistry.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
@@ -146,6 +148,7 @@ class ExampleServicesModule : public modulekit::BackgroundModuleConcreteProtocol
     return {
         {modulekit::serviceType<ExampleApplicationStatus>(), modulekit::ServiceName::ApplicationStatusProviding},
         {modulekit::serviceType<ExampleAnalyticsReporter>(), modulekit::ServiceName::AnalyticsReporting},
+        {modulekit::serviceType<mosaicore::ProductFeaturesRegistry>(), modulekit::ServiceName::ProductFeatures},
     };
   }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// How a product feature takes part in in-product messaging: one integrator that hands out the feature's
+// parameters provider and its navigation, action and content handlers. The feature contract only passes
+// the integrator on; messaging declares and calls the handlers' members.
+
+#include <memory>
+#include <string>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Values.h"
+#include "ToolKit/Promise.h"
+
+namespace mosaicore {
+
+// Fills the parameters of message elements and answers data sets by key. `data` and `providesData` have
+// defaults for providers that offer no data sets. Threads as the implementation says.
+class IPMParametersProviding : public virtual foundation::Object {
+ public:
+  using DataPromise = toolkit::Promise<foundation::AnyDictionary, foundation::AnyError>;
+
+  // Whether `data(for)` answers the key. Default: false.
+  virtual bool providesData(const std::string& for_) const;
+  // The data set under the key. Default: a promise already failed with `KOErrorCodes::notImplemented`
+  // (domain "com.ko.antivirus", code 4, no user info).
+  virtual std::shared_ptr<DataPromise> data(const std::string& for_) const;
+};
+
+// Maps a message's navigation path to what the application opens. Threads as the implementation says.
+class IPMNavigationHandling : public virtual foundation::Object {};
+
+// Carries out a message's actions. Main thread.
+class IPMActionHandling : public virtual foundation::Object {};
+
+// Shows message content for a feature. Main thread.
+class IPMContentMetadataDisplayer : public virtual foundation::Object {};
+
+// A feature's messaging integration; each member may be absent. Threads as the implementation says.
+class IPMIntegratorProtocol : public virtual foundation::Object {
+ public:
+  virtual std::shared_ptr<IPMParametersProviding> parametersProvider() const = 0;
+  virtual std::shared_ptr<IPMNavigationHandling> navigationHandler() const = 0;
+  virtual std::shared_ptr<IPMActionHandling> actionHandler() const = 0;
+  virtual std::shared_ptr<IPMContentMetadataDisplayer> contentHandler() const = 0;
+};
+
+}  // namespace mosaicore
