@@ -47,7 +47,6 @@ std::string ScheduledInfoParser::createContextData(std::int64_t userId, const Sc
 
 ScheduledInfoParser::ContextData ScheduledInfoParser::parse(std::string_view contextData,
                                                             const ExceptionSafeLogger& logger) {
-  const std::string context(contextData);
   auto fail = [&](std::string message) -> ParsingError {
     logger.error(std::move(message), kParseFunction);
     return ParsingError::invalidFormat();
@@ -68,16 +67,16 @@ ScheduledInfoParser::ContextData ScheduledInfoParser::parse(std::string_view con
     rest.remove_prefix(separator + 1);
     if (count == 3) hasCustom = true;
   }
-  if (count < 3) throw fail("Incorrect contextData format: '" + context + "'");
-  if (!readsAsDouble(parts[0])) {
-    throw fail("Incorrect version format: '" + std::string(parts[0]) + "' in '" + context + "'");
-  }
+  // Messages are made only on failure: a context that reads well costs no text.
+  auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  if (count < 3) throw fail("Incorrect contextData format: " + quoted(contextData));
+  if (!readsAsDouble(parts[0])) throw fail("Incorrect version format: " + quoted(parts[0]) + " in " + quoted(contextData));
   auto userId = readsAsInteger(parts[1]);
-  if (!userId) throw fail("Incorrect userId format: '" + std::string(parts[1]) + "' in '" + context + "'");
+  if (!userId) throw fail("Incorrect userId format: " + quoted(parts[1]) + " in " + quoted(contextData));
   ScheduledScanInfoType scanType{std::string(parts[2])};
   const auto& all = ScheduledScanInfoType::all;
   if (std::find(all.begin(), all.end(), scanType) == all.end()) {
-    throw fail("Incorrect scheduled task scan type: '" + scanType.description() + "' in: '" + context + "'");
+    throw fail("Incorrect scheduled task scan type: " + quoted(scanType.description()) + " in: " + quoted(contextData));
   }
   return {*userId, std::move(scanType), hasCustom ? std::string(rest) : std::string()};
 }
