@@ -18,8 +18,8 @@ namespace mosaicore {
 enum class EventsTimeIndex { today = 0, yesterday = 1, older = 2 };
 
 // The whole days the current calendar counts from `date` to `to` (24-hour days, not midnights passed):
-// 0 is `today`, 1 `yesterday`, more `older`; none when `to` lies before `date` or the calendar gives no
-// difference.
+// 0 is `today` (also for `to` less than a day before `date`), 1 `yesterday`, more `older`; none for a
+// negative difference (`to` a whole day or more before `date`) or when the calendar gives none.
 std::optional<EventsTimeIndex> dateClass(foundation::Date date, foundation::Date to);
 
 // The date in the short date style, with the short time when `withTime`, nearby days named relative to
