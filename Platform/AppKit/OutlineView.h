@@ -85,6 +85,7 @@ class OutlineView : public View {
   bool isItemExpanded(const OutlineItem& item) const;
   // Shows the children of an expandable row that is shown; anything else is ignored.
   void expandItem(const OutlineItem& item);
+  // Hides the rows below an expanded row; its expanded descendants collapse with it.
   void collapseItem(const OutlineItem& item);
 
   // What the delegate answers for the row's height (the row height when there is no delegate).
