@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,6 +95,7 @@ class SmartScanVisualsHolderTest : public ::testing::Test {
   void SetUp() override {
     registration = SmartScanVisuals::updateEvent()->addObserver({}, [this](const foundation::Unit&, const foundation::Unit&) {
       ++firings;
+      std::lock_guard lock(seenMutex);
       seen.push_back(SmartScanVisuals::current());
     });
   }
@@ -103,6 +105,7 @@ class SmartScanVisualsHolderTest : public ::testing::Test {
   }
 
   std::atomic<int> firings{0};
+  std::mutex seenMutex;  // firings may come from any thread
   std::vector<std::shared_ptr<mosaicore::SmartScanVisualsProvider>> seen;
   std::shared_ptr<toolkit::Disposable> registration;
 };
