@@ -9,11 +9,11 @@ namespace koapi {
 
 // The consent flags, `X(Type, name, Name)` in declaration order; each a `foundation::Number` holding a
 // Boolean, nil when the object says nothing about it (in a write: no change).
-#define KOAPI_GDPR_MEMBERS(X)                                          \
-  X(koapi::OptionalNumber, shareThreatInfoEnabled, ShareThreatInfoEnabled) \
-  X(koapi::OptionalNumber, offersEnabled, OffersEnabled)               \
+#define KOAPI_GDPR_MEMBERS(X)                                                \
+  X(koapi::OptionalNumber, shareThreatInfoEnabled, ShareThreatInfoEnabled)   \
+  X(koapi::OptionalNumber, offersEnabled, OffersEnabled)                     \
   X(koapi::OptionalNumber, thirdPartyOffersEnabled, ThirdPartyOffersEnabled) \
-  X(koapi::OptionalNumber, analyticsEnabled, AnalyticsEnabled)         \
+  X(koapi::OptionalNumber, analyticsEnabled, AnalyticsEnabled)               \
   X(koapi::OptionalNumber, guiAnalyticsEnabled, GuiAnalyticsEnabled)
 
 class KOAPIGDPRConfigurationProtocol : public virtual foundation::Object {

@@ -28,8 +28,8 @@ enum class KOAPIRansomwareExtensionCategories : std::int64_t {
 
 // The members of the rules object, `X(Type, name, Name)` in declaration order. The lists hold the
 // back end's strings as it keeps them (paths, extensions without a dot, application identifiers).
-#define KOAPI_RANSOMWARE_SHIELD_RULES_MEMBERS(X)                     \
-  X(std::vector<std::string>, protectedDirectories, ProtectedDirectories) \
+#define KOAPI_RANSOMWARE_SHIELD_RULES_MEMBERS(X)                                \
+  X(std::vector<std::string>, protectedDirectories, ProtectedDirectories)       \
   X(std::vector<std::string>, protectedFileExtensions, ProtectedFileExtensions) \
   X(std::vector<std::string>, trustedApplications, TrustedApplications)
 

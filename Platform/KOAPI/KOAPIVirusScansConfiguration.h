@@ -30,17 +30,17 @@ enum class KOAPIVirusScansConfigurationScope : std::int64_t {
 
 // The members, `X(Type, name, Name)` in declaration order. Switches are `foundation::Number`s holding a
 // Boolean; nil means "not part of this object" (in a write: no change); an empty list differs from nil.
-#define KOAPI_VIRUS_SCANS_MEMBERS(X)                                   \
+#define KOAPI_VIRUS_SCANS_MEMBERS(X)                                           \
   X(koapi::OptionalNumber, appendFileshieldExcludes, AppendFileshieldExcludes) \
-  X(koapi::OptionalNumber, scanRemovableVolumes, ScanRemovableVolumes) \
-  X(koapi::OptionalNumber, scanNetworkVolumes, ScanNetworkVolumes)     \
-  X(koapi::OptionalNumber, scanTimeMachine, ScanTimeMachine)           \
-  X(koapi::OptionalNumber, scanPups, ScanPups)                         \
-  X(koapi::OptionalNumber, scanTools, ScanTools)                       \
-  X(koapi::OptionalNumber, scanWholeFiles, ScanWholeFiles)             \
-  X(koapi::OptionalNumber, scanArchives, ScanArchives)                 \
-  X(koapi::OptionalNumber, scanDatalessFiles, ScanDatalessFiles)       \
-  X(koapi::OptionalNumber, autoChest, AutoChest)                       \
+  X(koapi::OptionalNumber, scanRemovableVolumes, ScanRemovableVolumes)         \
+  X(koapi::OptionalNumber, scanNetworkVolumes, ScanNetworkVolumes)             \
+  X(koapi::OptionalNumber, scanTimeMachine, ScanTimeMachine)                   \
+  X(koapi::OptionalNumber, scanPups, ScanPups)                                 \
+  X(koapi::OptionalNumber, scanTools, ScanTools)                               \
+  X(koapi::OptionalNumber, scanWholeFiles, ScanWholeFiles)                     \
+  X(koapi::OptionalNumber, scanArchives, ScanArchives)                         \
+  X(koapi::OptionalNumber, scanDatalessFiles, ScanDatalessFiles)               \
+  X(koapi::OptionalNumber, autoChest, AutoChest)                               \
   X(koapi::OptionalStringList, exceptions, Exceptions)
 
 class KOAPIVirusScansConfigurationProtocol : public virtual foundation::Object {

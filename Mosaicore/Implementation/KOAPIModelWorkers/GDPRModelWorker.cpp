@@ -21,12 +21,8 @@ std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(bool oneshot) {
   if (oneshot) return worker;
   // The observer first: a change posted while the read runs is delivered, and the generations keep the
   // read's older answer from replacing it.
-  std::weak_ptr<GDPRModelWorker> weak = worker;
-  worker->observer_ = std::make_unique<toolkit::NotificationCenterObserving>(
-      std::string(koapi::KOAPIGDPRConfigChangedNotification), nullptr,
-      [weak](const foundation::Notification& notification) {
-        if (auto self = weak.lock()) self->gdprConfigurationDidChange(notification);
-      });
+  worker->observer_ = observeWeakly(std::string(koapi::KOAPIGDPRConfigChangedNotification), nullptr, worker,
+                                    &GDPRModelWorker::gdprConfigurationDidChange);
   worker->initialize();
   return worker;
 }
@@ -55,25 +51,21 @@ void GDPRModelWorker::initialize() {
 void GDPRModelWorker::gdprConfigurationDidChange(const foundation::Notification& notification) {
   auto configuration = configurationFrom<koapi::KOAPIGDPRConfigurationProtocol>(notification);
   if (!configuration) return;
-  dispatch::DispatchQueue::main()->async(
-      [self = shared_from_this(), configuration = std::move(configuration), generation = generations_.next()]() mutable {
-        self->gdprConfiguration_.assign(std::move(configuration), generation);
-        self->logger_->info("GDPR configuration changed.");
-      });
-}
-
-WritePromise GDPRModelWorker::setGDPRConfiguration(std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> configuration) {
-  return makeWritePromise(syncQueue_, true, [manager = configManager_, configuration = std::move(configuration)] {
-    manager->setWithGdprConfig(configuration);
+  dispatch::DispatchQueue::main()->async([self = shared_from_this(), configuration = std::move(configuration),
+                                          generation = generations_.next()]() mutable {
+    self->gdprConfiguration_.assign(std::move(configuration), generation);
+    self->logger_->info("GDPR configuration changed.");
   });
 }
 
-std::span<const koapi::RuntimeProperty<GDPRModelWorker::GDPRConfig>> GDPRModelWorker::GDPRConfig::runtimeProperties() {
-  using Self = GDPRModelWorker::GDPRConfig;
-#define MOSAICORE_GDPR_PROPERTY(Type, name, Name) koapi::runtimeProperty<Self, Type, &Self::name, &Self::set##Name>(#name),
-  static const koapi::RuntimeProperty<Self> properties[] = {KOAPI_GDPR_MEMBERS(MOSAICORE_GDPR_PROPERTY)};
-#undef MOSAICORE_GDPR_PROPERTY
-  return properties;
+WritePromise GDPRModelWorker::setGDPRConfiguration(
+    std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> configuration) {
+  return makeWritePromise(syncQueue_, true,
+                          [manager = configManager_, configuration = std::move(configuration)] {
+                            manager->setWithGdprConfig(configuration);
+                          });
 }
+
+MOSAICORE_WRITE_RECORD_RUNTIME_PROPERTIES(GDPRModelWorker::GDPRConfig, KOAPI_GDPR_MEMBERS)
 
 }  // namespace mosaicore

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "Mosaicore/Implementation/KOAPIModelWorkers/Detail/RecordMembers.h"
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
@@ -26,7 +27,8 @@ namespace mosaicore {
 class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorker> {
  public:
   class GDPRConfig;
-  using ConfigurationObservable = std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>>>;
+  using ConfigurationObservable =
+      std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>>>;
 
   // A worker with its own configuration manager (the process stops without one). Unless `oneshot`, it
   // observes "KOAPIGDPRConfigChangedNotification" and reads the consent before returning; a one-shot
@@ -54,8 +56,8 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   void initialize();
 
   ModelGenerations generations_;
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>> gdprConfiguration_{generations_,
-                                                                                                   nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>> gdprConfiguration_{
+      generations_, nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
@@ -72,15 +74,7 @@ class GDPRModelWorker::GDPRConfig final : public koapi::KOAPIGDPRConfigurationPr
   GDPRConfig() = default;
   static std::span<const koapi::RuntimeProperty<GDPRConfig>> runtimeProperties();
 
-#define MOSAICORE_GDPR_MEMBER(Type, name, Name)          \
- public:                                                 \
-  Type name() const override { return name##_; }         \
-  void set##Name(Type value) { name##_ = std::move(value); } \
-                                                         \
- private:                                                \
-  Type name##_{};
-  KOAPI_GDPR_MEMBERS(MOSAICORE_GDPR_MEMBER)
-#undef MOSAICORE_GDPR_MEMBER
+  KOAPI_GDPR_MEMBERS(MOSAICORE_WRITE_RECORD_MEMBER)
 };
 
 }  // namespace mosaicore

@@ -21,6 +21,7 @@
 #include "Platform/Foundation/Values.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 #include "ToolKit/EventsAndObservers.h"
+#include "ToolKit/NotificationCenterObserving.h"
 #include "ToolKit/Promise.h"
 
 namespace mosaicore {
@@ -75,6 +76,19 @@ std::shared_ptr<foundation::Object> userInfoObject(const foundation::Notificatio
 template <class P>
 std::shared_ptr<P> userInfoObjectAs(const foundation::Notification& notification, std::string_view key) {
   return std::dynamic_pointer_cast<P>(userInfoObject(notification, key));
+}
+
+// Registers `worker`'s `handler` for the notifications named `name` from any sender, called on the
+// posting thread (or on `queue` when one is given) while the worker lives; the registration holds the
+// worker weakly and ends with the returned object.
+template <class Worker>
+std::unique_ptr<toolkit::NotificationCenterObserving> observeWeakly(
+    const std::string& name, std::shared_ptr<foundation::OperationQueue> queue, const std::shared_ptr<Worker>& worker,
+    void (Worker::*handler)(const foundation::Notification&)) {
+  return std::make_unique<toolkit::NotificationCenterObserving>(
+      name, std::move(queue), [weak = std::weak_ptr<Worker>(worker), handler](const foundation::Notification& posted) {
+        if (auto self = weak.lock()) ((*self).*handler)(posted);
+      });
 }
 
 // The Boolean of a services-status notification ("KOAPIStatusKey"); none when it carries no number.

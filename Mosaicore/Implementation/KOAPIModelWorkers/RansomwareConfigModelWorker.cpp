@@ -17,7 +17,8 @@ std::size_t indexOf(koapi::KOAPIRansomwareExtensionCategories category) {
 }
 
 // Full protection of one category's extensions `extensions` by the set `protectedSet`.
-bool coversCategory(const std::vector<std::string>& extensions, const std::unordered_set<std::string>& protectedSet) {
+bool coversCategory(const std::vector<std::string>& extensions,
+                    const std::unordered_set<std::string>& protectedSet) {
   if (extensions.empty()) return true;
   if (protectedSet.empty()) return false;
   for (const auto& extension : extensions) {
@@ -48,12 +49,13 @@ RansomwareExtensionsModel::State RansomwareExtensionsModel::state() const {
   return state_;
 }
 
-void RansomwareExtensionsModel::updateProtectedExtensions(const std::vector<std::string>& protectedExtensions) {
+void RansomwareExtensionsModel::updateProtectedExtensions(
+    const std::vector<std::string>& protectedExtensions) {
   store(stateFor(protectedExtensions));
 }
 
-bool RansomwareExtensionsModel::isCategoryProtected(Category category,
-                                                    const std::vector<std::string>& protectedExtensions) const {
+bool RansomwareExtensionsModel::isCategoryProtected(
+    Category category, const std::vector<std::string>& protectedExtensions) const {
   const std::unordered_set<std::string> protectedSet(protectedExtensions.begin(), protectedExtensions.end());
   return coversCategory(manager_->getExtensionsForCategory(category), protectedSet);
 }
@@ -89,12 +91,9 @@ std::shared_ptr<RansomwareConfigModelWorker> RansomwareConfigModelWorker::create
   if (oneShot) return worker;
   // The observer first: a change posted while the reads run is delivered, and the generations keep the
   // reads' older answers from replacing it.
-  std::weak_ptr<RansomwareConfigModelWorker> weak = worker;
-  worker->observer_ = std::make_unique<toolkit::NotificationCenterObserving>(
-      std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification), nullptr,
-      [weak](const foundation::Notification& notification) {
-        if (auto self = weak.lock()) self->rsShieldConfigurationDidChange(notification);
-      });
+  worker->observer_ =
+      observeWeakly(std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification), nullptr, worker,
+                    &RansomwareConfigModelWorker::rsShieldConfigurationDidChange);
   worker->initialize();
   return worker;
 }
@@ -141,11 +140,13 @@ void RansomwareConfigModelWorker::takeRules(std::shared_ptr<koapi::KOAPIRansomwa
   rsRules_.assign(std::move(rules), generation, [&] { rsExtensions_->store(std::move(state)); });
 }
 
-void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(const foundation::Notification& notification) {
+void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(
+    const foundation::Notification& notification) {
   if (!notification.userInfo) return;
-  auto configuration =
-      userInfoObjectAs<koapi::KOAPIRansomwareShieldConfigurationProtocol>(notification, koapi::KOAPIConfigurationKey);
-  auto rules = userInfoObjectAs<koapi::KOAPIRansomwareShieldRulesProtocol>(notification, koapi::KOAPIExceptionsKey);
+  auto configuration = userInfoObjectAs<koapi::KOAPIRansomwareShieldConfigurationProtocol>(
+      notification, koapi::KOAPIConfigurationKey);
+  auto rules =
+      userInfoObjectAs<koapi::KOAPIRansomwareShieldRulesProtocol>(notification, koapi::KOAPIExceptionsKey);
   const auto& main = dispatch::DispatchQueue::main();
   if (configuration) {
     main->async([self = shared_from_this(), configuration, generation = generations_.next()]() mutable {
@@ -161,7 +162,8 @@ void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(const foundatio
   }
 }
 
-std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol> RansomwareConfigModelWorker::getConfiguration() {
+std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>
+RansomwareConfigModelWorker::getConfiguration() {
   return requireReply(configManager_->getRansomwareShieldConfiguration());
 }
 
@@ -170,23 +172,27 @@ std::vector<std::string> RansomwareConfigModelWorker::extensions(Category inCate
 }
 
 WritePromise RansomwareConfigModelWorker::set(
-    std::shared_ptr<ShieldsConfigurationModelWorker::RansomwareConfiguration> config, bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled, [manager = configManager_, config = std::move(config)] {
-    manager->setWithRansomwareShieldConfig(config);
-  });
+    std::shared_ptr<ShieldsConfigurationModelWorker::RansomwareConfiguration> config,
+    bool ignoreAuthCanceled) {
+  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+                          [manager = configManager_, config = std::move(config)] {
+                            manager->setWithRansomwareShieldConfig(config);
+                          });
 }
 
-WritePromise RansomwareConfigModelWorker::write(bool ignoreAuthCanceled,
-                                                std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call) {
+WritePromise RansomwareConfigModelWorker::write(
+    bool ignoreAuthCanceled, std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call) {
   return makeWritePromise(syncQueue_, ignoreAuthCanceled,
                           [manager = manager_, call = std::move(call)] { call(*manager); });
 }
 
-#define MOSAICORE_RANSOMWARE_LIST_WRITE(operation, argument, backEndCall)                                   \
-  WritePromise RansomwareConfigModelWorker::operation(std::vector<std::string> argument, bool ignoreAuthCanceled) { \
-    return write(ignoreAuthCanceled, [argument = std::move(argument)](koapi::KOAPIRansomwareManagerProtocol& manager) { \
-      manager.backEndCall(argument);                                                                        \
-    });                                                                                                     \
+#define MOSAICORE_RANSOMWARE_LIST_WRITE(operation, argument, backEndCall)                           \
+  WritePromise RansomwareConfigModelWorker::operation(std::vector<std::string> argument,            \
+                                                      bool ignoreAuthCanceled) {                    \
+    return write(ignoreAuthCanceled,                                                                \
+                 [argument = std::move(argument)](koapi::KOAPIRansomwareManagerProtocol& manager) { \
+                   manager.backEndCall(argument);                                                   \
+                 });                                                                                \
   }
 MOSAICORE_RANSOMWARE_LIST_WRITE(protectDirectories, directories, addWithProtectedDirectories)
 MOSAICORE_RANSOMWARE_LIST_WRITE(unprotectDirectories, directories, removeWithProtectedDirectories)

@@ -81,9 +81,10 @@ class RansomwareExtensionsModel {
 // `create`; the notification observer holds it weakly, the main-queue blocks it submits strongly.
 class RansomwareConfigModelWorker final : public std::enable_shared_from_this<RansomwareConfigModelWorker> {
  public:
-  using ConfigurationObservable =
-      std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>>>;
-  using RulesObservable = std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>>>;
+  using ConfigurationObservable = std::shared_ptr<
+      toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>>>;
+  using RulesObservable =
+      std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>>>;
   using Category = koapi::KOAPIRansomwareExtensionCategories;
 
   // A worker with its own ransomware and configuration managers (the process stops without them).
@@ -142,7 +143,8 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
   const std::shared_ptr<RansomwareExtensionsModel> rsExtensions_;
   GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>> rsConfiguration_{
       generations_, nullptr};
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>> rsRules_{generations_, nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>> rsRules_{generations_,
+                                                                                              nullptr};
   const std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> manager_;
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<ExceptionSafeLogger> logger_;

@@ -25,7 +25,8 @@ std::shared_ptr<VirusScansConfigurationModelWorker> VirusScansConfigurationModel
       [weak](const foundation::Notification& notification) {
         auto configuration = configurationFrom<koapi::KOAPIVirusScansConfigurationProtocol>(notification);
         if (!configuration) return;
-        if (auto self = weak.lock()) self->configuration_.assign(std::move(configuration), self->generations_.next());
+        if (auto self = weak.lock())
+          self->configuration_.assign(std::move(configuration), self->generations_.next());
       }));
   worker->initialize();
   return worker;
@@ -52,12 +53,14 @@ void VirusScansConfigurationModelWorker::initialize() {
   }
 }
 
-std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> VirusScansConfigurationModelWorker::getConfiguration() {
+std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>
+VirusScansConfigurationModelWorker::getConfiguration() {
   return requireReply(configManager_->getVirusScansConfig());
 }
 
 WritePromise VirusScansConfigurationModelWorker::setConfiguration(
-    std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> configuration, bool ignoreAuthCanceled, Scope scope) {
+    std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> configuration, bool ignoreAuthCanceled,
+    Scope scope) {
   return makeWritePromise(syncQueue_, ignoreAuthCanceled,
                           [manager = configManager_, configuration = std::move(configuration), scope] {
                             manager->setWithVirusScansConfig(configuration, scope);
@@ -80,14 +83,7 @@ WritePromise VirusScansConfigurationModelWorker::remove(std::vector<std::string>
                           });
 }
 
-std::span<const koapi::RuntimeProperty<VirusScansConfigurationModelWorker::Config>>
-VirusScansConfigurationModelWorker::Config::runtimeProperties() {
-  using Self = VirusScansConfigurationModelWorker::Config;
-#define MOSAICORE_VIRUS_SCANS_PROPERTY(Type, name, Name) \
-  koapi::runtimeProperty<Self, Type, &Self::name, &Self::set##Name>(#name),
-  static const koapi::RuntimeProperty<Self> properties[] = {KOAPI_VIRUS_SCANS_MEMBERS(MOSAICORE_VIRUS_SCANS_PROPERTY)};
-#undef MOSAICORE_VIRUS_SCANS_PROPERTY
-  return properties;
-}
+MOSAICORE_WRITE_RECORD_RUNTIME_PROPERTIES(VirusScansConfigurationModelWorker::Config,
+                                          KOAPI_VIRUS_SCANS_MEMBERS)
 
 }  // namespace mosaicore

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Mosaicore/Implementation/KOAPIModelWorkers/Detail/RecordMembers.h"
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
@@ -66,8 +67,8 @@ class VirusScansConfigurationModelWorker final
   void initialize();
 
   ModelGenerations generations_;
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>> configuration_{generations_,
-                                                                                                     nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>> configuration_{
+      generations_, nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
@@ -85,15 +86,7 @@ class VirusScansConfigurationModelWorker::Config final
   Config() = default;
   static std::span<const koapi::RuntimeProperty<Config>> runtimeProperties();
 
-#define MOSAICORE_VIRUS_SCANS_MEMBER(Type, name, Name)   \
- public:                                                 \
-  Type name() const override { return name##_; }         \
-  void set##Name(Type value) { name##_ = std::move(value); } \
-                                                         \
- private:                                                \
-  Type name##_{};
-  KOAPI_VIRUS_SCANS_MEMBERS(MOSAICORE_VIRUS_SCANS_MEMBER)
-#undef MOSAICORE_VIRUS_SCANS_MEMBER
+  KOAPI_VIRUS_SCANS_MEMBERS(MOSAICORE_WRITE_RECORD_MEMBER)
 };
 
 }  // namespace mosaicore

@@ -24,14 +24,15 @@ std::shared_ptr<KOAPIRansomwareShieldRulesProtocol> SimulatedRansomwareManager::
 
 std::vector<std::string> SimulatedRansomwareManager::getExtensionsForCategory(
     KOAPIRansomwareExtensionCategories category) {
-  CallOutcome outcome = backEnd()->takeCall("getExtensionsForCategory", std::to_string(foundation::rawValue(category)));
+  CallOutcome outcome =
+      backEnd()->takeCall("getExtensionsForCategory", std::to_string(foundation::rawValue(category)));
   if (outcome.error || outcome.empty) return {};
   return backEnd()->ransomware().extensionsForCategory(category);
 }
 
-#define KOAPI_SIMULATED_RULES_CHANGE(call, operation, list)                                         \
-  void SimulatedRansomwareManager::call(const std::vector<std::string>& entries) {                 \
-    if (backEnd()->receiveCall(#call, describeList(entries))) return;                              \
+#define KOAPI_SIMULATED_RULES_CHANGE(call, operation, list)                                            \
+  void SimulatedRansomwareManager::call(const std::vector<std::string>& entries) {                     \
+    if (backEnd()->receiveCall(#call, describeList(entries))) return;                                  \
     backEnd()->ransomware().operation(SimulatedRansomware::List::list, entries, posterFor(backEnd())); \
   }
 KOAPI_SIMULATED_RULES_CHANGE(addWithProtectedDirectories, add, directories)

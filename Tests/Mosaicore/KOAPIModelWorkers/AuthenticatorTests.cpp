@@ -37,7 +37,9 @@ class ForeignFailureAuthenticator final : public koapi::KOAPIXpcAuthenticatorPro
 class ForeignFailureFactory final : public koapi::KOAPIFactory {
  public:
   std::shared_ptr<koapi::KOAPIConfigManagerProtocol> createConfig() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override { return nullptr; }
+  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override {
+    return nullptr;
+  }
   std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override { return nullptr; }
   std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> createEventLogManager() override { return nullptr; }
   std::shared_ptr<koapi::KOAPIUpdateManagerProtocol> createUpdateManager() override { return nullptr; }
@@ -55,7 +57,8 @@ TEST_F(AuthenticatorTest, TheSynchronousOperationsReachTheOneAuthorisationObject
   EXPECT_FALSE(backEnd->authorization().fixAllUnlocked());
   EXPECT_EQ(backEnd->callCount("createXpcAuthenticator"), 1u) << "made once for the process";
 
-  backEnd->failNextCall("lockPreferences", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("lockPreferences",
+                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   try {
     Authenticator::lockPreferences();
     ADD_FAILURE() << "no error";
@@ -74,7 +77,10 @@ TEST_F(AuthenticatorTest, TheUnlockPromiseSettlesOnTheGlobalQueue) {
   const Case cases[] = {
       {"success", [] {}, std::nullopt},
       {"refusal",
-       [&] { backEnd->failNextCall("unlockFixAllRight", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied)); },
+       [&] {
+         backEnd->failNextCall("unlockFixAllRight",
+                               koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
+       },
        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied)},
       {"foreign failure",
        [] {
@@ -117,8 +123,7 @@ TEST_F(AuthenticatorDeathTest, WithoutABackEndEveryOperationStops) {
   koapi::KOAPIFactory::setSharedInstance(nullptr);
   EXPECT_DEATH(Authenticator::lockPreferences(), "No back-end authorisation object");
   EXPECT_DEATH((void)Authenticator::unlockFixAllPromise()->finally([](workertest::Outcome) {});
-               testsupport::pumpUntil([] { return false; }, 5),
-               "No back-end authorisation object");
+               testsupport::pumpUntil([] { return false; }, 5), "No back-end authorisation object");
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ using mosaicore::GDPRModelWorker;
 
 using GDPRModelWorkerTest = workertest::BackEndTest;
 
-bool flag(const koapi::OptionalNumber& value) { return value && value->boolValue(); }
+bool flag(const koapi::OptionalNumber& value) {
+  return value && value->boolValue();
+}
 
 std::shared_ptr<GDPRModelWorker::GDPRConfig> analytics(bool enabled) {
   auto config = std::make_shared<GDPRModelWorker::GDPRConfig>();
@@ -35,12 +37,14 @@ TEST_F(GDPRModelWorkerTest, FirstReadAndAWriteFollowedByTheBackEndsNotification)
   EXPECT_TRUE(config->respondsToSelector("setGuiAnalyticsEnabled:"));
   ASSERT_TRUE(run(worker->setGDPRConfiguration(config)).ifSuccess());
   testsupport::pumpUntil([&] { return flag(worker->gdprConfiguration()->get()->analyticsEnabled()); });
-  EXPECT_FALSE(flag(backEnd->privacyConsent().read()->offersEnabled())) << "the flags left nil keep their values";
+  EXPECT_FALSE(flag(backEnd->privacyConsent().read()->offersEnabled()))
+      << "the flags left nil keep their values";
   EXPECT_EQ(logs->messages(), std::vector<std::string>{"GDPR configuration changed."});
 }
 
 TEST_F(GDPRModelWorkerTest, AFailedReadNotifiesNilOnceAndLogsTheError) {
-  backEnd->failNextCall("getGDPRConfiguration", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy, "busy now"));
+  backEnd->failNextCall("getGDPRConfiguration",
+                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy, "busy now"));
   auto worker = GDPRModelWorker::create(false);
   EXPECT_EQ(worker->gdprConfiguration()->get(), nullptr);
   auto messages = logs->messages();
@@ -54,7 +58,8 @@ TEST_F(GDPRModelWorkerTest, ANotificationWithoutAConsentObjectChangesNothing) {
   auto before = worker->gdprConfiguration()->get();
   logs->clear();
   const std::string name(koapi::KOAPIGDPRConfigChangedNotification);
-  auto rules = std::shared_ptr<foundation::Object>(std::make_shared<koapi::simulator::SimulatedRansomwareShieldRules>());
+  auto rules = std::shared_ptr<foundation::Object>(
+      std::make_shared<koapi::simulator::SimulatedRansomwareShieldRules>());
   backEnd->postNotification(name);
   backEnd->postNotification(name, foundation::UserInfo{{koapi::KOAPIConfigurationKey, rules}});
   drain();
@@ -64,7 +69,8 @@ TEST_F(GDPRModelWorkerTest, ANotificationWithoutAConsentObjectChangesNothing) {
 
 TEST_F(GDPRModelWorkerTest, ACancelledAuthorisationCountsAsSuccessAndOtherErrorsFail) {
   auto worker = GDPRModelWorker::create(true);
-  backEnd->failNextCall("setWithGdprConfig", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("setWithGdprConfig",
+                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_TRUE(run(worker->setGDPRConfiguration(analytics(true))).ifSuccess());
   backEnd->failNextCall("setWithGdprConfig", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
   auto outcome = run(worker->setGDPRConfiguration(analytics(true)));

@@ -27,7 +27,9 @@ class RansomwareConfigModelWorkerTest : public workertest::BackEndTest {
   }
 
   // Sets the back end's protected extensions without going through a worker.
-  void protectDirectly(const Strings& extensions) { backEnd->createRansomwareManager()->addWithProtectedExtensions(extensions); }
+  void protectDirectly(const Strings& extensions) {
+    backEnd->createRansomwareManager()->addWithProtectedExtensions(extensions);
+  }
 
   std::string lastDetails(const std::string& call) const {
     std::string details = "(none)";
@@ -92,11 +94,16 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsFixedLi
     const char* line;
   };
   const Case cases[] = {
-      {"rules error", [&] { backEnd->failNextCall("getRules", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); },
-       false, "Ransomware rules load failed"},
-      {"rules empty", [&] { backEnd->answerNextCallEmpty("getRules"); }, false, "Ransomware rules load failed"},
+      {"rules error",
+       [&] { backEnd->failNextCall("getRules", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); }, false,
+       "Ransomware rules load failed"},
+      {"rules empty", [&] { backEnd->answerNextCallEmpty("getRules"); }, false,
+       "Ransomware rules load failed"},
       {"configuration error",
-       [&] { backEnd->failNextCall("getRansomwareShieldConfiguration", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); },
+       [&] {
+         backEnd->failNextCall("getRansomwareShieldConfiguration",
+                               koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy));
+       },
        true, "Ransomware config load failed"},
       {"configuration empty", [&] { backEnd->answerNextCallEmpty("getRansomwareShieldConfiguration"); }, true,
        "Ransomware config load failed"},
@@ -106,7 +113,8 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsFixedLi
     c.inject();
     auto worker = RansomwareConfigModelWorker::create(false);
     EXPECT_EQ(worker->rsRules()->get() != nullptr, c.rulesRead) << c.name;
-    EXPECT_EQ(worker->rsConfiguration()->get() == nullptr, c.rulesRead) << c.name << ": the other read goes on";
+    EXPECT_EQ(worker->rsConfiguration()->get() == nullptr, c.rulesRead)
+        << c.name << ": the other read goes on";
     EXPECT_EQ(worker->rsExtensions()->documentsProtected(), c.rulesRead) << c.name;
     ASSERT_EQ(logs->messages(), Strings{c.line}) << c.name;
     EXPECT_EQ(logs->records()[0].level, logging::CoreLogger::Level::error);
@@ -115,13 +123,15 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsFixedLi
 
 // One notification carrying both keys: the configuration is taken first, then the rules, whose
 // subscriber already finds the extension model matching them.
-TEST_F(RansomwareConfigModelWorkerTest, ANotificationWithBothKeysUpdatesConfigurationThenRulesOnTheMainThread) {
+TEST_F(RansomwareConfigModelWorkerTest,
+       ANotificationWithBothKeysUpdatesConfigurationThenRulesOnTheMainThread) {
   auto worker = RansomwareConfigModelWorker::create(false);
   std::vector<std::string> order;
-  auto configurationSubscription = worker->rsConfiguration()->addObserver({}, [&](const auto& value, const auto&) {
-    EXPECT_TRUE(dispatch::isMainThread());
-    order.push_back(isEnabled(value) ? "configuration on" : "configuration off");
-  });
+  auto configurationSubscription =
+      worker->rsConfiguration()->addObserver({}, [&](const auto& value, const auto&) {
+        EXPECT_TRUE(dispatch::isMainThread());
+        order.push_back(isEnabled(value) ? "configuration on" : "configuration off");
+      });
   auto rulesSubscription = worker->rsRules()->addObserver({}, [&](const auto&, const auto&) {
     EXPECT_TRUE(dispatch::isMainThread());
     order.push_back(worker->rsExtensions()->documentsProtected() ? "rules with documents" : "rules");
@@ -132,9 +142,10 @@ TEST_F(RansomwareConfigModelWorkerTest, ANotificationWithBothKeysUpdatesConfigur
   configuration->enabled_ = foundation::Number(false);
   auto rules = std::make_shared<koapi::simulator::SimulatedRansomwareShieldRules>();
   rules->protectedFileExtensions_ = {"pdf", "doc"};
-  backEnd->postNotification(std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification),
-                            foundation::UserInfo{{koapi::KOAPIConfigurationKey, std::shared_ptr<foundation::Object>(configuration)},
-                                                 {koapi::KOAPIExceptionsKey, std::shared_ptr<foundation::Object>(rules)}});
+  backEnd->postNotification(
+      std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification),
+      foundation::UserInfo{{koapi::KOAPIConfigurationKey, std::shared_ptr<foundation::Object>(configuration)},
+                           {koapi::KOAPIExceptionsKey, std::shared_ptr<foundation::Object>(rules)}});
   testsupport::pumpUntil([&] { return order.size() == 2; });
   EXPECT_EQ(order, (Strings{"configuration off", "rules with documents"}));
   EXPECT_EQ(logs->messages(), (Strings{"Ransomware configuration changed.", "Rules configuration changed."}));
@@ -146,10 +157,12 @@ TEST_F(RansomwareConfigModelWorkerTest, NotificationsWithoutUsableObjectsChangeN
   auto worker = RansomwareConfigModelWorker::create(false);
   int calls = 0;
   auto subscription = worker->rsRules()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
-  auto otherSubscription = worker->rsConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
+  auto otherSubscription =
+      worker->rsConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
   logs->clear();
   const std::string name(koapi::KOAPIRansomwareShieldConfigChangedNotification);
-  auto rules = std::shared_ptr<foundation::Object>(std::make_shared<koapi::simulator::SimulatedRansomwareShieldRules>());
+  auto rules = std::shared_ptr<foundation::Object>(
+      std::make_shared<koapi::simulator::SimulatedRansomwareShieldRules>());
   backEnd->postNotification(name);
   backEnd->postNotification(name, foundation::UserInfo{});
   // Each object under the other's key, and text.
@@ -170,15 +183,25 @@ TEST_F(RansomwareConfigModelWorkerTest, WritesReachTheBackEndWithTheirArgumentsA
     const char* details;
   };
   const Case cases[] = {
-      {[&] { return worker->protectDirectories({"/a", "/b"}, false); }, "addWithProtectedDirectories", "/a, /b"},
+      {[&] {
+         return worker->protectDirectories({"/a", "/b"}, false);
+       },
+       "addWithProtectedDirectories", "/a, /b"},
       {[&] { return worker->unprotectDirectories({"/a"}, false); }, "removeWithProtectedDirectories", "/a"},
-      {[&] { return worker->protectExtensions({"xyz", "doc"}, false); }, "addWithProtectedExtensions", "xyz, doc"},
+      {[&] {
+         return worker->protectExtensions({"xyz", "doc"}, false);
+       },
+       "addWithProtectedExtensions", "xyz, doc"},
       {[&] { return worker->unprotectExtensions({"doc"}, false); }, "removeWithProtectedExtensions", "doc"},
-      {[&] { return worker->protect(Category::photos, false); }, "addWithProtectedExtensions", "jpg, png, heic"},
-      {[&] { return worker->unprotect(Category::photos, false); }, "removeWithProtectedExtensions", "jpg, png, heic"},
+      {[&] { return worker->protect(Category::photos, false); }, "addWithProtectedExtensions",
+       "jpg, png, heic"},
+      {[&] { return worker->unprotect(Category::photos, false); }, "removeWithProtectedExtensions",
+       "jpg, png, heic"},
       {[&] { return worker->protect(Category::system, false); }, "addWithProtectedExtensions", ""},
-      {[&] { return worker->trust({"com.example.app"}, false); }, "addWithTrustedApplications", "com.example.app"},
-      {[&] { return worker->untrust({"com.example.app"}, false); }, "removeWithTrustedApplications", "com.example.app"},
+      {[&] { return worker->trust({"com.example.app"}, false); }, "addWithTrustedApplications",
+       "com.example.app"},
+      {[&] { return worker->untrust({"com.example.app"}, false); }, "removeWithTrustedApplications",
+       "com.example.app"},
   };
   for (const Case& c : cases) {
     const std::size_t before = backEnd->callCount(c.call);
@@ -243,7 +266,8 @@ TEST_F(RansomwareConfigModelWorkerTest, AOneShotWorkerNeverReadsOrObservesButWri
   }
 }
 
-TEST_F(RansomwareConfigModelWorkerTest, AReleasedWorkerIgnoresLaterNotificationsAndQueuedBlocksKeepItUntilTheyRun) {
+TEST_F(RansomwareConfigModelWorkerTest,
+       AReleasedWorkerIgnoresLaterNotificationsAndQueuedBlocksKeepItUntilTheyRun) {
   auto worker = RansomwareConfigModelWorker::create(false);
   std::weak_ptr<RansomwareConfigModelWorker> weak = worker;
   // A notification taken on the posting thread while the worker lives: its main-queue block holds it.

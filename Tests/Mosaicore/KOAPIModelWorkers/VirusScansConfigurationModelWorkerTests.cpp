@@ -72,9 +72,11 @@ TEST_F(VirusScansConfigurationModelWorkerTest, AFailedReadNotifiesNilAndLogsOneL
 
 TEST_F(VirusScansConfigurationModelWorkerTest, WriteOutcomes) {
   auto worker = VirusScansConfigurationModelWorker::create(true);
-  backEnd->failNextCall("addWithVirusScanExceptions", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("addWithVirusScanExceptions",
+                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_TRUE(run(worker->add({"x"}, Scope::global, true)).ifSuccess());
-  backEnd->failNextCall("removeWithVirusScanExceptions", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("removeWithVirusScanExceptions",
+                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   auto outcome = run(worker->remove({"x"}, Scope::global, false));
   ASSERT_TRUE(outcome.ifFailure());
   EXPECT_EQ(outcome.ifFailure()->code, 9);

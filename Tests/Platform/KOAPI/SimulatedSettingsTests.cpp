@@ -22,10 +22,11 @@ using Strings = std::vector<std::string>;
 class SimulatedSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    token = center->addObserver(std::nullopt, nullptr, nullptr, [this](const foundation::Notification& posted) {
-      std::lock_guard lock(mutex);
-      received.push_back(posted);
-    });
+    token =
+        center->addObserver(std::nullopt, nullptr, nullptr, [this](const foundation::Notification& posted) {
+          std::lock_guard lock(mutex);
+          received.push_back(posted);
+        });
   }
   void TearDown() override { center->removeObserver(token); }
 
@@ -37,8 +38,8 @@ class SimulatedSettingsTest : public ::testing::Test {
 
   template <class P>
   static std::shared_ptr<P> object(const foundation::Notification& notification, std::string_view key) {
-    return std::dynamic_pointer_cast<P>(
-        std::any_cast<std::shared_ptr<foundation::Object>>(notification.userInfo->at(foundation::AnyHashable(key))));
+    return std::dynamic_pointer_cast<P>(std::any_cast<std::shared_ptr<foundation::Object>>(
+        notification.userInfo->at(foundation::AnyHashable(key))));
   }
 
   std::shared_ptr<foundation::NotificationCenter> center = foundation::NotificationCenter::create();
@@ -62,7 +63,8 @@ TEST_F(SimulatedSettingsTest, RansomwareListsKeepOrderWithoutDuplicatesAndEachCh
   auto posted = notifications();
   ASSERT_EQ(posted.size(), 4u);
   EXPECT_EQ(posted[0].name, koapi::KOAPIRansomwareShieldConfigChangedNotification);
-  EXPECT_EQ(object<koapi::KOAPIRansomwareShieldRulesProtocol>(posted[0], koapi::KOAPIExceptionsKey)->protectedFileExtensions(),
+  EXPECT_EQ(object<koapi::KOAPIRansomwareShieldRulesProtocol>(posted[0], koapi::KOAPIExceptionsKey)
+                ->protectedFileExtensions(),
             (Strings{"doc", "pdf"}));
 
   // A category list that cannot be had answers empty rather than failing.
@@ -90,7 +92,8 @@ TEST_F(SimulatedSettingsTest, VirusScansAnswerTheUsersSettingsOverTheGlobalOnesA
       << "the user's own entry stays";
   auto posted = notifications();
   ASSERT_EQ(posted.size(), 4u);
-  EXPECT_EQ(object<koapi::KOAPIVirusScansConfigurationProtocol>(posted.back(), koapi::KOAPIConfigurationKey)->exceptions(),
+  EXPECT_EQ(object<koapi::KOAPIVirusScansConfigurationProtocol>(posted.back(), koapi::KOAPIConfigurationKey)
+                ->exceptions(),
             (Strings{"/g", "/shared", "/u"}));
 }
 
@@ -113,7 +116,9 @@ TEST_F(SimulatedSettingsTest, ConsentAndRansomwareConfigurationWritesMergeTheSet
   auto posted = notifications();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].name, koapi::KOAPIGDPRConfigChangedNotification);
-  EXPECT_EQ(object<koapi::KOAPIRansomwareShieldConfigurationProtocol>(posted[1], koapi::KOAPIConfigurationKey), shield);
+  EXPECT_EQ(
+      object<koapi::KOAPIRansomwareShieldConfigurationProtocol>(posted[1], koapi::KOAPIConfigurationKey),
+      shield);
 
   backEnd->answerNextCallEmpty("getGDPRConfiguration");
   EXPECT_EQ(manager->getGDPRConfiguration(), nullptr);
