@@ -40,7 +40,9 @@ class LoopbackHTTPServer {
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   LoopbackHTTPServer() {
-    server_.set_keep_alive_max_count(1000);
+    // One request per connection: a client that keeps connections open (a shared session) would
+    // otherwise hold the server's end for its keep-alive time.
+    server_.set_keep_alive_max_count(1);
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port_ = server_.bind_to_any_port("127.0.0.1");

@@ -42,11 +42,15 @@ std::size_t countSince(const std::vector<double>& times, double since) {
   return static_cast<std::size_t>(std::count_if(times.begin(), times.end(), [since](double t) { return t >= since; }));
 }
 
-// The shortest decimal text that reads back as `value`, with a fractional digit when it has no exponent
-// ("86400.0", "3600.5", "1e+16").
+// The shortest decimal text that reads back as `value`, with a fractional digit when it has no exponent:
+// positional from 0.0001 up to 2^53 ("86400.0", "1700000000.5", "0.25"), with an exponent beyond
+// ("1e+16", "1e-05").
 std::string decimalText(double value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  char buffer[400];
+  double magnitude = std::fabs(value);
+  bool positional = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+  auto [end, error] = positional ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                 : std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, error == std::errc() ? end : buffer);
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
   return text;
