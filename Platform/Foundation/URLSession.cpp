@@ -148,19 +148,23 @@ std::optional<std::string> HTTPURLResponse::value(std::string_view forHTTPHeader
 
 namespace detail {
 
-class URLSessionEngine {
+// The worker thread holds the engine until its loop has ended, so that stopping never waits for it: a
+// completion handler, which runs on the worker thread, may release the last reference to its session.
+class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
  public:
+  static std::shared_ptr<URLSessionEngine> create(URLSessionConfiguration configuration) {
+    auto engine = std::make_shared<URLSessionEngine>(configuration);
+    std::thread([engine] { engine->run(); }).detach();
+    return engine;
+  }
+
   explicit URLSessionEngine(URLSessionConfiguration configuration) : configuration_(configuration) {
     initializeCurlOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) fatalError("libcurl could not make a multi handle");
-    worker_ = std::thread([this] { run(); });
   }
 
-  ~URLSessionEngine() {
-    stop();
-    curl_multi_cleanup(multi_);
-  }
+  ~URLSessionEngine() { curl_multi_cleanup(multi_); }
 
   URLSessionEngine(const URLSessionEngine&) = delete;
   URLSessionEngine& operator=(const URLSessionEngine&) = delete;
@@ -168,14 +172,13 @@ class URLSessionEngine {
   void add(std::shared_ptr<URLSessionDataTask> task) { submit(Command{Command::Kind::add, std::move(task)}); }
   void cancel(std::shared_ptr<URLSessionDataTask> task) { submit(Command{Command::Kind::cancel, std::move(task)}); }
 
-  // Cancels every transfer, refuses new ones and ends the worker. Idempotent.
+  // Refuses new transfers and has the worker cancel the running ones and end. Idempotent; returns at once.
   void stop() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    std::call_once(joined_, [this] { worker_.join(); });
   }
 
  private:
@@ -322,19 +325,19 @@ class URLSessionEngine {
     curl_multi_remove_handle(multi_, transfer->easy);
     const URL& url = transfer->task->originalRequest().url();
     if (!result) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
+      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."), true);
       return;
     }
     if (*result != CURLE_OK) {
       std::int64_t code = transfer->bodyTooLong ? URLError::dataLengthExceedsMaximum : urlErrorCode(*result);
       std::string description = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(*result);
-      transfer->task->complete(std::nullopt, nullptr, urlError(code, url, std::move(description)));
+      transfer->task->complete(std::nullopt, nullptr, urlError(code, url, std::move(description)), true);
       return;
     }
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
+      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"), true);
       return;
     }
     char* effective = nullptr;
@@ -342,7 +345,7 @@ class URLSessionEngine {
     std::optional<URL> finalURL = effective != nullptr ? URL::string(effective) : std::nullopt;
     auto response = std::make_shared<const HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
                                                             std::move(transfer->responseHeaders));
-    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt, true);
   }
 
   void cancelTransfer(const std::shared_ptr<URLSessionDataTask>& task) {
@@ -351,7 +354,7 @@ class URLSessionEngine {
       curl_multi_remove_handle(multi_, found->second->easy);
       transfers_.erase(found);
     }
-    task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
+    task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"), true);
   }
 
   // The worker thread's loop.
@@ -370,7 +373,7 @@ class URLSessionEngine {
         } else if (stopping) {
           cancelTransfer(command.task);
         } else if (auto refused = start(command.task)) {
-          command.task->complete(std::nullopt, nullptr, std::move(*refused));
+          command.task->complete(std::nullopt, nullptr, std::move(*refused), true);
         }
       }
       commands.clear();
@@ -416,8 +419,6 @@ class URLSessionEngine {
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
-  std::thread worker_;
-  std::once_flag joined_;
 };
 
 }  // namespace detail
@@ -469,7 +470,7 @@ void URLSessionDataTask::cancel() {
 }
 
 void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                                  std::optional<NSError> error) {
+                                  std::optional<NSError> error, bool onThisThread) {
   CompletionHandler handler;
   {
     std::lock_guard lock(mutex_);
@@ -479,6 +480,12 @@ void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<cons
     completionHandler_ = nullptr;
   }
   if (!handler) return;
+  if (onThisThread) {
+    // The worker thread takes the queue for the handler (waiting while it runs other blocks): one thread
+    // switch less for every request.
+    queue_->sync([&] { handler(std::move(data), std::move(response), std::move(error)); });
+    return;
+  }
   queue_->async([handler = std::move(handler), data = std::move(data), response = std::move(response),
                  error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); });
 }
@@ -498,7 +505,7 @@ std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configura
 URLSession::URLSession(URLSessionConfiguration configuration)
     : configuration_(configuration),
       queue_(dispatch::DispatchQueue::create("URLSession.delegateQueue", dispatch::QoS::default_)),
-      engine_(std::make_shared<detail::URLSessionEngine>(configuration)) {}
+      engine_(detail::URLSessionEngine::create(configuration)) {}
 
 URLSession::~URLSession() { engine_->stop(); }
 

@@ -8,7 +8,8 @@
 //   });
 //   task->resume();
 //
-// A session runs its transfers on a worker thread of its own; completions never run on the main queue.
+// A session runs its transfers on a worker thread of its own, which also runs the completions while it
+// holds the session's callback queue; completions never run on the main queue.
 // Only "http" and "https" are fetched, redirects included (at most 16 of them); compressed bodies are
 // accepted and decoded. The request's time-out is an idle time-out: a transfer fails with
 // `URLError::timedOut` once that long has passed without a byte received or sent (connecting included).
@@ -152,9 +153,10 @@ class URLSessionDataTask : public Object, public std::enable_shared_from_this<UR
 
   URLSessionDataTask(std::uint64_t identifier, URLRequest request, CompletionHandler completionHandler,
                      std::weak_ptr<detail::URLSessionEngine> engine, std::shared_ptr<dispatch::DispatchQueue> queue);
-  // Hands the outcome to the completion handler on the callback queue, the first time only.
+  // Hands the outcome to the completion handler on the callback queue, the first time only: in a block
+  // submitted to it, or (`onThisThread`, the session's worker) on the calling thread once it holds it.
   void complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                std::optional<NSError> error);
+                std::optional<NSError> error, bool onThisThread = false);
 
   const std::uint64_t identifier_;
   const URLRequest request_;
