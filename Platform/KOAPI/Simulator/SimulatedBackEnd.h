@@ -18,6 +18,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
+#include "Platform/KOAPI/Simulator/SimulatedEventLog.h"
+#include "Platform/KOAPI/Simulator/SimulatedVirusScan.h"
 
 namespace koapi::simulator {
 
@@ -92,6 +94,10 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   // The shield configurations; a test may change or forget shields through it directly (that posts
   // through `postNotification` like a write).
   SimulatedShields& shields() const { return *shields_; }
+  // The quarantine; a test fills it directly.
+  SimulatedChest& chest() const { return *chest_; }
+  // The event log and the activity it counts; a test fills them directly.
+  SimulatedEventLog& eventLog() const { return *eventLog_; }
 
   // --- For the areas' managers ---------------------------------------------------------------------
   // Records the call, logs it and takes the answer injected for it.
@@ -125,6 +131,8 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   const std::shared_ptr<foundation::NotificationCenter> center_;
   const std::shared_ptr<dispatch::DispatchQueue> notificationQueue_;
   const std::shared_ptr<SimulatedShields> shields_;
+  const std::shared_ptr<SimulatedChest> chest_ = std::make_shared<SimulatedChest>();
+  const std::shared_ptr<SimulatedEventLog> eventLog_ = std::make_shared<SimulatedEventLog>();
 
   mutable std::mutex mutex_;
   std::vector<ReceivedCall> receivedCalls_;

@@ -1,0 +1,149 @@
+#include "Mosaicore/Implementation/KOAPIModelWorkers/EventLog/EventLogModelWorker.h"
+
+#include "Mosaicore/Implementation/KOAPIModelWorkers/EventLog/Detail/EventLogManager.h"
+#include "Mosaicore/Implementation/KOAPIModelWorkers/EventLog/Detail/LocalizedSearch.h"
+#include "Mosaicore/Implementation/KOErrorCodes.h"
+#include "Platform/Dispatch/Dispatch.h"
+
+namespace mosaicore {
+
+namespace {
+
+template <class Raw, class E>
+std::optional<std::vector<Raw>> rawValues(const std::optional<std::vector<E>>& values) {
+  if (!values) return std::nullopt;
+  std::vector<Raw> raw;
+  raw.reserve(values->size());
+  for (E value : *values) raw.push_back(static_cast<Raw>(value));
+  return raw;
+}
+
+void combine(std::size_t& seed, std::size_t hash) { seed ^= hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
+}  // namespace
+
+EventLogQuerySpec::EventLogQuerySpec(const std::optional<std::vector<koapi::KOAPIEventLogEventTypes>>& types,
+                                     const std::optional<std::vector<koapi::KOAPIEventLogEventSeverities>>& severities,
+                                     std::optional<std::vector<std::uint32_t>> userIds,
+                                     std::optional<foundation::Date> from, std::optional<foundation::Date> to)
+    : types_(rawValues<std::int64_t>(types)),
+      severities_(rawValues<std::int64_t>(severities)),
+      userIds_(std::move(userIds)),
+      from_(from),
+      to_(to) {}
+
+// ----- Matching
+
+bool EventLogTwoColumnsDetailItem::matches(const std::string& text) const {
+  if (leftColumn_ && leftColumn_->matches(text)) return true;
+  return rightColumn_ && rightColumn_->matches(text);
+}
+
+bool EventLogTextDetailItem::matches(const std::string& text) const {
+  if (text.empty()) return true;
+  return detail::localizedStandardContains(title_, text) || detail::localizedStandardContains(info_, text) ||
+         (help_ && detail::localizedStandardContains(*help_, text));
+}
+
+bool EventLogPathDetailItem::matches(const std::string& text) const {
+  if (text.empty()) return true;
+  return detail::localizedStandardContains(title_, text) || detail::localizedStandardContains(path_, text);
+}
+
+// ----- Grouping by day
+
+std::vector<EventLogItems> split(const EventLogItems& items) {
+  return split(items, foundation::Calendar::current(), foundation::Date::now());
+}
+
+std::vector<EventLogItems> split(const EventLogItems& items, const foundation::Calendar& calendar, foundation::Date now) {
+  std::vector<EventLogItems> groups;
+  if (items.empty()) return groups;
+  const foundation::Date today = calendar.startOfDay(now);
+  // The day last placed, as [start, end) with its count, so that rows of one day ask the calendar once.
+  std::optional<foundation::Date> dayStart;
+  foundation::Date dayEnd;
+  std::optional<int> dayCount;
+  std::optional<int> previous;
+  for (const auto& item : items) {
+    if (!item) continue;
+    const foundation::Date date = item->date();
+    if (!dayStart || date < *dayStart || !(date < dayEnd)) {
+      dayStart = calendar.startOfDay(date);
+      auto next = calendar.dateByAdding(foundation::CalendarComponent::day, 1, *dayStart);
+      dayEnd = next ? calendar.startOfDay(*next) : dayStart->addingTimeInterval(86400);
+      if (!(dayEnd > *dayStart)) dayEnd = dayStart->addingTimeInterval(86400);
+      dayCount = calendar.dateComponents({foundation::CalendarComponent::day}, *dayStart, today).day;
+    }
+    if (!dayCount) continue;
+    if (!previous || *previous != *dayCount) {
+      groups.emplace_back();
+      previous = dayCount;
+    }
+    groups.back().push_back(item);
+  }
+  return groups;
+}
+
+// ----- Requests
+
+namespace {
+
+// Settles with the answer: an error first, then a value, else the empty answer's `operationFailed`.
+template <class Value, class Answer, class Read>
+void settle(const toolkit::PromiseCompletion<Value, foundation::NSError>& completion, const Answer& answer,
+            const std::optional<foundation::NSError>& error, Read read) {
+  using Outcome = toolkit::Result<Value, foundation::NSError>;
+  if (error) {
+    completion(Outcome::failure(*error));
+  } else if (answer) {
+    completion(Outcome::success(read(answer)));
+  } else {
+    completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<EventLogModelWorker::EventsPromise> EventLogModelWorker::LoadEvents(std::shared_ptr<EventLogQuerySpec> query) {
+  return EventsPromise::onQueue(
+      dispatch::DispatchQueue::global(dispatch::QoS::userInitiated),
+      [query = std::move(query)](EventsPromise::Completion&& completion) {
+        auto manager = detail::eventLogManager();
+        if (!manager) {
+          completion(EventsPromise::ResultType::failure(nserror(KOErrorCodes::operationFailed)));
+          return;
+        }
+        manager->loadEventsDataWithQuery(
+            query, [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogEventsDataProtocol> data,
+                                                        std::optional<foundation::NSError> error) {
+              settle(completion, data, error, [](const auto& value) { return value; });
+            });
+      });
+}
+
+std::shared_ptr<EventLogModelWorker::CountPromise> EventLogModelWorker::LoadCount(std::shared_ptr<EventLogQuerySpec> query) {
+  return CountPromise::onQueue(
+      dispatch::DispatchQueue::global(dispatch::QoS::userInitiated),
+      [query = std::move(query)](CountPromise::Completion&& completion) {
+        auto manager = detail::eventLogManager();
+        if (!manager) {
+          completion(CountPromise::ResultType::failure(nserror(KOErrorCodes::operationFailed)));
+          return;
+        }
+        manager->countEventsDataWithQuery(
+            query, [completion = std::move(completion)](std::optional<foundation::Number> count,
+                                                        std::optional<foundation::NSError> error) {
+              settle(completion, count, error, [](const auto& value) { return value->int64Value(); });
+            });
+      });
+}
+
+}  // namespace mosaicore
+
+std::size_t std::hash<mosaicore::EventLogCategory>::operator()(const mosaicore::EventLogCategory& category) const {
+  std::size_t seed = std::hash<std::int64_t>{}(foundation::rawValue(category.group));
+  mosaicore::combine(seed, std::hash<std::string>{}(category.name));
+  mosaicore::combine(seed, std::hash<std::string>{}(foundation::rawValue(category.feature)));
+  return seed;
+}
