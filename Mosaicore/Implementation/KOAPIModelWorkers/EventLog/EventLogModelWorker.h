@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureIdentifiers.h"
+#include "Mosaicore/Implementation/Tables/MCTableSelectableItem.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/RawRepresentable.h"
@@ -68,8 +69,9 @@ class SearchableItemProtocol : public virtual foundation::Object {
   virtual bool matches(const std::string& text) const = 0;
 };
 
-// A detail row that is searchable (the kind of a column of `EventLogTwoColumnsDetailItem`).
-class EventLogSearchableDetailItem : public virtual SearchableItemProtocol {};
+// A table row that is searchable: the kind of every detail row and of a column of
+// `EventLogTwoColumnsDetailItem`.
+class EventLogSearchableDetailItem : public virtual MCTableItemProtocol, public virtual SearchableItemProtocol {};
 
 // Matching of the detail rows: case- and diacritic-insensitive containment in the user's locale.
 // Immutable; any thread.
