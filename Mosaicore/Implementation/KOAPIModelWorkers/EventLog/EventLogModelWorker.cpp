@@ -60,25 +60,55 @@ std::vector<EventLogItems> split(const EventLogItems& items, const foundation::C
   std::vector<EventLogItems> groups;
   if (items.empty()) return groups;
   const foundation::Date today = calendar.startOfDay(now);
-  // The day last placed, as [start, end) with its count, so that rows of one day ask the calendar once.
-  std::optional<foundation::Date> dayStart;
-  foundation::Date dayEnd;
-  std::optional<int> dayCount;
+  // The day last placed, as [start, end) in seconds with its count, so that the rows of one day ask the
+  // calendar nothing.
+  bool placed = false;
+  double start = 0;
+  double end = 0;
+  std::optional<int> count;
   std::optional<int> previous;
+  auto place = [&](foundation::Date date) {
+    foundation::Date dayStart = calendar.startOfDay(date);
+    auto next = calendar.dateByAdding(foundation::CalendarComponent::day, 1, dayStart);
+    foundation::Date dayEnd = next ? calendar.startOfDay(*next) : dayStart.addingTimeInterval(86400);
+    if (!(dayEnd > dayStart)) dayEnd = dayStart.addingTimeInterval(86400);
+    placed = true;
+    start = dayStart.timeIntervalSince1970;
+    end = dayEnd.timeIntervalSince1970;
+    count = calendar.dateComponents({foundation::CalendarComponent::day}, dayStart, today).day;
+  };
   for (const auto& item : items) {
     if (!item) continue;
     const foundation::Date date = item->date();
-    if (!dayStart || date < *dayStart || !(date < dayEnd)) {
-      dayStart = calendar.startOfDay(date);
-      auto next = calendar.dateByAdding(foundation::CalendarComponent::day, 1, *dayStart);
-      dayEnd = next ? calendar.startOfDay(*next) : dayStart->addingTimeInterval(86400);
-      if (!(dayEnd > *dayStart)) dayEnd = dayStart->addingTimeInterval(86400);
-      dayCount = calendar.dateComponents({foundation::CalendarComponent::day}, *dayStart, today).day;
+    const double t = date.timeIntervalSince1970;
+    if (!(placed && t >= start && t < end)) {
+      // Rows come in date order, so a row outside the day last placed mostly lies in the day next to
+      // it, which one look-up finds: the day before ends where this one starts, and the day after ends
+      // at the start of the day that holds a moment 30 hours on (days last 23 to 25 hours).
+      bool adjacent = false;
+      if (placed && count && t < start) {
+        double before = calendar.startOfDay(foundation::Date{start - 1}).timeIntervalSince1970;
+        if (t >= before && before < start) {
+          end = start;
+          start = before;
+          count = *count + 1;
+          adjacent = true;
+        }
+      } else if (placed && count && t >= end) {
+        double after = calendar.startOfDay(foundation::Date{end + 30 * 3600}).timeIntervalSince1970;
+        if (t < after && end < after) {
+          start = end;
+          end = after;
+          count = *count - 1;
+          adjacent = true;
+        }
+      }
+      if (!adjacent) place(date);
     }
-    if (!dayCount) continue;
-    if (!previous || *previous != *dayCount) {
+    if (!count) continue;
+    if (!previous || *previous != *count) {
       groups.emplace_back();
-      previous = dayCount;
+      previous = count;
     }
     groups.back().push_back(item);
   }
