@@ -119,54 +119,43 @@ std::vector<EventLogItems> split(const EventLogItems& items, const foundation::C
 
 namespace {
 
-// Settles with the answer: an error first, then a value, else the empty answer's `operationFailed`.
-template <class Value, class Answer, class Read>
-void settle(const toolkit::PromiseCompletion<Value, foundation::NSError>& completion, const Answer& answer,
-            const std::optional<foundation::NSError>& error, Read read) {
-  using Outcome = toolkit::Result<Value, foundation::NSError>;
-  if (error) {
-    completion(Outcome::failure(*error));
-  } else if (answer) {
-    completion(Outcome::success(read(answer)));
-  } else {
-    completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
-  }
+// A request on the global user-initiated queue: without a manager it fails with `operationFailed`;
+// otherwise `ask(manager, completion)` hands the query to the back end.
+template <class P, class Ask>
+std::shared_ptr<P> eventLogRequest(Ask ask) {
+  return P::onQueue(dispatch::DispatchQueue::global(dispatch::QoS::userInitiated),
+                    [ask = std::move(ask)](typename P::Completion&& completion) {
+                      auto manager = detail::eventLogManager();
+                      if (!manager) {
+                        completion(P::ResultType::failure(nserror(KOErrorCodes::operationFailed)));
+                        return;
+                      }
+                      ask(*manager, std::move(completion));
+                    });
 }
 
 }  // namespace
 
 std::shared_ptr<EventLogModelWorker::EventsPromise> EventLogModelWorker::LoadEvents(std::shared_ptr<EventLogQuerySpec> query) {
-  return EventsPromise::onQueue(
-      dispatch::DispatchQueue::global(dispatch::QoS::userInitiated),
-      [query = std::move(query)](EventsPromise::Completion&& completion) {
-        auto manager = detail::eventLogManager();
-        if (!manager) {
-          completion(EventsPromise::ResultType::failure(nserror(KOErrorCodes::operationFailed)));
-          return;
-        }
-        manager->loadEventsDataWithQuery(
-            query, [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogEventsDataProtocol> data,
-                                                        std::optional<foundation::NSError> error) {
-              settle(completion, data, error, [](const auto& value) { return value; });
-            });
-      });
+  return eventLogRequest<EventsPromise>([query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager,
+                                                                   EventsPromise::Completion&& completion) {
+    manager.loadEventsDataWithQuery(
+        query, [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogEventsDataProtocol> data,
+                                                    std::optional<foundation::NSError> error) {
+          detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
+        });
+  });
 }
 
 std::shared_ptr<EventLogModelWorker::CountPromise> EventLogModelWorker::LoadCount(std::shared_ptr<EventLogQuerySpec> query) {
-  return CountPromise::onQueue(
-      dispatch::DispatchQueue::global(dispatch::QoS::userInitiated),
-      [query = std::move(query)](CountPromise::Completion&& completion) {
-        auto manager = detail::eventLogManager();
-        if (!manager) {
-          completion(CountPromise::ResultType::failure(nserror(KOErrorCodes::operationFailed)));
-          return;
-        }
-        manager->countEventsDataWithQuery(
-            query, [completion = std::move(completion)](std::optional<foundation::Number> count,
-                                                        std::optional<foundation::NSError> error) {
-              settle(completion, count, error, [](const auto& value) { return value->int64Value(); });
-            });
-      });
+  return eventLogRequest<CountPromise>([query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager,
+                                                                  CountPromise::Completion&& completion) {
+    manager.countEventsDataWithQuery(
+        query, [completion = std::move(completion)](std::optional<foundation::Number> count,
+                                                    std::optional<foundation::NSError> error) {
+          detail::settleWithAnswer(completion, count, error, [](const auto& value) { return value->int64Value(); });
+        });
+  });
 }
 
 }  // namespace mosaicore

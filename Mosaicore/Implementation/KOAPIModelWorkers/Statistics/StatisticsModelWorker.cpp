@@ -76,13 +76,7 @@ std::shared_ptr<StatisticsModelWorker::StatisticsPromise> StatisticsModelWorker:
         timeFrame, range,
         [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol> data,
                                              std::optional<foundation::NSError> error) {
-          if (error) {
-            completion(Outcome::failure(std::move(*error)));
-          } else if (data) {
-            completion(Outcome::success(std::move(data)));
-          } else {
-            completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
-          }
+          detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
         });
   });
 }

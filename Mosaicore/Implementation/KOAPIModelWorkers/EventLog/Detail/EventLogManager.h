@@ -1,8 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "Mosaicore/Implementation/KOErrorCodes.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/KOAPI/KOAPIEventLogManagerProtocol.h"
+#include "ToolKit/Promise.h"
 
 namespace mosaicore::detail {
 
@@ -13,5 +17,20 @@ std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> eventLogManager();
 
 // Forgets the manager, so that the next call makes it again. For tests only, while no request runs.
 void resetEventLogManagerForTesting();
+
+// Settles with a back-end answer: an error first (also when an answer came with it), then the answer
+// turned into the value by `read`, else the empty answer's `operationFailed` of `KOErrorDomain`.
+template <class Value, class Answer, class Read>
+void settleWithAnswer(const toolkit::PromiseCompletion<Value, foundation::NSError>& completion, const Answer& answer,
+                      const std::optional<foundation::NSError>& error, Read read) {
+  using Outcome = toolkit::Result<Value, foundation::NSError>;
+  if (error) {
+    completion(Outcome::failure(*error));
+  } else if (answer) {
+    completion(Outcome::success(read(answer)));
+  } else {
+    completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
+  }
+}
 
 }  // namespace mosaicore::detail
