@@ -68,6 +68,7 @@ class HeadlessWebEngine : public WebEngine, public std::enable_shared_from_this<
   const HeadlessDocument* document() const { return document_ ? &*document_ : nullptr; }
   // Every script evaluated so far, in order.
   const std::vector<EvaluatedScript>& evaluatedScripts() const { return scripts_; }
+  void clearEvaluatedScripts() { scripts_.clear(); }
 
   // As the page's script would: posts `body` to the channel `name` from the main frame of the committed
   // document. Delivered later, on the main queue.
