@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include <string>
+
 namespace webkit {
 
 namespace {
@@ -24,13 +26,19 @@ std::string mimeTypeForPath(const std::string& path) {
   return found == types.end() ? "application/octet-stream" : found->second;
 }
 
-struct HTTPTransportSlot {
-  std::mutex mutex;
-  std::shared_ptr<PageTransport> transport;
-};
-HTTPTransportSlot& httpSlot() {
-  static auto* slot = new HTTPTransportSlot();
-  return *slot;
+std::int64_t contentLength(const foundation::HTTPURLResponse& response) {
+  auto text = response.value("Content-Length");
+  if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 18) {
+    return -1;
+  }
+  return std::stoll(*text);
+}
+
+std::string mimeType(const foundation::HTTPURLResponse& response) {
+  std::string type = response.value("Content-Type").value_or("");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type;
 }
 
 }  // namespace
@@ -65,22 +73,33 @@ std::function<void()> FilePageTransport::load(const URLRequest& request, Complet
   return {};
 }
 
-void DefaultPageTransport::setHTTPTransport(std::shared_ptr<PageTransport> transport) {
-  std::lock_guard lock(httpSlot().mutex);
-  httpSlot().transport = std::move(transport);
-}
+URLSessionPageTransport::URLSessionPageTransport(std::shared_ptr<foundation::URLSession> session)
+    : session_(session ? std::move(session) : foundation::URLSession::shared()) {}
 
-std::shared_ptr<PageTransport> DefaultPageTransport::httpTransport() {
-  std::lock_guard lock(httpSlot().mutex);
-  return httpSlot().transport;
+std::function<void()> URLSessionPageTransport::load(const URLRequest& request, Completion completion) {
+  auto task = session_->dataTask(
+      request.url, [completion = std::move(completion)](std::optional<foundation::Data> data,
+                                                        std::shared_ptr<const foundation::HTTPURLResponse> response,
+                                                        std::optional<foundation::NSError> error) {
+        if (!response) {
+          completion(std::nullopt, error.value_or(foundation::NSError(URLErrorDomain, foundation::URLError::unknown)));
+          return;
+        }
+        PageLoad page{URLResponse(response->url()), data.value_or(foundation::Data{})};
+        page.response.statusCode = response->statusCode();
+        page.response.headerFields = response->allHeaderFields();
+        page.response.mimeType = mimeType(*response);
+        page.response.expectedContentLength = contentLength(*response);
+        completion(std::move(page), std::nullopt);
+      });
+  task->resume();
+  return [task] { task->cancel(); };
 }
 
 std::function<void()> DefaultPageTransport::load(const URLRequest& request, Completion completion) {
   const std::string scheme = request.url.scheme().value_or("");
   if (scheme == "file") return files_.load(request, std::move(completion));
-  if (scheme == "http" || scheme == "https") {
-    if (auto http = httpTransport()) return http->load(request, std::move(completion));
-  }
+  if (scheme == "http" || scheme == "https") return http_.load(request, std::move(completion));
   completion(std::nullopt, urlError(URLErrorCode::unsupportedURL, request));
   return {};
 }

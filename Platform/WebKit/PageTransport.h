@@ -44,19 +44,28 @@ class FilePageTransport : public PageTransport {
   std::function<void()> load(const URLRequest& request, Completion completion) override;
 };
 
+// Fetches http and https through an HTTP session: the response carries the status, the header fields,
+// the MIME type of "Content-Type" and the length of "Content-Length" (-1 without one); the session's
+// failures pass through with their codes. Cancelling cancels the data task. Any thread.
+class URLSessionPageTransport : public PageTransport {
+ public:
+  // Null: the process's shared session.
+  explicit URLSessionPageTransport(std::shared_ptr<foundation::URLSession> session = nullptr);
+  std::function<void()> load(const URLRequest& request, Completion completion) override;
+
+ private:
+  std::shared_ptr<foundation::URLSession> session_;
+};
+
 // The transport of the default engine: file addresses through `FilePageTransport`, http and https through
-// the transport installed with `setHTTPTransport` (none installed: `unsupportedURL`), anything else
-// `unsupportedURL`. Any thread.
+// `URLSessionPageTransport` on the shared session, anything else `unsupportedURL`. Any thread.
 class DefaultPageTransport : public PageTransport {
  public:
   std::function<void()> load(const URLRequest& request, Completion completion) override;
 
-  // The transport that fetches http and https for default transports made from now on; null removes it.
-  static void setHTTPTransport(std::shared_ptr<PageTransport> transport);
-  static std::shared_ptr<PageTransport> httpTransport();
-
  private:
   FilePageTransport files_;
+  URLSessionPageTransport http_;
 };
 
 // Answers from pages registered by address, for tests and examples. An address without a page fails with

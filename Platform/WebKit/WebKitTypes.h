@@ -14,13 +14,14 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/URLSession.h"
 
 namespace webkit {
 
 // Domain of the engine's own load failures.
 inline constexpr const char* WebKitErrorDomain = "WebKitErrorDomain";
-// Domain of transfer failures (shared with the HTTP session).
-inline constexpr const char* URLErrorDomain = "NSURLErrorDomain";
+// Domain of transfer failures (the HTTP session's).
+inline constexpr const char* URLErrorDomain = foundation::NSURLErrorDomain;
 // Domain of script evaluation failures.
 inline constexpr const char* WKErrorDomain = "WKErrorDomain";
 
@@ -31,10 +32,10 @@ inline constexpr std::int64_t frameLoadInterruptedByPolicyChange = 102;
 
 namespace URLErrorCode {
 // The load was stopped, or replaced by another load of the same view.
-inline constexpr std::int64_t cancelled = -999;
-inline constexpr std::int64_t badURL = -1000;
-inline constexpr std::int64_t unsupportedURL = -1002;
-inline constexpr std::int64_t cannotFindHost = -1003;
+inline constexpr std::int64_t cancelled = foundation::URLError::cancelled;
+inline constexpr std::int64_t badURL = foundation::URLError::badURL;
+inline constexpr std::int64_t unsupportedURL = foundation::URLError::unsupportedURL;
+inline constexpr std::int64_t cannotFindHost = foundation::URLError::cannotFindHost;
 inline constexpr std::int64_t fileDoesNotExist = -1100;
 inline constexpr std::int64_t noPermissionsToReadFile = -1102;
 }  // namespace URLErrorCode
