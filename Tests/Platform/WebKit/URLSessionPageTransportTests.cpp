@@ -1,3 +1,5 @@
+#include <strings.h>
+
 #include <gtest/gtest.h>
 
 #include "Platform/WebKit/HeadlessWebEngine.h"
@@ -48,7 +50,13 @@ TEST_F(URLSessionPageTransportTest, PagesLoadOverHTTPWithTheirStatusTypeAndLengt
   ASSERT_TRUE(recorder->response);
   EXPECT_EQ(recorder->response->statusCode, 200);
   EXPECT_EQ(recorder->response->mimeType, "text/html");
-  EXPECT_EQ(recorder->response->expectedContentLength, 18);
+  // The length is the one the server announced (of the body as sent, compressed or not).
+  std::optional<std::string> announced;
+  for (const auto& [name, value] : recorder->response->headerFields) {
+    if (strcasecmp(name.c_str(), "Content-Length") == 0) announced = value;
+  }
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(recorder->response->expectedContentLength, std::stoll(*announced));
   const HeadlessDocument* document = engine().document();
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(std::string(document->body.begin(), document->body.end()), "<html>hello</html>");
