@@ -75,7 +75,7 @@ SessionEvent notified(std::string name) { return {Kind::notification, std::move(
 SessionEvent appeared(std::string route) { return {Kind::appeared, std::move(route)}; }
 SessionEvent closed(std::string navigatorID) { return {Kind::closed, std::move(navigatorID)}; }
 SessionEvent completed(modulekit::RoutingRejectionReason reason) { return {Kind::navigation, name(reason)}; }
-SessionEvent served(std::string path) { return {Kind::served, std::move(path)}; }
+SessionEvent answered(std::string path) { return {Kind::served, std::move(path)}; }
 
 }  // namespace
 
@@ -125,6 +125,12 @@ std::vector<Session::Step> Session::script() {
       {"go back to the dashboard",
        [](Session& s) { s.goBack(); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
+      {"fetch the dashboard's messages from the content server",
+       [](Session& s) { s.loadMessages("dashboard"); },
+       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
+      {"fetch the messages placement: its request carries the view counters of the dashboard's messages",
+       [](Session& s) { s.loadMessages("messages"); },
+       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
       {"open the feedback form in a window of its own",
        [](Session& s) { s.navigate(Route::MainModule::FeedbackForm); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::MainModule::FeedbackForm)}},
@@ -145,6 +151,12 @@ std::vector<Session::Step> Session::script() {
 
 void Session::begin() {
   steps_ = script();
+  if (!server_) {
+    // Another server's requests are not seen here: the steps wait only for what the application tells.
+    for (auto& step : steps_) {
+      std::erase_if(step.expected, [](const SessionEvent& event) { return event.kind == Kind::served; });
+    }
+  }
   observe();
   // The process ends by returning from `main` once the session is over, after the main loop has stopped.
   std::weak_ptr<Session> weakSelf = weak_from_this();
@@ -340,10 +352,15 @@ void Session::switchFileShield(bool enabled) {
       SwitchFileShieldNotification, nullptr, foundation::UserInfo{{kEnabledKey, std::any(std::string(enabled ? "on" : "off"))}});
 }
 
+void Session::loadMessages(const std::string& placement) {
+  foundation::NotificationCenter::defaultCenter()->post(LoadMessagesNotification, nullptr,
+                                                        foundation::UserInfo{{kPlacementKey, std::any(placement)}});
+}
+
 void Session::served(const ServedRequest& request) {
   printLine("server: answered GET " + request.path + " (Cookie: " + (request.cookie.empty() ? "none" : request.cookie) +
             ")");
-  handle(example::served(request.path.substr(0, request.path.find('?'))));
+  handle(answered(request.path.substr(0, request.path.find('?'))));
 }
 
 std::string Session::summary() const {

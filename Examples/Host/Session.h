@@ -81,6 +81,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void reopen();
   void powerOff();
   void switchFileShield(bool enabled);
+  void loadMessages(const std::string& placement);
   // The content server answered `request` (on one of its threads).
   void served(const ServedRequest& request);
   std::string summary() const;

@@ -47,6 +47,8 @@ void printLegend() {
       "  shields:       the road of a settings change: the screen writes through the shield's worker, the\n"
       "                 back end applies it and posts its notification, the worker's observable takes it\n"
       "  dashboard:     the status items the dashboard shows, features' items and messages merged\n"
+      "  messages:      the road of a message: fetched with the view counters, validated, selected by\n"
+      "                 priority, cached, displayed and counted\n"
       "  server:        a request the content server answered, with the Cookie header it carried");
 }
 

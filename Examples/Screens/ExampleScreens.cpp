@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Examples/Screens/DashboardMessaging.h"
 #include "Examples/Screens/DashboardStatus.h"
 #include "Examples/Shared/ExampleVocabulary.h"
 #include "ModuleKit/Navigator.h"
@@ -29,6 +30,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 
 namespace examplescreens {
@@ -480,11 +482,30 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
   void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     startDefault(services);
     dashboardStatus_ = DashboardStatus::create(services);
+    auto contentURL = foundation::UserDefaults::standard()->string(example::kContentURLDefaultsKey);
+    messaging_ = DashboardMessaging::create(contentURL.value_or(""));
+    std::weak_ptr<DashboardMessaging> weakMessaging = messaging_;
+    loadObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
+        example::LoadMessagesNotification, nullptr, foundation::OperationQueue::main(),
+        [weakMessaging](const foundation::Notification& n) {
+          auto messaging = weakMessaging.lock();
+          if (!messaging || !n.userInfo) return;
+          auto it = n.userInfo->find(foundation::AnyHashable(example::kPlacementKey));
+          const auto* name = it == n.userInfo->end() ? nullptr : std::any_cast<std::string>(&it->second);
+          auto placement = name ? foundation::fromRawValue<ipmcontent::IPMContentPlacement>(*name) : std::nullopt;
+          if (placement) messaging->load(*placement);
+        });
     mainBundleLogger()->info("ExampleScreens started");
+  }
+
+ ~ExampleScreensModule() override {
+    if (loadObserver_) foundation::NotificationCenter::defaultCenter()->removeObserver(loadObserver_);
   }
 
  private:
   std::shared_ptr<DashboardStatus> dashboardStatus_;
+  std::shared_ptr<DashboardMessaging> messaging_;
+  foundation::NotificationCenter::ObserverToken loadObserver_;
 };
 
 }  // namespace examplescreens

@@ -29,6 +29,13 @@ inline const std::string ShieldDidChangeNotification = "MosaicoreExample.ShieldD
 // Posted by the dashboard when the status items it shows changed. No user info.
 inline const std::string DashboardStatusDidChangeNotification = "MosaicoreExample.DashboardStatusDidChange";
 
+// Posted by the session: load the messages of a placement. User info: `kPlacementKey`, "dashboard" or
+// "messages".
+inline const std::string LoadMessagesNotification = "MosaicoreExample.LoadMessages";
+// Posted by the messaging when a load has ended. User info: `kPlacementKey`, and `kOutcomeKey`,
+// "displayed" or the error's description.
+inline const std::string MessagesDidLoadNotification = "MosaicoreExample.MessagesDidLoad";
+
 // The user-defaults key (registration domain) under which the host tells the plug-ins the base address
 // of the message content server.
 inline const std::string kContentURLDefaultsKey = "MosaicoreExample.ContentURL";
