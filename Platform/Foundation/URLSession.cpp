@@ -149,7 +149,7 @@ std::optional<std::string> HTTPURLResponse::value(std::string_view forHTTPHeader
 namespace detail {
 
 // The worker thread holds the engine until its loop has ended, so that stopping never waits for it: a
-// completion handler, which runs on the worker thread, may release the last reference to its session.
+// completion handler may release the last reference to its session while the worker still runs.
 class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
  public:
   static std::shared_ptr<URLSessionEngine> create(URLSessionConfiguration configuration) {
@@ -325,19 +325,19 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     curl_multi_remove_handle(multi_, transfer->easy);
     const URL& url = transfer->task->originalRequest().url();
     if (!result) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."), true);
+      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
       return;
     }
     if (*result != CURLE_OK) {
       std::int64_t code = transfer->bodyTooLong ? URLError::dataLengthExceedsMaximum : urlErrorCode(*result);
       std::string description = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(*result);
-      transfer->task->complete(std::nullopt, nullptr, urlError(code, url, std::move(description)), true);
+      transfer->task->complete(std::nullopt, nullptr, urlError(code, url, std::move(description)));
       return;
     }
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"), true);
+      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
       return;
     }
     char* effective = nullptr;
@@ -345,7 +345,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     std::optional<URL> finalURL = effective != nullptr ? URL::string(effective) : std::nullopt;
     auto response = std::make_shared<const HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
                                                             std::move(transfer->responseHeaders));
-    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt, true);
+    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
   }
 
   void cancelTransfer(const std::shared_ptr<URLSessionDataTask>& task) {
@@ -354,7 +354,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       curl_multi_remove_handle(multi_, found->second->easy);
       transfers_.erase(found);
     }
-    task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"), true);
+    task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
   }
 
   // The worker thread's loop.
@@ -373,7 +373,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         } else if (stopping) {
           cancelTransfer(command.task);
         } else if (auto refused = start(command.task)) {
-          command.task->complete(std::nullopt, nullptr, std::move(*refused), true);
+          command.task->complete(std::nullopt, nullptr, std::move(*refused));
         }
       }
       commands.clear();
@@ -470,7 +470,7 @@ void URLSessionDataTask::cancel() {
 }
 
 void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                                  std::optional<NSError> error, bool onThisThread) {
+                                  std::optional<NSError> error) {
   CompletionHandler handler;
   {
     std::lock_guard lock(mutex_);
@@ -480,12 +480,8 @@ void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<cons
     completionHandler_ = nullptr;
   }
   if (!handler) return;
-  if (onThisThread) {
-    // The worker thread takes the queue for the handler (waiting while it runs other blocks): one thread
-    // switch less for every request.
-    queue_->sync([&] { handler(std::move(data), std::move(response), std::move(error)); });
-    return;
-  }
+  // Always a block of its own: the worker thread never waits for a handler, so a slow one holds up
+  // neither the other transfers nor their idle time-outs.
   queue_->async([handler = std::move(handler), data = std::move(data), response = std::move(response),
                  error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); });
 }

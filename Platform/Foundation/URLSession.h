@@ -153,10 +153,10 @@ class URLSessionDataTask : public Object, public std::enable_shared_from_this<UR
 
   URLSessionDataTask(std::uint64_t identifier, URLRequest request, CompletionHandler completionHandler,
                      std::weak_ptr<detail::URLSessionEngine> engine, std::shared_ptr<dispatch::DispatchQueue> queue);
-  // Hands the outcome to the completion handler on the callback queue, the first time only: in a block
-  // submitted to it, or (`onThisThread`, the session's worker) on the calling thread once it holds it.
+  // Hands the outcome to the completion handler in a block submitted to the callback queue, the first
+  // time only.
   void complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                std::optional<NSError> error, bool onThisThread = false);
+                std::optional<NSError> error);
 
   const std::uint64_t identifier_;
   const URLRequest request_;

@@ -1,10 +1,12 @@
 #include "Platform/Foundation/URLSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -230,6 +232,28 @@ TEST_F(URLSessionTest, ReleasingTheSessionCancelsItsTasks) {
   ASSERT_TRUE(testsupport::pumpUntil([&] { return server.heldCount() == 1; }));
   session.reset();
   EXPECT_EQ(collector.wait().errorCode(), URLError::cancelled);
+}
+
+TEST_F(URLSessionTest, ASlowCompletionDoesNotTimeOutAnotherTransfer) {
+  server.on("/late", [](const httplib::Request&, httplib::Response& response) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    response.status = 200;
+    response.set_content("late", "text/plain");
+  });
+  server.reply("/fast", 200, "fast");
+  Collector late;
+  auto lateTask = session->dataTask(URLRequest(url("/late"), URLRequest::CachePolicy::useProtocolCachePolicy, 0.8),
+                                    late.handler(session->delegateQueue()));
+  lateTask->resume();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() == 1; }));
+  // This completion's work outlasts the other transfer's idle time; its answer arrives meanwhile.
+  auto fastTask = session->dataTask(url("/fast"), [](auto, auto, auto) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  fastTask->resume();
+  Outcome outcome = late.wait();
+  EXPECT_EQ(outcome.errorCode(), 0);
+  EXPECT_EQ(outcome.body(), "late");
 }
 
 TEST_F(URLSessionTest, AClosedPortCannotBeConnectedTo) {
