@@ -312,7 +312,9 @@ void UserDefaults::set(const std::any& value, const std::string& key) {
     return;
   }
   nlohmann::json converted = toJSON(value);
-  (void)serializeJSON(converted);  // text that is not UTF-8 could not be written: refuse it before any change
+  // Text that is not UTF-8, in the value or the key, could not be written: refuse it before any change.
+  (void)serializeJSON(converted);
+  (void)serializeJSON(nlohmann::json(key));
   nlohmann::json document;
   std::uint64_t generation = 0;
   {

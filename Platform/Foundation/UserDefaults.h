@@ -79,8 +79,8 @@ class UserDefaults : public Object {
   std::optional<AnyDictionary> dictionary(const std::string& key) const;
 
   // Stores `value` under `key` in the application domain and writes the file; an empty `std::any`
-  // removes the key. Throws `JSONError` (`unrepresentable`) for a value JSON cannot hold, and then
-  // changes nothing.
+  // removes the key. Throws `JSONError` (`unrepresentable`) for a value JSON cannot hold or a key that
+  // is not UTF-8, and then changes nothing.
   void set(const std::any& value, const std::string& key);
   // Removes `key` from the application domain (the registration domain still answers for it) and writes
   // the file when something was removed.

@@ -85,6 +85,19 @@ TEST_F(UserDefaultsTest, StoredValuesOverDefaultsAndOnlyTheyArePersisted) {
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"UserDefaults.json"})) << "no temporary file is left";
 }
 
+TEST_F(UserDefaultsTest, AKeyThatIsNotUTF8IsRefusedBeforeAnyChange) {
+  auto store = UserDefaults::create(file_);
+  EXPECT_THROW(store->set(Number(1), "bad\xff"), foundation::JSONError);
+  EXPECT_FALSE(store->object("bad\xff"));
+
+  // The store still writes its file afterwards.
+  store->set(Number(2), "good");
+  auto reopened = UserDefaults::create(file_);
+  auto good = reopened->object("good");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(std::any_cast<Number>(*good).intValue(), 2);
+}
+
 TEST_F(UserDefaultsTest, BooleanReadingOfStoredValues) {
   struct Case {
     std::any value;
