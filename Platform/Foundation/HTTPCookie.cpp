@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/TextFile.h"
 
 namespace foundation {
 
@@ -64,9 +65,10 @@ std::optional<HTTPCookie> HTTPCookie::cookie(const HTTPCookieProperties& propert
   const std::string* path = find(properties, HTTPCookiePropertyKey::path);
   if (!name || !value || !domain || !path) return std::nullopt;
   if (!isToken(*name)) return std::nullopt;
-  // Bytes above 0x7F are allowed in values and domains: servers send UTF-8 there.
-  if (!holdsNone(*value, " \";\\")) return std::nullopt;
-  if (domain->empty() || !holdsNone(*domain, " ;")) return std::nullopt;
+  // Bytes above 0x7F are allowed in values and domains when they are UTF-8: servers send it there, and
+  // the store's file can hold nothing else.
+  if (!holdsNone(*value, " \";\\") || !isValidUTF8(*value)) return std::nullopt;
+  if (domain->empty() || !holdsNone(*domain, " ;") || !isValidUTF8(*domain)) return std::nullopt;
   if (path->empty() || path->front() != '/' || !holdsNone(*path, ";")) return std::nullopt;
 
   HTTPCookie cookie;

@@ -40,8 +40,8 @@ class HTTPCookie {
   // The cookie the properties describe, made at `now` (which starts a maximum age), or none when they do
   // not describe one: the name, value, domain and path are required; the name must be an HTTP token; the
   // value may hold no control character, blank, '"', ';' or '\'; the domain no control character, blank
-  // or ';'; the path must begin with "/" and hold no control character or ';'; a maximum age must be a
-  // decimal integer and an expiry a finite number.
+  // or ';'; both must be UTF-8; the path must begin with "/" and hold no control character or ';'; a
+  // maximum age must be a decimal integer and an expiry a finite number.
   static std::optional<HTTPCookie> cookie(const HTTPCookieProperties& properties, Date now = Date::now());
 
   const std::string& name() const { return name_; }

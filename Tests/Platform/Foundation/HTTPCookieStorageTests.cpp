@@ -97,6 +97,23 @@ TEST_F(HTTPCookieStorageTest, AFileThatDoesNotDecodeIsNoCookiesAndIsReplaced) {
   }
 }
 
+// A cookie the file could not hold never reaches the store, so the ones after it are still written.
+TEST_F(HTTPCookieStorageTest, CookiesStayPersistedAfterOneThatIsNotUTF8) {
+  auto refused = HTTPCookie::cookie({{HTTPCookiePropertyKey::name, "bad"},
+                                     {HTTPCookiePropertyKey::value, "\xff"},
+                                     {HTTPCookiePropertyKey::domain, "dont-send-by-default"},
+                                     {HTTPCookiePropertyKey::path, "/"},
+                                     {HTTPCookiePropertyKey::maximumAge, "100"}},
+                                    Date{1000});
+  EXPECT_FALSE(refused);
+  {
+    auto storage = make();
+    if (refused) storage->setCookie(*refused);
+    storage->setCookie(cookie("good", "caf\xc3\xa9", 100, Date{1000}));
+  }
+  EXPECT_EQ(names(make()->cookies()), std::vector<std::string>{"good=caf\xc3\xa9"});
+}
+
 TEST_F(HTTPCookieStorageTest, ConcurrentWritersLoseNoCookie) {
   auto storage = make();
   std::vector<std::thread> threads;

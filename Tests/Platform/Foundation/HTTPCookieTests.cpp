@@ -32,7 +32,8 @@ TEST(HTTPCookieTest, MaximumAgeStartsAtTheGivenTime) {
   EXPECT_EQ(HTTPCookie::cookie(properties)->expiresDate(), Date{5000.5});
 }
 
-// Text that would end a cookie early, or a request header line, never makes a cookie.
+// Text that would end a cookie early, or a request header line, or that is not UTF-8 (the store could
+// not write it), never makes a cookie.
 TEST(HTTPCookieTest, RefusesPropertiesThatWouldBreakTheHeader) {
   struct Case {
     std::string key;
@@ -46,7 +47,9 @@ TEST(HTTPCookieTest, RefusesPropertiesThatWouldBreakTheHeader) {
            {HTTPCookiePropertyKey::name, "a\r\nSet-Cookie: x"},
            {HTTPCookiePropertyKey::value, "1;2"},
            {HTTPCookiePropertyKey::value, "1\n2"},
+           {HTTPCookiePropertyKey::value, "caf\xe9"},
            {HTTPCookiePropertyKey::domain, ""},
+           {HTTPCookiePropertyKey::domain, "ex\xff.org"},
            {HTTPCookiePropertyKey::path, "relative"},
            {HTTPCookiePropertyKey::maximumAge, "12s"},
            {HTTPCookiePropertyKey::version, "7"},
@@ -55,6 +58,11 @@ TEST(HTTPCookieTest, RefusesPropertiesThatWouldBreakTheHeader) {
     properties[c.key] = c.value;
     EXPECT_FALSE(HTTPCookie::cookie(properties)) << c.key << "=" << c.value;
   }
+  auto properties = counterProperties();
+  properties[HTTPCookiePropertyKey::value] = "caf\xc3\xa9";
+  properties[HTTPCookiePropertyKey::domain] = "b\xc3\xbc"
+                                              "cher.example";
+  EXPECT_TRUE(HTTPCookie::cookie(properties)) << "UTF-8 is taken";
   for (const auto& key : {HTTPCookiePropertyKey::name, HTTPCookiePropertyKey::value, HTTPCookiePropertyKey::domain,
                           HTTPCookiePropertyKey::path}) {
     auto properties = counterProperties();
