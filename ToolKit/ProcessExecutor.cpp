@@ -38,7 +38,8 @@ void runOnce(const std::string& path, const std::vector<std::string>& arguments,
           auto running = weakProcess.lock();
           if (running && running->isRunning()) running->terminate();
         });
-        timeSource->asyncAfter(dispatch::DispatchQueue::main(), timeout, [watchdog] { watchdog->perform(); });
+        // The item itself, so that cancelling it takes it off the timers at once.
+        timeSource->asyncAfter(dispatch::DispatchQueue::main(), timeout, watchdog);
 
         foundation::Data output = process->waitUntilExitReadingOutput();
         watchdog->cancel();

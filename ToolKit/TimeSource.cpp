@@ -14,9 +14,18 @@ class SystemTimeSource final : public TimeSource {
                   std::function<void()> block) override {
     queue->asyncAfter(dispatch::DispatchTime::now() + delay, std::move(block));
   }
+  void asyncAfter(const std::shared_ptr<dispatch::DispatchQueue>& queue, double delay,
+                  const std::shared_ptr<dispatch::DispatchWorkItem>& item) override {
+    queue->asyncAfter(dispatch::DispatchTime::now() + delay, item);
+  }
 };
 
 }  // namespace
+
+void TimeSource::asyncAfter(const std::shared_ptr<dispatch::DispatchQueue>& queue, double delay,
+                            const std::shared_ptr<dispatch::DispatchWorkItem>& item) {
+  asyncAfter(queue, delay, [item] { item->perform(); });
+}
 
 const std::shared_ptr<TimeSource>& TimeSource::system() {
   static const std::shared_ptr<TimeSource> instance = std::make_shared<SystemTimeSource>();

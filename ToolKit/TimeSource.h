@@ -23,6 +23,10 @@ class TimeSource : public virtual foundation::Object {
   // not positive submits it at once (still asynchronously). May be called from any thread.
   virtual void asyncAfter(const std::shared_ptr<dispatch::DispatchQueue>& queue, double delay,
                           std::function<void()> block) = 0;
+  // Submits `item` in the same way. Cancelling the item keeps it from running; the system time source
+  // also drops the waiting submission at once, with what the item's block holds.
+  virtual void asyncAfter(const std::shared_ptr<dispatch::DispatchQueue>& queue, double delay,
+                          const std::shared_ptr<dispatch::DispatchWorkItem>& item);
 
   // The process's real clock: `Date::now()`, and the queue's own deadlines (`DispatchTime::now() + delay`).
   static const std::shared_ptr<TimeSource>& system();

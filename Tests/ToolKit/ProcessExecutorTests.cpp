@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Dispatch/Detail/Runtime.h"
 #include "Tests/Support/MainLoopPump.h"
 #include "Tests/ToolKit/ManualTimeSource.h"
 #include "Tests/ToolKit/TempFolder.h"
@@ -115,6 +116,15 @@ TEST_F(ProcessExecutorTest, ZeroTimeoutTerminatesAsSoonAsTheMainQueueIsFree) {
   Outcome outcome = run(ProcessExecutor::execute("/bin/sleep", {"60"}, 0, queue));
   ASSERT_TRUE(outcome.isFailure());
   EXPECT_EQ(*outcome.ifFailure(), Errors(Errors::exitCode{15}));
+}
+
+// A run that ends before its time limit takes its watchdog off the dispatch timers at once.
+TEST_F(ProcessExecutorTest, AFinishedRunLeavesNoWatchdogPending) {
+  auto& timers = dispatch::detail::TimerThread::shared();
+  std::size_t before = timers.pendingForTesting();
+  Outcome outcome = run(ProcessExecutor::execute("/usr/bin/printf", {"x"}, 3600, queue));
+  ASSERT_TRUE(outcome.isSuccess());
+  EXPECT_LE(timers.pendingForTesting(), before);
 }
 
 TEST_F(ProcessExecutorTest, EachRunLaunchesTheProgramAgain) {
