@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -16,6 +17,14 @@ namespace ipmcontent {
 namespace {
 
 using foundation::HTTPCookie;
+
+// Recording reads a counter's cookie and writes it back changed; deleting the expired ones reads and
+// deletes. Each such step is taken whole under this lock, so that a concurrent one loses no view. One
+// lock for every manager: managers of one process may share a cookie store.
+std::mutex& counterCookiesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 const HTTPCookie* findCookie(const std::vector<HTTPCookie>& cookies, const std::string& name) {
   auto found = std::find_if(cookies.begin(), cookies.end(), [&](const HTTPCookie& c) { return c.name() == name; });
@@ -92,6 +101,7 @@ std::vector<double> IPMContentCounterCookiesManager::times(std::string_view cook
 void IPMContentCounterCookiesManager::recordCounterEvent(IPMContentEventTypes event,
                                                          const std::vector<IPMContentCounter>& counters) {
   static constexpr std::string_view kFunction = "recordCounterEvent(_:counters:)";
+  std::lock_guard lock(counterCookiesMutex());
   const double now = timeProvider_->currentTime();
   const std::vector<HTTPCookie> cookies = cookieStorage_->cookies();
   if (counters.empty()) return;
@@ -138,8 +148,13 @@ void IPMContentCounterCookiesManager::recordCounterEvent(IPMContentEventTypes ev
 
 std::map<std::string, std::string> IPMContentCounterCookiesManager::counterCookieRequestHeaders() {
   const double now = timeProvider_->currentTime();
-  for (const HTTPCookie& cookie : cookieStorage_->cookies()) {
-    if (cookie.expiresDate() && cookie.expiresDate()->timeIntervalSince1970 <= now) cookieStorage_->deleteCookie(cookie);
+  {
+    std::lock_guard lock(counterCookiesMutex());
+    for (const HTTPCookie& cookie : cookieStorage_->cookies()) {
+      if (cookie.expiresDate() && cookie.expiresDate()->timeIntervalSince1970 <= now) {
+        cookieStorage_->deleteCookie(cookie);
+      }
+    }
   }
   std::vector<HTTPCookie> counterCookies;
   for (const HTTPCookie& cookie : cookieStorage_->cookies()) {
