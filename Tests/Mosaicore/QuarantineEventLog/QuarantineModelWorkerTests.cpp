@@ -271,6 +271,24 @@ TEST_F(QuarantineTest, ReleasingTheWorkerCancelsItsAction) {
   EXPECT_EQ(backEnd->receivedCalls().back(), (koapi::simulator::ReceivedCall{"cancelWithAction", id->uuidString()}));
 }
 
+// The worker's release cancels the running action; the cancelled report still settles the promise.
+TEST_F(QuarantineTest, AnActionSettlesWhenTheWorkerIsReleasedDuringIt) {
+  put("a", 1);
+  put("b", 2);
+  worker->reloadData(false);
+  backEnd->chest().setActionsPaused(true);
+  auto promise = worker->delete_({item("a"), item("b")});
+  auto id = worker->currentActionId();
+  std::optional<toolkit::Result<foundation::UUID, foundation::AnyError>> outcome;
+  promise->finally([&](auto result) { dispatch::DispatchQueue::main()->async([&, result] { outcome.emplace(result); }); });
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return backEnd->chest().waitingActions() == 1; }));
+  worker.reset();
+  backEnd->chest().setActionsPaused(false);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(outcome->value(), id);
+  EXPECT_EQ(backEnd->chest().count(), 2U);
+}
+
 TEST_F(QuarantineTest, SubmissionOutcomes) {
   put("a", 1);
   worker->reloadData(false);

@@ -213,9 +213,9 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::per
             QuarantineItem::Detection detection, std::optional<foundation::NSError> error,
             koapi::KOAPIDetectionActionStates state) {
           auto worker = weak.lock();
-          if (!worker) return;
           if (state == koapi::KOAPIDetectionActionStates::finished || state == koapi::KOAPIDetectionActionStates::cancelled) {
-            worker->actionEnded(actionId);
+            // The promise settles even when the worker is gone (its release cancels the action).
+            if (worker) worker->actionEnded(actionId);
             if (settled->exchange(true)) return;
             if (error) {
               completion(ActionPromise::ResultType::failure(*error));
@@ -224,7 +224,7 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::per
             }
             return;
           }
-          if (!detection) return;
+          if (!worker || !detection) return;
           for (const auto& item : items) {
             if (item->detectionId() != detection->detectionId()) continue;
             toolkit::assign(item->lastAction(), QuarantineItem::LastActionInfo{actionId, action, options, error});
