@@ -14,13 +14,13 @@ std::shared_ptr<toolkit::Observable<ProductFeatureStatusInfos>> makePublished() 
   return toolkit::Observable<ProductFeatureStatusInfos>::create({}, true);
 }
 
-// Stores `items` while the caller's lock is held and notifies once it is released, so that the published
-// order is the order of the recomputations.
-void publishReleasing(toolkit::Observable<ProductFeatureStatusInfos>& published, ProductFeatureStatusInfos items,
-                      std::unique_lock<std::mutex>& guard) {
-  auto notify = published.exchangeValue(std::move(items));
+// Stores `items` while the caller's lock is held and notifies through `line` once it is released, so
+// that both the stored and the heard order are the order of the recomputations.
+void publishReleasing(toolkit::Observable<ProductFeatureStatusInfos>& published, NotificationLine& line,
+                      ProductFeatureStatusInfos items, std::unique_lock<std::mutex>& guard) {
+  bool runs = line.enqueue(published.exchangeValue(std::move(items)));
   guard.unlock();
-  notify();
+  if (runs) line.run();
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void ProductFeatureFirstOfStatusInfoMerger::recompute() {
     first = source->get();
     if (!first.empty()) break;
   }
-  publishReleasing(*statusInformation_, std::move(first), guard);
+  publishReleasing(*statusInformation_, notifications_, std::move(first), guard);
 }
 
 // ---- ProductFeatureStatusInfoIPMMerger
@@ -100,7 +100,7 @@ void ProductFeatureStatusInfoIPMMerger::recompute() {
   }
   ProductFeatureStatusInfos app = appSource_ ? appSource_->get() : ProductFeatureStatusInfos{};
   if (displayed.empty()) {
-    publishReleasing(*statusInformation_, std::move(app), guard);
+    publishReleasing(*statusInformation_, notifications_, std::move(app), guard);
     return;
   }
   ProductFeatureStatusInfos merged;
@@ -110,7 +110,7 @@ void ProductFeatureStatusInfoIPMMerger::recompute() {
   for (const auto& context : displayed) {
     if (auto item = std::dynamic_pointer_cast<ProductFeatureStatusInfo>(context)) merged.push_back(std::move(item));
   }
-  publishReleasing(*statusInformation_, std::move(merged), guard);
+  publishReleasing(*statusInformation_, notifications_, std::move(merged), guard);
 }
 
 // ---- MCMergedStatusManager
@@ -140,7 +140,7 @@ void MCMergedStatusManager::publish(std::unique_lock<std::mutex>& guard) {
   std::vector<std::shared_ptr<StatusInfoObservable>> lists;
   lists.reserve(sources_.size());
   for (const auto& source : sources_) lists.push_back(source->statusInformation());
-  publishReleasing(*statusInformation_, toolkit::join(lists), guard);
+  publishReleasing(*statusInformation_, notifications_, toolkit::join(lists), guard);
 }
 
 void MCMergedStatusManager::recompute() {

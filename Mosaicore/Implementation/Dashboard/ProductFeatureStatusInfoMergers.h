@@ -9,13 +9,15 @@
 //
 // A merger recomputes on the thread that changed a source; recomputations are serialised, so a list
 // computed earlier never overwrites one computed later, and subscribers are called after the merger's
-// lock is released. The published observables are thread-safe.
+// lock is released, in the order of the recomputations (a list stored while another one's subscribers
+// are being called is delivered on that thread right after). The published observables are thread-safe.
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Mosaicore/Implementation/IPM/IPMDisplayableContentStoring.h"
+#include "Mosaicore/Implementation/NotificationLine.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureStatusInfo.h"
 #include "ToolKit/EventsAndObservers.h"
 
@@ -40,6 +42,7 @@ class ProductFeatureFirstOfStatusInfoMerger final
   void recompute();
 
   const std::shared_ptr<toolkit::Observable<ProductFeatureStatusInfos>> statusInformation_;
+  NotificationLine notifications_;
   toolkit::DisposablesHolder disposables_;
   const std::vector<std::shared_ptr<StatusInfoObservable>> sources_;
   std::mutex recomputeLock_;
@@ -66,6 +69,7 @@ class ProductFeatureStatusInfoIPMMerger final
   void recompute();
 
   const std::shared_ptr<toolkit::Observable<ProductFeatureStatusInfos>> statusInformation_;
+  NotificationLine notifications_;
   toolkit::DisposablesHolder disposables_;
   const std::shared_ptr<StatusInfoObservable> appSource_;
   const std::shared_ptr<IPMDisplayableContentStoring> ipmSource_;
@@ -97,6 +101,7 @@ class MCMergedStatusManager final : public std::enable_shared_from_this<MCMerged
   void recompute();
 
   const std::shared_ptr<toolkit::Observable<ProductFeatureStatusInfos>> statusInformation_;
+  NotificationLine notifications_;
   // Guards the sources and the subscriptions, and serialises recomputations.
   std::mutex lock_;
   Sources sources_;

@@ -15,6 +15,7 @@
 
 #include "Mosaicore/Implementation/ExecuteAPICall.h"
 #include "Mosaicore/Implementation/KOErrorCodes.h"
+#include "Mosaicore/Implementation/NotificationLine.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -113,8 +114,8 @@ class ModelGenerations {
 
 // A published observable (created thread-safe) that takes a value only when its generation is newer than
 // that of the value it holds, so that a read that lands after a newer notification, or after a newer
-// read, cannot put back an older state. Subscribers are notified after every lock is released, and
-// every taken value notifies, also an equal one. Usable from any thread.
+// read, cannot put back an older state. Subscribers are notified after every lock is released, in the
+// order the values were taken, and every taken value notifies, also an equal one. Usable from any thread.
 template <class T>
 class GenerationalObservable {
  public:
@@ -132,15 +133,15 @@ class GenerationalObservable {
   // place there, so that a subscriber always finds it matching. `beforeStore` must not call out.
   template <class BeforeStore>
   bool assign(T value, std::uint64_t generation, BeforeStore&& beforeStore) {
-    std::optional<typename toolkit::Observable<T>::Notifier> notifier;
+    bool runs = false;
     {
       std::lock_guard lock(generations_.mutex_);
       if (generation <= generation_) return false;
       generation_ = generation;
       beforeStore();
-      notifier.emplace(observable_->exchangeValue(std::move(value)));
+      runs = notifications_.enqueue(observable_->exchangeValue(std::move(value)));
     }
-    (*notifier)();
+    if (runs) notifications_.run();
     return true;
   }
 
@@ -149,6 +150,7 @@ class GenerationalObservable {
   const std::shared_ptr<toolkit::Observable<T>> observable_;
   const std::shared_ptr<toolkit::RxObservable<T>> published_ = observable_;
   std::uint64_t generation_ = 0;  // guarded by the generations' mutex
+  NotificationLine notifications_;
 };
 
 }  // namespace mosaicore

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,31 @@ TEST(ProductFeatureFirstOfStatusInfoMergerTest, PublishesTheFirstNonEmptySourceA
   EXPECT_EQ(recorder.published, (std::vector<Names>{{"c"}, {}, {}}));
 
   EXPECT_TRUE(mosaicore::ProductFeatureFirstOfStatusInfoMerger::create({})->statusInformation()->get().empty());
+}
+
+// Two recomputations on different threads: the first one's notification is held at its first subscriber
+// while the second stores and returns. Subscribers still hear the lists in the order they were stored.
+TEST(ProductFeatureFirstOfStatusInfoMergerTest, SubscribersHearTheLastStoredListLast) {
+  auto source = list();
+  auto merger = mosaicore::ProductFeatureFirstOfStatusInfoMerger::create({source});
+  std::latch entered(1), release(1);
+  std::atomic<int> calls{0};
+  auto holder = merger->statusInformation()->addObserver({}, [&](const auto&, const auto&) {
+    if (calls++ > 0) return;
+    entered.count_down();
+    release.wait();
+  });
+  Recorder recorder(merger->statusInformation());
+
+  std::thread first([&] { toolkit::assign(source, ProductFeatureStatusInfos{item("older")}); });
+  entered.wait();
+  std::thread([&] { toolkit::assign(source, ProductFeatureStatusInfos{item("newer")}); }).join();
+  release.count_down();
+  first.join();
+  holder->dispose();
+  EXPECT_EQ(names(merger->statusInformation()->get()), Names{"newer"});
+  ASSERT_FALSE(recorder.published.empty());
+  EXPECT_EQ(recorder.published.back(), Names{"newer"});
 }
 
 TEST(ProductFeatureStatusInfoIPMMergerTest, CombinesApplicationItemsWithDisplayedMessages) {
