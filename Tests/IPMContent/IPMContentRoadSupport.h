@@ -9,12 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <atomic>
+#include <deque>
+
+#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
 #include "IPMContent/APIs/Content/IPMDisplayableContentStoring.h"
 #include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 #include "IPMContent/Implementation/Content/IPMDisplayableContentStorage.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/Error.h"
 
 namespace ipmcontent::testing {
 
@@ -179,5 +185,190 @@ class RecordingTracking final : public detail::IPMContentTrackingRequesting {
   mutable std::mutex mutex_;
   std::vector<std::string> requested_;
 };
+
+// A server document of `count` items whose texts are "item 0", "item 1", ... and whose priorities
+// follow their position; every item counts its downloads under "downloads" and its views under "views".
+inline std::string serverDocument(int count) {
+  nlohmann::json items = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    items.push_back({
+        {"Action", {{"ButtonCaption", "Open"}, {"FncName", "napi::app.windowManager.ShowMainWindow"},
+                    {"Params", {R"({"route":"scan"})"}}}},
+        {"ActionTracking", {"https://t.example/action"}},
+        {"Category", "Smart Scan"},
+        {"Counters", {{"Action", nlohmann::json::array()},
+                      {"Close", nlohmann::json::array()},
+                      {"Download", {{{"name", "downloads"}, {"age", 86400}}}},
+                      {"View", {{{"name", "views"}, {"age", 86400}, {"count", 3}}}}}},
+        {"CloseTracking", nlohmann::json::array()},
+        {"CustomColor", "primary"},
+        {"Desc", "item " + std::to_string(i)},
+        {"Priority", i},
+        {"Title", "Title <span class=\"color-critical\">" + std::to_string(i) + "</span>"},
+        {"ViewTracking", {"https://t.example/view?n=" + std::to_string(i)}},
+    });
+  }
+  return items.dump();
+}
+
+inline std::vector<std::string> texts(const std::vector<IPMContentMetadata>& items) {
+  std::vector<std::string> result;
+  for (const auto& item : items) result.push_back(item.text());
+  return result;
+}
+
+// The host's storage in memory.
+class MemoryStorage final : public IPMContentStoring {
+ public:
+  void setDouble(double value, const std::string& forKey) override {
+    std::lock_guard lock(mutex_);
+    doubles_[forKey] = value;
+  }
+  std::optional<double> double_(const std::string& forKey) const override {
+    std::lock_guard lock(mutex_);
+    auto found = doubles_.find(forKey);
+    return found == doubles_.end() ? std::nullopt : std::optional<double>(found->second);
+  }
+  void set(const nlohmann::json& value, const std::string& forKey) override {
+    std::lock_guard lock(mutex_);
+    values_[forKey] = value;
+  }
+  nlohmann::json get(const std::string& forKey) const override {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(forKey);
+    if (found == values_.end()) throw foundation::NSError("test.storage", 1, {});
+    return found->second;
+  }
+  void remove(const std::string& forKey) override {
+    std::lock_guard lock(mutex_);
+    values_.erase(forKey);
+    doubles_.erase(forKey);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, double> doubles_;
+  std::map<std::string, nlohmann::json> values_;
+};
+
+class ManualClock final : public IPMContentTimeProviderProtocol {
+ public:
+  explicit ManualClock(double now) : now_(now) {}
+  double currentTime() const override { return now_.load(); }
+  void set(double now) { now_.store(now); }
+  void advance(double seconds) { now_.store(now_.load() + seconds); }
+
+ private:
+  std::atomic<double> now_;
+};
+
+// Shows nothing; writes down what it was asked to show and clear, and on which thread.
+class RecordingDisplay final : public IPMContentDisplaying {
+ public:
+  struct Shown {
+    IPMContentPlacement placement;
+    std::vector<std::string> texts;
+    bool onMain;
+  };
+  void display(const std::vector<IPMContentMetadata>& items, IPMContentPlacement for_) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(Shown{for_, testing::texts(items), dispatch::isMainThread()});
+  }
+  void clear(IPMContentPlacement placement) override {
+    std::lock_guard lock(mutex_);
+    cleared_.push_back(placement);
+  }
+  std::vector<Shown> shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<IPMContentPlacement> cleared() const {
+    std::lock_guard lock(mutex_);
+    return cleared_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Shown> shown_;
+  std::vector<IPMContentPlacement> cleared_;
+};
+
+// Answers every placement with one address, or fails with the given error.
+class FixedURLBuilder final : public IPMContentURLBuilding {
+ public:
+  explicit FixedURLBuilder(std::optional<foundation::URL> url, IPMErrors failure = IPMErrors::invalidRequest())
+      : url_(std::move(url)), failure_(failure) {}
+  std::shared_ptr<toolkit::Promise<foundation::URL, IPMErrors>> url(IPMContentPlacement) override {
+    if (url_) return toolkit::Promise<foundation::URL, IPMErrors>::value(*url_);
+    return toolkit::Promise<foundation::URL, IPMErrors>::error(failure_);
+  }
+  void set(std::optional<foundation::URL> url) { url_ = std::move(url); }
+
+ private:
+  std::optional<foundation::URL> url_;
+  IPMErrors failure_;
+};
+
+// Keeps one record per placement as it is given; expiry is the real cache's business.
+class MemoryCache final : public IPMContentCaching {
+ public:
+  explicit MemoryCache(std::shared_ptr<IPMContentTimeProviderProtocol> time) : time_(std::move(time)) {}
+  std::optional<IPMContentCacheContent> cachedContent(IPMContentPlacement placement) override {
+    std::lock_guard lock(mutex_);
+    auto found = records_.find(placement);
+    return found == records_.end() ? std::nullopt : std::optional<IPMContentCacheContent>(found->second);
+  }
+  void storeCachedContent(const std::vector<IPMContentMetadata>& items, int product,
+                          IPMContentPlacement placement) override {
+    std::lock_guard lock(mutex_);
+    records_.insert_or_assign(placement, IPMContentCacheContent{product, time_->currentTime(), items});
+  }
+  void removeCachedItem(const IPMContentMetadata&) override {}
+  void clearCachedContent(IPMContentPlacement placement) override {
+    std::lock_guard lock(mutex_);
+    records_.erase(placement);
+  }
+
+ private:
+  std::shared_ptr<IPMContentTimeProviderProtocol> time_;
+  std::mutex mutex_;
+  std::map<IPMContentPlacement, IPMContentCacheContent> records_;
+};
+
+// Answers fetches on a serial queue of its own, as the network would, with the outcomes it is given in
+// turn (the last one again once they run out); writes down what was asked.
+class ScriptedHTTPFetcher final : public IPMContentHTTPFetching {
+ public:
+  using Outcome = toolkit::Result<foundation::Data, IPMErrors>;
+  explicit ScriptedHTTPFetcher(std::vector<Outcome> outcomes) : outcomes_(std::move(outcomes)) {}
+
+  std::shared_ptr<toolkit::Promise<foundation::Data, IPMErrors>> performFetch(
+      const foundation::URL& url, const std::map<std::string, std::string>& headers) override {
+    return toolkit::Promise<foundation::Data, IPMErrors>::onQueue(queue_, [this, url, headers](auto completion) {
+      Outcome outcome = Outcome::failure(IPMErrors::invalidData());
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(url.absoluteString());
+        headers_.push_back(headers);
+        outcome = outcomes_[std::min(next_++, outcomes_.size() - 1)];
+      }
+      completion(std::move(outcome));
+    });
+  }
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::shared_ptr<dispatch::DispatchQueue> queue_ = dispatch::DispatchQueue::create("test.network");
+  mutable std::mutex mutex_;
+  std::vector<Outcome> outcomes_;
+  std::size_t next_ = 0;
+  std::vector<std::string> requests_;
+  std::vector<std::map<std::string, std::string>> headers_;
+};
+
+inline foundation::Data bytes(const std::string& text) { return foundation::Data(text.begin(), text.end()); }
 
 }  // namespace ipmcontent::testing
