@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -60,20 +61,38 @@ const char* folderName(SearchPathDirectory directory) {
   return nullptr;
 }
 
-std::optional<std::string> systemFolder(SearchPathDirectory directory, SearchPathDomainMask domain) {
+// The absolute entries of `$XDG_DATA_DIRS`, in order; the XDG default when it is unset or empty.
+std::vector<std::string> xdgDataFolders() {
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  if (!value || !*value) return {"/usr/local/share", "/usr/share"};
+  std::vector<std::string> folders;
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    auto end = rest.find(':');
+    std::string_view entry = rest.substr(0, end);
+    if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return folders;
+}
+
+std::vector<std::string> systemFolders(SearchPathDirectory directory, SearchPathDomainMask domain) {
   bool user = domain == SearchPathDomainMask::userDomainMask;
   bool local = domain == SearchPathDomainMask::localDomainMask;
+  bool system = domain == SearchPathDomainMask::systemDomainMask;
   switch (directory) {
     case SearchPathDirectory::applicationSupportDirectory:
-      if (user) return xdgFolder("XDG_DATA_HOME", ".local/share");
-      if (local) return std::string("/var/lib");
-      return std::nullopt;
+      if (user) return {xdgFolder("XDG_DATA_HOME", ".local/share")};
+      if (local) return {"/var/lib"};
+      if (system) return xdgDataFolders();
+      return {};
     case SearchPathDirectory::cachesDirectory:
-      if (user) return xdgFolder("XDG_CACHE_HOME", ".cache");
-      if (local) return std::string("/var/cache");
-      return std::nullopt;
+      if (user) return {xdgFolder("XDG_CACHE_HOME", ".cache")};
+      if (local) return {"/var/cache"};
+      return {};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -129,12 +148,16 @@ std::vector<URL> FileManager::urls(SearchPathDirectory directory, SearchPathDoma
     if (!domainMask.contains(domain.mask)) continue;
     if (root) {
       result.push_back(URL::fileURLWithPath(*root + "/" + domain.testName + "/" + name));
-    } else if (auto folder = systemFolder(directory, domain.mask)) {
-      result.push_back(URL::fileURLWithPath(*folder));
+    } else {
+      for (const std::string& folder : systemFolders(directory, domain.mask)) {
+        result.push_back(URL::fileURLWithPath(folder));
+      }
     }
   }
   return result;
 }
+
+URL FileManager::homeDirectoryForCurrentUser() const { return URL::fileURLWithPath(homeFolder()); }
 
 bool FileManager::fileExists(const std::string& path) const { return fileExists(path, nullptr); }
 

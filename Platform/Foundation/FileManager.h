@@ -58,8 +58,12 @@ inline constexpr SearchPathDomainMask SearchPathDomainMask::allDomainsMask{0xFFF
 //
 // Search-path folders on Linux:
 // - Application Support: user domain `$XDG_DATA_HOME` (when absolute) or `~/.local/share`; local domain
-//   `/var/lib`; no folder in the network and system domains.
-// - Caches: user domain `$XDG_CACHE_HOME` (when absolute) or `~/.cache`; local domain `/var/cache`.
+//   `/var/lib`; system domain the XDG data folders, the absolute entries of `$XDG_DATA_DIRS` in their
+//   order (`/usr/local/share` and `/usr/share` when it is unset or empty); no folder in the network
+//   domain.
+// - Caches: user domain `$XDG_CACHE_HOME` (when absolute) or `~/.cache`; local domain `/var/cache`; no
+//   folder in the network and system domains.
+// The home folder is `$HOME` when it is an absolute path, else the user's entry in the password database.
 // Tests point every domain at a folder of their own with `setSearchPathRootForTesting`.
 class FileManager : public Object {
  public:
@@ -68,6 +72,9 @@ class FileManager : public Object {
   // The folders of `directory` in the domains of `domainMask`, user domain first, then local, network
   // and system. Nothing is created and the folders need not exist.
   std::vector<URL> urls(SearchPathDirectory directory, SearchPathDomainMask domainMask) const;
+
+  // The current user's home folder (see above), as a file URL.
+  URL homeDirectoryForCurrentUser() const;
 
   // While `root` is set, the folder of every domain is "<root>/<Domain>/<Folder>" ("User", "Local",
   // "Network" or "System"; "Application Support" or "Caches"), in every domain. None restores the

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/Foundation/Object.h"
+#include "Platform/KOAPI/KOAPIPrivacyConsent.h"
 #include "Platform/KOAPI/KOAPIShieldsConfiguration.h"
+#include "Platform/KOAPI/KOAPIVirusScansConfiguration.h"
 
 namespace koapi {
 
@@ -27,6 +31,32 @@ class KOAPIConfigManagerProtocol : public virtual foundation::Object {
   // Removes `customDomain` from the smart VPN's custom domains.
   virtual void removeWithSmartVPNCustomDomain(
       const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain) = 0;
+
+  // ----- Ransomware shield
+  // The ransomware shield's configuration; null when the back end answers nothing.
+  virtual std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() = 0;
+  // Applies the members of `config` that are set; then posts
+  // "KOAPIRansomwareShieldConfigChangedNotification" with the new configuration.
+  virtual void setWithRansomwareShieldConfig(const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) = 0;
+
+  // ----- Privacy consent
+  // The consent configuration; null when the back end answers nothing.
+  virtual std::shared_ptr<KOAPIGDPRConfigurationProtocol> getGDPRConfiguration() = 0;
+  // Applies the flags of `config` that are set; then posts "KOAPIGDPRConfigChangedNotification".
+  virtual void setWithGdprConfig(const std::shared_ptr<KOAPIGDPRConfigurationProtocol>& config) = 0;
+
+  // ----- Virus scans
+  // The effective virus-scan configuration (see `KOAPIVirusScansConfigurationScope`); null when the
+  // back end answers nothing.
+  virtual std::shared_ptr<KOAPIVirusScansConfigurationProtocol> getVirusScansConfig() = 0;
+  // Applies the members of `config` that are set to the settings of `scope`; each change is followed by
+  // "KOAPIVirusScansConfigChangedNotification" with the new effective configuration.
+  virtual void setWithVirusScansConfig(const std::shared_ptr<KOAPIVirusScansConfigurationProtocol>& config,
+                                       KOAPIVirusScansConfigurationScope scope) = 0;
+  virtual void addWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                          KOAPIVirusScansConfigurationScope scope) = 0;
+  virtual void removeWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                             KOAPIVirusScansConfigurationScope scope) = 0;
 };
 
 }  // namespace koapi

@@ -43,6 +43,17 @@ inline constexpr std::string_view KOAPIDownloadProtectionConfigurationChangedNot
 inline constexpr std::string_view KOAPIVPNKillSwitchConfigurationChangedNotification =
     "KOAPIVPNKillSwitchConfigurationChangedNotification";
 
+// The ransomware shield changed: its configuration under `KOAPIConfigurationKey` and/or its rules under
+// `KOAPIExceptionsKey` (a `KOAPIRansomwareShieldRulesProtocol` object), each present when it changed.
+// (The name is the one listed with the shields above.)
+
+// The privacy consent changed: the new `KOAPIGDPRConfigurationProtocol` object under
+// `KOAPIConfigurationKey`.
+inline constexpr std::string_view KOAPIGDPRConfigChangedNotification = "KOAPIGDPRConfigChangedNotification";
+// The virus-scan configuration changed: the new effective `KOAPIVirusScansConfigurationProtocol` object
+// under `KOAPIConfigurationKey`.
+inline constexpr std::string_view KOAPIVirusScansConfigChangedNotification = "KOAPIVirusScansConfigChangedNotification";
+
 // The state of the back end's services changed: `KOAPIStatusKey` holds a `foundation::Number` with a
 // Boolean, true when they are up (and a reader should read everything again).
 inline constexpr std::string_view KOAPIServicesStatusNotification = "KOAPIServicesStatusNotification";

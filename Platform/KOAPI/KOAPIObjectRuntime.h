@@ -36,14 +36,18 @@ class KOAPIRuntimeObject : public virtual foundation::Object {
   // The member's boxed value (empty for nil). Throws an `NSError` of `KOAPIErrorDomain` with
   // `invalidArgument` for a name that is not a member.
   virtual std::any valueForKey(std::string_view key) const = 0;
-  // Sets the member from its boxed form. Throws like `valueForKey` for an unknown name, and for a value
-  // of the wrong kind (an object of another protocol included) or nil for a member that cannot be nil.
+  // Sets the member from its boxed form. Throws like `valueForKey` for an unknown name or a read-only
+  // member, and for a value of the wrong kind (an object of another protocol included) or nil for a
+  // member that cannot be nil.
   virtual void setValueForKey(std::string_view key, const std::any& value) = 0;
 
-  // True for a member's getter ("enabled") or setter ("setEnabled:").
+  // True for a member the runtime may read but not set; such a member has no setter selector.
+  virtual bool isReadOnlyMember(std::string_view) const { return false; }
+
+  // True for a member's getter ("enabled") or, unless it is read-only, its setter ("setEnabled:").
   bool respondsToSelector(std::string_view selector) const {
     for (std::string_view name : runtimeMemberNames()) {
-      if (selector == name || selector == setterSelector(name)) return true;
+      if (selector == name || (selector == setterSelector(name) && !isReadOnlyMember(name))) return true;
     }
     return false;
   }
@@ -84,6 +88,8 @@ template <>
 struct Boxing<std::set<std::string>> : PlainBoxing<std::set<std::string>> {};
 template <>
 struct Boxing<foundation::Date> : PlainBoxing<foundation::Date> {};
+template <>
+struct Boxing<std::vector<std::string>> : PlainBoxing<std::vector<std::string>> {};
 
 // An optional value: nil is an empty box.
 template <class T>
@@ -135,7 +141,7 @@ struct Boxing<std::vector<std::shared_ptr<P>>> {
 
 }  // namespace runtime
 
-// One member of `Self` as the runtime sees it.
+// One member of `Self` as the runtime sees it; a read-only member has no `set`.
 template <class Self>
 struct RuntimeProperty {
   std::string_view name;
@@ -154,6 +160,13 @@ constexpr RuntimeProperty<Self> runtimeProperty(std::string_view name) {
       }};
 }
 
+// The entry of a read-only member: `Getter` is the class's own member function.
+template <class Self, class T, auto Getter>
+constexpr RuntimeProperty<Self> runtimeReadOnlyProperty(std::string_view name) {
+  return RuntimeProperty<Self>{
+      name, [](const Self& self) { return runtime::Boxing<T>::box((self.*Getter)()); }, nullptr};
+}
+
 // The runtime side of a parameter class `Self`, which provides `static std::span<const
 // RuntimeProperty<Self>> runtimeProperties()`. Thread rules are those of `Self`.
 template <class Self>
@@ -167,8 +180,16 @@ class RuntimeVisible : public virtual KOAPIRuntimeObject {
   std::any valueForKey(std::string_view key) const override {
     return find(key).get(dynamic_cast<const Self&>(*this));
   }
+  bool isReadOnlyMember(std::string_view key) const override {
+    for (const auto& property : Self::runtimeProperties()) {
+      if (property.name == key) return property.set == nullptr;
+    }
+    return false;
+  }
   void setValueForKey(std::string_view key, const std::any& value) override {
     const RuntimeProperty<Self>& property = find(key);
+    if (property.set == nullptr)
+      throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "Read-only member " + std::string(key));
     try {
       property.set(dynamic_cast<Self&>(*this), value);
     } catch (const foundation::NSError&) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,13 @@ struct ProductVersionSpec {
 
   // "<major>.<minor>.<patch>"; the build hash is not part of it.
   std::string short_() const;
+
+  // "<build hash>-<major>.<minor>.<patch>", or the same without "." and patch (patch 0); the text is split
+  // at every "-" and "." (empty pieces count), so a hash holding either does not read back. None for any
+  // other number of pieces or a number that is not a decimal unsigned 32-bit integer (with an optional "+").
+  static std::optional<ProductVersionSpec> parse(std::string_view versionString);
+  // "<build hash>-<major>.<minor>.<patch>".
+  std::string assemble() const;
 
   friend bool operator==(const ProductVersionSpec&, const ProductVersionSpec&) = default;
 };

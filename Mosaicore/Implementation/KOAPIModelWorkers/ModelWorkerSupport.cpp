@@ -38,11 +38,15 @@ const std::any* userInfoValue(const foundation::Notification& notification, std:
 
 }  // namespace
 
-std::shared_ptr<foundation::Object> configurationObject(const foundation::Notification& notification) {
-  const std::any* value = userInfoValue(notification, koapi::KOAPIConfigurationKey);
+std::shared_ptr<foundation::Object> userInfoObject(const foundation::Notification& notification, std::string_view key) {
+  const std::any* value = userInfoValue(notification, key);
   if (value == nullptr) return nullptr;
   const auto* object = std::any_cast<std::shared_ptr<foundation::Object>>(value);
   return object ? *object : nullptr;
+}
+
+std::shared_ptr<foundation::Object> configurationObject(const foundation::Notification& notification) {
+  return userInfoObject(notification, koapi::KOAPIConfigurationKey);
 }
 
 std::optional<bool> servicesStatus(const foundation::Notification& notification) {

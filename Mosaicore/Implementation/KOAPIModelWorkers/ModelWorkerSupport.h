@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Mosaicore/Implementation/ExecuteAPICall.h"
@@ -20,6 +21,7 @@
 #include "Platform/Foundation/Values.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 #include "ToolKit/EventsAndObservers.h"
+#include "ToolKit/NotificationCenterObserving.h"
 #include "ToolKit/Promise.h"
 
 namespace mosaicore {
@@ -68,6 +70,27 @@ std::shared_ptr<P> configurationFrom(const foundation::Notification& notificatio
   return std::dynamic_pointer_cast<P>(configurationObject(notification));
 }
 
+// The object a notification carries under `key`, when it adopts `P`; null otherwise (no user info, no
+// such key, or anything else there).
+std::shared_ptr<foundation::Object> userInfoObject(const foundation::Notification& notification, std::string_view key);
+template <class P>
+std::shared_ptr<P> userInfoObjectAs(const foundation::Notification& notification, std::string_view key) {
+  return std::dynamic_pointer_cast<P>(userInfoObject(notification, key));
+}
+
+// Registers `worker`'s `handler` for the notifications named `name` from any sender, called on the
+// posting thread (or on `queue` when one is given) while the worker lives; the registration holds the
+// worker weakly and ends with the returned object.
+template <class Worker>
+std::unique_ptr<toolkit::NotificationCenterObserving> observeWeakly(
+    const std::string& name, std::shared_ptr<foundation::OperationQueue> queue, const std::shared_ptr<Worker>& worker,
+    void (Worker::*handler)(const foundation::Notification&)) {
+  return std::make_unique<toolkit::NotificationCenterObserving>(
+      name, std::move(queue), [weak = std::weak_ptr<Worker>(worker), handler](const foundation::Notification& posted) {
+        if (auto self = weak.lock()) ((*self).*handler)(posted);
+      });
+}
+
 // The Boolean of a services-status notification ("KOAPIStatusKey"); none when it carries no number.
 std::optional<bool> servicesStatus(const foundation::Notification& notification);
 
@@ -102,11 +125,19 @@ class GenerationalObservable {
 
   // Stores `value` when `generation` is newer than the held one; answers whether it did.
   bool assign(T value, std::uint64_t generation) {
+    return assign(std::move(value), generation, [] {});
+  }
+  // The same, running `beforeStore` right before the value is stored and only when it is, under the
+  // generations' lock: state that must match the value (derived from it outside the lock) is put in
+  // place there, so that a subscriber always finds it matching. `beforeStore` must not call out.
+  template <class BeforeStore>
+  bool assign(T value, std::uint64_t generation, BeforeStore&& beforeStore) {
     std::optional<typename toolkit::Observable<T>::Notifier> notifier;
     {
       std::lock_guard lock(generations_.mutex_);
       if (generation <= generation_) return false;
       generation_ = generation;
+      beforeStore();
       notifier.emplace(observable_->exchangeValue(std::move(value)));
     }
     (*notifier)();

@@ -1,11 +1,14 @@
 #pragma once
 
-// A product feature's status item, as far as the framework reads it.
+// A product feature's status item, as far as the framework reads it, and the contract of whatever
+// publishes a list of them.
 
 #include <memory>
+#include <vector>
 
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureIdentifiers.h"
 #include "Platform/Foundation/Object.h"
+#include "ToolKit/EventsAndObservers.h"
 
 namespace mosaicore {
 
@@ -22,6 +25,15 @@ class ProductFeatureStatusInfo : public virtual foundation::Object {
   virtual std::shared_ptr<ProductFeatureStatusInfoMetadata> metadata(ProductFeatureStatusInfoPlacement /*forPlacement*/) const {
     return nullptr;
   }
+};
+
+using ProductFeatureStatusInfos = std::vector<std::shared_ptr<ProductFeatureStatusInfo>>;
+
+// Publishes a list of status items. The status mergers adopt it, so that a merger can be the source of
+// another. Threads as the implementation says.
+class MCProductFeatureStatusInfoSource : public virtual foundation::Object {
+ public:
+  virtual std::shared_ptr<toolkit::RxObservable<ProductFeatureStatusInfos>> statusInformation() const = 0;
 };
 
 }  // namespace mosaicore

@@ -5,6 +5,7 @@
 
 #include "Platform/KOAPI/Simulator/SimulatedManagers.h"
 #include "Platform/KOAPI/Simulator/SimulatedShields.h"
+#include "Platform/KOAPI/Simulator/SimulatedSettings.h"
 
 namespace koapi::simulator {
 
@@ -23,7 +24,11 @@ std::shared_ptr<SimulatedBackEnd> SimulatedBackEnd::install() {
 SimulatedBackEnd::SimulatedBackEnd(std::shared_ptr<foundation::NotificationCenter> center)
     : center_(std::move(center)),
       notificationQueue_(dispatch::DispatchQueue::create(kNotificationQueueLabel)),
-      shields_(std::make_shared<SimulatedShields>()) {}
+      shields_(std::make_shared<SimulatedShields>()),
+      ransomware_(std::make_shared<SimulatedRansomware>()),
+      privacyConsent_(std::make_shared<SimulatedPrivacyConsent>()),
+      virusScans_(std::make_shared<SimulatedVirusScans>()),
+      authorization_(std::make_shared<SimulatedAuthorization>()) {}
 
 SimulatedBackEnd::~SimulatedBackEnd() {
   // Notifications already posted are still delivered: they hold what they need, not the back end.

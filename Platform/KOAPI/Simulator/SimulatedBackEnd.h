@@ -22,6 +22,10 @@
 namespace koapi::simulator {
 
 class SimulatedShields;
+class SimulatedRansomware;
+class SimulatedPrivacyConsent;
+class SimulatedVirusScans;
+class SimulatedAuthorization;
 
 // One call the simulated back end received, in the words of its manager: the call's name and, where
 // the call takes arguments, a short text of them.
@@ -92,6 +96,13 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   // The shield configurations; a test may change or forget shields through it directly (that posts
   // through `postNotification` like a write).
   SimulatedShields& shields() const { return *shields_; }
+  // The ransomware rules and extension categories (the ransomware shield's configuration is with
+  // `shields()`), the privacy consent, the virus-scan settings and the authorisation state. A test may
+  // set categories or read the state directly.
+  SimulatedRansomware& ransomware() const { return *ransomware_; }
+  SimulatedPrivacyConsent& privacyConsent() const { return *privacyConsent_; }
+  SimulatedVirusScans& virusScans() const { return *virusScans_; }
+  SimulatedAuthorization& authorization() const { return *authorization_; }
 
   // --- For the areas' managers ---------------------------------------------------------------------
   // Records the call, logs it and takes the answer injected for it.
@@ -125,6 +136,10 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   const std::shared_ptr<foundation::NotificationCenter> center_;
   const std::shared_ptr<dispatch::DispatchQueue> notificationQueue_;
   const std::shared_ptr<SimulatedShields> shields_;
+  const std::shared_ptr<SimulatedRansomware> ransomware_;
+  const std::shared_ptr<SimulatedPrivacyConsent> privacyConsent_;
+  const std::shared_ptr<SimulatedVirusScans> virusScans_;
+  const std::shared_ptr<SimulatedAuthorization> authorization_;
 
   mutable std::mutex mutex_;
   std::vector<ReceivedCall> receivedCalls_;

@@ -3,7 +3,10 @@
 // The managers the simulated back end hands out. Each serves its area from the back end's state; the
 // areas' calls are added with the areas.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
 
@@ -20,11 +23,20 @@ class SimulatedManagerBase : public virtual foundation::Object {
   std::shared_ptr<SimulatedBackEnd> backEnd_;
 };
 
+// Hands each change notification of an area to the back end's notification thread.
+std::function<void(const std::string& name, foundation::UserInfo userInfo)> posterFor(
+    const std::shared_ptr<SimulatedBackEnd>& backEnd);
+
+// The details of a call that takes a list: its entries joined by ", ".
+std::string describeList(const std::vector<std::string>& entries);
+
 // The simulated configuration manager; usable from any thread. Its calls are received calls of their own
 // names ("getShieldsConfigFor", "setWithShieldsConfig", "addWithSmartVPNCustomDomain",
-// "removeWithSmartVPNCustomDomain"), so a test can make each fail or answer empty; an empty answer to a
-// write changes nothing and posts nothing. Writes merge into the back end's `shields()` and post the
-// changed shields' notifications from the back end's notification thread.
+// "removeWithSmartVPNCustomDomain", and those of the other areas below), so a test can make each fail or
+// answer empty; an empty answer to a write changes nothing and posts nothing. Writes merge into the back
+// end's `shields()` (the ransomware shield's configuration too), `privacyConsent()` or `virusScans()` and
+// post the changed area's notifications from the back end's notification thread. The virus-scan calls
+// record their scope's raw value in their details ("scope 1", then the list).
 class SimulatedConfigManager : public KOAPIConfigManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
@@ -34,12 +46,38 @@ class SimulatedConfigManager : public KOAPIConfigManagerProtocol, public Simulat
   void addWithSmartVPNCustomDomain(const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain,
                                    const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& replacing) override;
   void removeWithSmartVPNCustomDomain(const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain) override;
+
+  std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() override;
+  void setWithRansomwareShieldConfig(const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) override;
+
+  std::shared_ptr<KOAPIGDPRConfigurationProtocol> getGDPRConfiguration() override;
+  void setWithGdprConfig(const std::shared_ptr<KOAPIGDPRConfigurationProtocol>& config) override;
+
+  std::shared_ptr<KOAPIVirusScansConfigurationProtocol> getVirusScansConfig() override;
+  void setWithVirusScansConfig(const std::shared_ptr<KOAPIVirusScansConfigurationProtocol>& config,
+                               KOAPIVirusScansConfigurationScope scope) override;
+  void addWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                  KOAPIVirusScansConfigurationScope scope) override;
+  void removeWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                     KOAPIVirusScansConfigurationScope scope) override;
 };
 
-// The simulated ransomware-protection manager; usable from any thread.
+// The simulated ransomware-protection manager; usable from any thread. Its calls are received calls of
+// their own names, the lists (and the category's raw value) in their details; the writes change the back
+// end's `ransomware()` and post the new rules. `getExtensionsForCategory` answers an empty list when a
+// test makes it fail or answer empty.
 class SimulatedRansomwareManager : public KOAPIRansomwareManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  std::shared_ptr<KOAPIRansomwareShieldRulesProtocol> getRules() override;
+  std::vector<std::string> getExtensionsForCategory(KOAPIRansomwareExtensionCategories category) override;
+  void addWithProtectedDirectories(const std::vector<std::string>& directories) override;
+  void removeWithProtectedDirectories(const std::vector<std::string>& directories) override;
+  void addWithProtectedExtensions(const std::vector<std::string>& extensions) override;
+  void removeWithProtectedExtensions(const std::vector<std::string>& extensions) override;
+  void addWithTrustedApplications(const std::vector<std::string>& applications) override;
+  void removeWithTrustedApplications(const std::vector<std::string>& applications) override;
 };
 
 // The simulated virus-scan manager; usable from any thread.
@@ -54,16 +92,25 @@ class SimulatedEventLogManager : public KOAPIEventLogManagerProtocol, public Sim
   using SimulatedManagerBase::SimulatedManagerBase;
 };
 
-// The simulated update manager; usable from any thread.
+// The simulated update manager; usable from any thread. `start` is the received call "start" with the
+// types' raw value in its details; it updates nothing.
 class SimulatedUpdateManager : public KOAPIUpdateManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  void start(KOAPIUpdateTypes types) override;
 };
 
-// The simulated authorisation object; usable from any thread.
+// The simulated authorisation object; usable from any thread. Its calls are received calls of their own
+// names and change the back end's `authorization()`; a test makes one fail (code 9 for a prompt the user
+// cancelled) with `failNextCall`.
 class SimulatedXpcAuthenticator : public KOAPIXpcAuthenticatorProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  void lockPreferences() override;
+  void unlockFixAllRight() override;
+  void lockFixAllRight() override;
 };
 
 }  // namespace koapi::simulator

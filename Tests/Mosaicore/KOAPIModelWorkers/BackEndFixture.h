@@ -55,6 +55,33 @@ class RecordingConfigManager final : public koapi::KOAPIConfigManagerProtocol {
   void removeWithSmartVPNCustomDomain(const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& domain) override {
     inner_->removeWithSmartVPNCustomDomain(domain);
   }
+  std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() override {
+    return inner_->getRansomwareShieldConfiguration();
+  }
+  void setWithRansomwareShieldConfig(const std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>& config) override {
+    inner_->setWithRansomwareShieldConfig(config);
+  }
+  std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> getGDPRConfiguration() override {
+    return inner_->getGDPRConfiguration();
+  }
+  void setWithGdprConfig(const std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>& config) override {
+    inner_->setWithGdprConfig(config);
+  }
+  std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> getVirusScansConfig() override {
+    return inner_->getVirusScansConfig();
+  }
+  void setWithVirusScansConfig(const std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>& config,
+                               koapi::KOAPIVirusScansConfigurationScope scope) override {
+    inner_->setWithVirusScansConfig(config, scope);
+  }
+  void addWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                  koapi::KOAPIVirusScansConfigurationScope scope) override {
+    inner_->addWithVirusScanExceptions(exceptions, scope);
+  }
+  void removeWithVirusScanExceptions(const std::vector<std::string>& exceptions,
+                                     koapi::KOAPIVirusScansConfigurationScope scope) override {
+    inner_->removeWithVirusScanExceptions(exceptions, scope);
+  }
 
   // Runs once, on the reading thread, after the next read has its answer and before it returns.
   void setAfterRead(std::function<void()> hook) {

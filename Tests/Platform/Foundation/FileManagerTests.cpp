@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -65,8 +68,9 @@ TEST(FileManagerTest, SearchPathsFollowTheXDGFoldersAndTheirSystemCounterparts) 
   {
     ScopedEnvironment data("XDG_DATA_HOME", "/data/home");
     ScopedEnvironment cache("XDG_CACHE_HOME", "/cache/home");
+    ScopedEnvironment dataDirs("XDG_DATA_DIRS", "/data/system");
     EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::allDomainsMask)),
-              (std::vector<std::string>{"/data/home", "/var/lib"}));
+              (std::vector<std::string>{"/data/home", "/var/lib", "/data/system"}));
     EXPECT_EQ(paths(files->urls(SearchPathDirectory::cachesDirectory,
                                 SearchPathDomainMask::userDomainMask | SearchPathDomainMask::localDomainMask)),
               (std::vector<std::string>{"/cache/home", "/var/cache"}));
@@ -78,9 +82,41 @@ TEST(FileManagerTest, SearchPathsFollowTheXDGFoldersAndTheirSystemCounterparts) 
     EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::userDomainMask)),
               (std::vector<std::string>{"/home/someone/.local/share"}));
   }
-  EXPECT_TRUE(files->urls(SearchPathDirectory::applicationSupportDirectory,
-                          SearchPathDomainMask::networkDomainMask | SearchPathDomainMask::systemDomainMask)
+  EXPECT_TRUE(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::networkDomainMask)
                   .empty());
+  EXPECT_TRUE(files->urls(SearchPathDirectory::cachesDirectory, SearchPathDomainMask::systemDomainMask).empty());
+}
+
+// The system domain is the XDG data folders: the absolute entries in order, the XDG default without any.
+TEST(FileManagerTest, TheSystemDomainIsTheXDGDataFolders) {
+  const auto& files = FileManager::defaultManager();
+  struct Case {
+    const char* dataDirs;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {nullptr, {"/usr/local/share", "/usr/share"}},
+      {"", {"/usr/local/share", "/usr/share"}},
+      {"/opt/share:relative::/usr/share", {"/opt/share", "/usr/share"}},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment dirs("XDG_DATA_DIRS", c.dataDirs);
+    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::systemDomainMask)),
+              c.expected)
+        << (c.dataDirs ? c.dataDirs : "(unset)");
+  }
+}
+
+TEST(FileManagerTest, TheHomeFolderIsHOMEElseThePasswordDatabase) {
+  const auto& files = FileManager::defaultManager();
+  {
+    ScopedEnvironment home("HOME", "/home/someone");
+    EXPECT_EQ(files->homeDirectoryForCurrentUser().path(), "/home/someone");
+  }
+  ScopedEnvironment home("HOME", nullptr);
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(files->homeDirectoryForCurrentUser().path(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
 }
 
 TEST(FileManagerTest, ATestRootReplacesEveryDomainsFolder) {

@@ -1,0 +1,71 @@
+#pragma once
+
+// Several independent outline sources shown one after another in one outline view: the model is the
+// outline's data source and delegate, lists the root rows of every source in order, and sends every
+// question about a row to the source that produced it.
+//
+//   auto model = std::make_shared<AggregatedOutlineViewModel>(std::vector<AggregatedOutlineViewModel::Source>{
+//       {general, general}, {details, details}});
+//   outline->setDelegate(model);
+//   outline->setDataSource(model);
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Mosaicore/Implementation/Tables/MCTableSelectableItem.h"
+#include "Platform/AppKit/OutlineView.h"
+
+namespace mosaicore {
+
+// The data source and delegate of an outline view that shows several sources. Every row a source hands
+// out must adopt `MCTableItemProtocol`; rows are told apart by identity. The model remembers which source
+// produced each row it handed out, for as long as it lives. Asking about a row it did not hand out, a
+// root index beyond every source's rows, or receiving a row that is not a table item is a programming
+// error that stops the process. Main thread.
+class AggregatedOutlineViewModel final : public appkit::OutlineViewDataSource, public appkit::OutlineViewDelegate {
+ public:
+  // One aggregated source: its data source and its delegate, both held strongly.
+  struct Source {
+    std::shared_ptr<appkit::OutlineViewDataSource> data;
+    std::shared_ptr<appkit::OutlineViewDelegate> delegate;
+  };
+
+  explicit AggregatedOutlineViewModel(const std::vector<Source>& aggregating);
+
+  // True when the model shows at least one source (whatever rows they have).
+  bool hasAnyItems() const { return !items_.empty(); }
+
+  std::int64_t numberOfChildrenOfItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) override;
+  bool isItemExpandable(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) override;
+  appkit::OutlineItem child(appkit::OutlineView& outlineView, std::int64_t index,
+                            const appkit::OutlineItem& ofItem) override;
+  double heightOfRowByItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) override;
+  std::shared_ptr<appkit::View> viewForTableColumn(appkit::OutlineView& outlineView,
+                                                   const std::shared_ptr<appkit::TableColumn>& tableColumn,
+                                                   const appkit::OutlineItem& item) override;
+
+ private:
+  struct AggregatedDataSourceItem {
+    std::shared_ptr<appkit::OutlineViewDataSource> originalDataSource;
+    std::shared_ptr<appkit::OutlineViewDelegate> originalDelegate;
+  };
+  struct AggregatedDataSourceCacheItem {
+    const AggregatedDataSourceItem* source;
+    std::shared_ptr<MCTableItemProtocol> item;
+  };
+  // The rows handed out, in order of first appearance; searched from the start by identity.
+  struct AggregatedCacheTable {
+    std::vector<AggregatedDataSourceCacheItem> items;
+  };
+
+  // The source that produced `item`, or the process stops.
+  const AggregatedDataSourceItem& sourceOf(const appkit::OutlineItem& item) const;
+  // Remembers that `source` produced `child` (once per row) and hands the child back.
+  appkit::OutlineItem remember(const AggregatedDataSourceItem& source, appkit::OutlineItem child);
+
+  std::vector<AggregatedDataSourceItem> items_;
+  AggregatedCacheTable cache_;
+};
+
+}  // namespace mosaicore
