@@ -2,9 +2,24 @@
 
 #include <utility>
 
+#include "IPMContent/Implementation/Content/IPMContentCache.h"
+#include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataOperator.h"
+#include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
 
 namespace ipmcontent {
+
+IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                                         std::shared_ptr<IPMContentStoring> storage, std::shared_ptr<IPMLogger> logger)
+    : IPMContentDisplayer(std::move(features), std::move(storage), std::move(logger),
+                          std::make_shared<IPMContentSystemTimeProvider>()) {}
+
+IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                                         std::shared_ptr<IPMContentStoring> storage, std::shared_ptr<IPMLogger> logger,
+                                         const std::shared_ptr<IPMContentTimeProviderProtocol>& time)
+    : IPMContentDisplayer(std::move(features), std::make_shared<IPMContentCounterCookiesManager>(logger, time),
+                          std::make_shared<IPMContentCache>(time, std::move(storage)), logger,
+                          std::make_shared<detail::IPMContentURLSessionTracking>()) {}
 
 IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
                                          std::shared_ptr<IPMContentCounterCookiesManaging> cookies,

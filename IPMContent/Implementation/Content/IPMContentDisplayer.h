@@ -7,7 +7,9 @@
 
 #include "IPMContent/APIs/Content/IPMContentDisplaying.h"
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
-#include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
+#include "IPMContent/APIs/Content/IPMContentCaching.h"
+#include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 #include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 
@@ -18,6 +20,10 @@ namespace ipmcontent {
 // state; runs on the thread that calls it (the main queue after a fetch).
 class IPMContentDisplayer final : public IPMContentDisplaying {
  public:
+  // Makes its own parts on the system clock: a counter manager on the process's shared cookie store, a
+  // cache on `storage` (the same keys as the fetcher's) and tracking requests on the shared URL session.
+  IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                      std::shared_ptr<IPMContentStoring> storage, std::shared_ptr<IPMLogger> logger);
   // Works with the given counter manager and cache; tracking requests go through `tracking`.
   IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
                       std::shared_ptr<IPMContentCounterCookiesManaging> cookies,
@@ -31,6 +37,11 @@ class IPMContentDisplayer final : public IPMContentDisplaying {
   void clear(IPMContentPlacement placement) override;
 
  private:
+  // The counter manager and the cache share `time`.
+  IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                      std::shared_ptr<IPMContentStoring> storage, std::shared_ptr<IPMLogger> logger,
+                      const std::shared_ptr<IPMContentTimeProviderProtocol>& time);
+
   std::shared_ptr<IPMContentDisplayersRegistrator> features_;
   std::shared_ptr<IPMContentCounterCookiesManaging> cookies_;
   std::shared_ptr<IPMContentCaching> cache_;

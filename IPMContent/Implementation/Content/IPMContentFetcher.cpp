@@ -5,6 +5,11 @@
 #include <limits>
 #include <utility>
 
+#include "IPMContent/Implementation/Content/IPMContentCache.h"
+#include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
+#include "IPMContent/Implementation/Content/IPMContentHTTPFetcher.h"
+#include "IPMContent/Implementation/Content/IPMContentParser.h"
+#include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/FileManager.h"
 
@@ -26,41 +31,40 @@ std::string describe(const std::map<std::string, std::string>& headers) {
 
 }  // namespace
 
-std::string IPMContentFetcher::cacheKey(IPMContentPlacement placement) {
-  return placement == IPMContentPlacement::dashboard ? "ipm.cache.dashbooard" : "ipm.cache.messages";
-}
-
 std::string IPMContentFetcher::lastFetchKey(IPMContentPlacement placement) {
   return placement == IPMContentPlacement::dashboard ? "ipm.fetch.dashbooard" : "ipm.fetch.messages";
 }
 
-std::shared_ptr<IPMContentFetcher> IPMContentFetcher::create(std::shared_ptr<IPMContentStoring> storage,
-                                                             IPMContentPlacement placement,
-                                                             std::shared_ptr<IPMContentMetadataValidating> validator,
-                                                             std::shared_ptr<IPMContentDisplaying> display,
-                                                             std::shared_ptr<IPMContentURLBuilding> urlBuilder,
-                                                             std::shared_ptr<IPMLogger> logger, Parts parts) {
-  return std::shared_ptr<IPMContentFetcher>(new IPMContentFetcher(std::move(storage), placement, std::move(validator),
-                                                                  std::move(display), std::move(urlBuilder),
-                                                                  std::move(logger), std::move(parts)));
+std::shared_ptr<IPMContentFetcher> IPMContentFetcher::create(
+    std::shared_ptr<IPMContentStoring> storage, IPMContentPlacement placement,
+    std::shared_ptr<IPMContentMetadataValidating> validator, std::shared_ptr<IPMContentDisplaying> display,
+    std::shared_ptr<IPMContentURLBuilding> urlBuilder, std::shared_ptr<IPMLogger> logger,
+    std::shared_ptr<IPMContentTimeProviderProtocol> time, std::shared_ptr<IPMContentHTTPFetching> fetcher,
+    std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage) {
+  return std::shared_ptr<IPMContentFetcher>(new IPMContentFetcher(
+      std::move(storage), placement, std::move(validator), std::move(display), std::move(urlBuilder), std::move(logger),
+      std::move(time), std::move(fetcher), std::move(cookieStorage)));
 }
 
 IPMContentFetcher::IPMContentFetcher(std::shared_ptr<IPMContentStoring> storage, IPMContentPlacement placement,
                                      std::shared_ptr<IPMContentMetadataValidating> validator,
                                      std::shared_ptr<IPMContentDisplaying> display,
                                      std::shared_ptr<IPMContentURLBuilding> urlBuilder,
-                                     std::shared_ptr<IPMLogger> logger, Parts parts)
+                                     std::shared_ptr<IPMLogger> logger,
+                                     std::shared_ptr<IPMContentTimeProviderProtocol> time,
+                                     std::shared_ptr<IPMContentHTTPFetching> fetcher,
+                                     std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage)
     : logger_(std::move(logger)),
-      time_(std::move(parts.time)),
+      time_(time ? std::move(time) : std::make_shared<IPMContentSystemTimeProvider>()),
       storage_(std::move(storage)),
-      parser_(std::move(parts.parser)),
       validator_(std::move(validator)),
       placement_(placement),
-      cookies_(std::move(parts.cookies)),
-      cache_(std::move(parts.cache)),
+      cookies_(std::make_shared<IPMContentCounterCookiesManager>(logger_, time_, std::move(cookieStorage))),
+      cache_(std::make_shared<IPMContentCache>(time_, storage_)),
       display_(std::move(display)),
       urlBuilder_(std::move(urlBuilder)),
-      fetcher_(std::move(parts.fetcher)),
+      fetcher_(fetcher ? std::move(fetcher) : IPMContentHTTPFetcher::create()),
+      parser_(std::make_shared<IPMContentParser>(logger_)),
       lastFetch_(storage_->double_(lastFetchKey(placement)).value_or(kNoFetch)) {}
 
 void IPMContentFetcher::handleProductChange(int product) {

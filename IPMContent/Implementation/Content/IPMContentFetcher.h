@@ -11,9 +11,13 @@
 
 #include "IPMContent/APIs/Content/IPMContentDataParsing.h"
 #include "IPMContent/APIs/Content/IPMContentDisplaying.h"
-#include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
+#include "IPMContent/APIs/Content/IPMContentCaching.h"
+#include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentHTTPFetching.h"
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/APIs/Content/IPMErrors.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/Values.h"
 #include "ToolKit/Promise.h"
@@ -30,22 +34,19 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   // Seconds that must pass after an attempt before the next fetch.
   static constexpr double kRefetchInterval = 900.0;
 
-  // The parts the fetcher works with besides what the host supplies.
-  struct Parts {
-    std::shared_ptr<IPMContentTimeProviderProtocol> time;
-    std::shared_ptr<IPMContentCounterCookiesManaging> cookies;
-    std::shared_ptr<IPMContentCaching> cache;
-    std::shared_ptr<IPMContentHTTPFetching> fetcher;
-    std::shared_ptr<IPMContentDataParsing> parser;
-  };
-
-  // Reads the placement's last-fetch time from `storage`.
+  // Reads the placement's last-fetch time from `storage`. The fetcher makes its own counter manager,
+  // cache and parser; `time` defaults to the system clock, `fetcher` (the HTTP transport of the content
+  // request) to a fetcher on the shared URL session, `cookieStorage` (where the view counters are kept)
+  // to the process's shared cookie store.
   static std::shared_ptr<IPMContentFetcher> create(std::shared_ptr<IPMContentStoring> storage,
                                                    IPMContentPlacement placement,
                                                    std::shared_ptr<IPMContentMetadataValidating> validator,
                                                    std::shared_ptr<IPMContentDisplaying> display,
                                                    std::shared_ptr<IPMContentURLBuilding> urlBuilder,
-                                                   std::shared_ptr<IPMLogger> logger, Parts parts);
+                                                   std::shared_ptr<IPMLogger> logger,
+                                                   std::shared_ptr<IPMContentTimeProviderProtocol> time = nullptr,
+                                                   std::shared_ptr<IPMContentHTTPFetching> fetcher = nullptr,
+                                                   std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
 
   // Drops the cached content of another product and clears the display; leaves the last-fetch time alone.
   void handleProductChange(int product);
@@ -60,8 +61,8 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   [[nodiscard]] std::shared_ptr<LoadPromise> loadContent(int withProduct, const std::optional<foundation::URL>& from,
                                                          const std::optional<foundation::URL>& debug);
 
-  // Keys under which the placement's cache record and last-fetch time are stored.
-  static std::string cacheKey(IPMContentPlacement placement);
+  // The key under which the placement's last-fetch time is stored (its cache record is under
+  // `IPMContentCache::cacheKey`).
   static std::string lastFetchKey(IPMContentPlacement placement);
 
  private:
@@ -69,7 +70,9 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
 
   IPMContentFetcher(std::shared_ptr<IPMContentStoring> storage, IPMContentPlacement placement,
                     std::shared_ptr<IPMContentMetadataValidating> validator, std::shared_ptr<IPMContentDisplaying> display,
-                    std::shared_ptr<IPMContentURLBuilding> urlBuilder, std::shared_ptr<IPMLogger> logger, Parts parts);
+                    std::shared_ptr<IPMContentURLBuilding> urlBuilder, std::shared_ptr<IPMLogger> logger,
+                    std::shared_ptr<IPMContentTimeProviderProtocol> time, std::shared_ptr<IPMContentHTTPFetching> fetcher,
+                    std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage);
 
   std::shared_ptr<ItemsPromise> fetchFromServer(std::optional<foundation::URL> debug);
   std::shared_ptr<ItemsPromise> fetchContent(const foundation::URL& fromWeb, std::optional<foundation::URL> debug);
@@ -81,7 +84,6 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   std::shared_ptr<IPMLogger> logger_;
   std::shared_ptr<IPMContentTimeProviderProtocol> time_;
   std::shared_ptr<IPMContentStoring> storage_;
-  std::shared_ptr<IPMContentDataParsing> parser_;
   std::shared_ptr<IPMContentMetadataValidating> validator_;
   IPMContentPlacement placement_;
   std::shared_ptr<IPMContentCounterCookiesManaging> cookies_;
@@ -89,6 +91,7 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   std::shared_ptr<IPMContentDisplaying> display_;
   std::shared_ptr<IPMContentURLBuilding> urlBuilder_;
   std::shared_ptr<IPMContentHTTPFetching> fetcher_;
+  std::shared_ptr<IPMContentDataParsing> parser_;
   // Seconds since 1970 of the last completed attempt; NaN for none. Written on the main queue or the
   // network callback queue, read on the caller's thread.
   std::atomic<double> lastFetch_;

@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
-#include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
+#include "IPMContent/APIs/Content/IPMContentCaching.h"
+#include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 #include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 

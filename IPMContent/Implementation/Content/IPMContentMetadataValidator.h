@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
-#include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
+#include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
 
 namespace ipmcontent {
 
