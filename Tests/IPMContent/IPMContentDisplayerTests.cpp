@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "IPMContent/Implementation/Content/IPMContentCache.h"
+#include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataOperator.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataValidator.h"
+#include "IPMContentFakes.h"
 #include "IPMContentRoadSupport.h"
+#include "Tests/Support/LoopbackHTTPServer.h"
+#include "Tests/Support/MainLoopPump.h"
 #include "IPMContentTestSupport.h"
 
 namespace ipmcontent {
@@ -14,8 +19,8 @@ namespace {
 using testing::context;
 using testing::FixedDisplayers;
 using testing::names;
-using testing::RecordingCache;
-using testing::RecordingCounters;
+using testing::ManualTimeProvider;
+using testing::MemoryContentStorage;
 using testing::RecordingLogger;
 using testing::RecordingTracking;
 using testing::roadItem;
@@ -23,6 +28,7 @@ using testing::ScriptedDisplayer;
 using testing::testURL;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
@@ -58,11 +64,29 @@ class IPMContentDisplayerTest : public ::testing::Test {
     return IPMContentDisplayer(std::make_shared<FixedDisplayers>(std::move(displayers)), counters, cache, logger,
                                tracking);
   }
+  // The names of the counter cookies, with the times each lists.
+  std::map<std::string, std::string> counterCookies() const {
+    std::map<std::string, std::string> result;
+    for (const auto& cookie : cookieStore->cookies()) result[cookie.name()] = cookie.value();
+    return result;
+  }
+  std::vector<std::string> cachedIds() {
+    std::vector<std::string> ids;
+    if (auto record = cache->cachedContent(IPMContentPlacement::messages)) {
+      for (const auto& item : record->data) ids.push_back(item.uniqueId());
+    }
+    return ids;
+  }
 
   Journal journal = std::make_shared<std::vector<std::string>>();
-  std::shared_ptr<RecordingCounters> counters = std::make_shared<RecordingCounters>();
-  std::shared_ptr<RecordingCache> cache = std::make_shared<RecordingCache>();
+  std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(1'700'000'000.0);
+  std::shared_ptr<foundation::HTTPCookieStorage> cookieStore =
+      foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
   std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<IPMContentCounterCookiesManager> counters =
+      std::make_shared<IPMContentCounterCookiesManager>(logger, clock, cookieStore);
+  std::shared_ptr<MemoryContentStorage> storage = std::make_shared<MemoryContentStorage>();
+  std::shared_ptr<IPMContentCache> cache = std::make_shared<IPMContentCache>(clock, storage);
   std::shared_ptr<RecordingTracking> tracking = std::make_shared<RecordingTracking>();
 };
 
@@ -79,10 +103,12 @@ TEST_F(IPMContentDisplayerTest, ItemsGoToTheFirstDisplayerThatTakesThem) {
   EXPECT_THAT(names(*second->storage()->operator[](IPMContentPlacement::messages)), ElementsAre("B"));
   ASSERT_EQ(first->operators().size(), 1u);
   ASSERT_EQ(second->operators().size(), 1u);
-  // Each taker's operator stands for its own item.
+  // Each taker's operator stands for its own item: removing one rewrites the record with the others.
+  cache->storeCachedContent({roadItem("A"), roadItem("B"), roadItem("C")}, 1, IPMContentPlacement::messages);
   second->operators()[0]->remove();
+  EXPECT_THAT(cachedIds(), ElementsAre("A", "C"));
   first->operators()[0]->remove();
-  EXPECT_THAT(cache->removed(), ElementsAre("B", "A"));
+  EXPECT_THAT(cachedIds(), ElementsAre("C"));
 }
 
 TEST_F(IPMContentDisplayerTest, AnEmptyListStillFramesTheOffer) {
@@ -119,7 +145,10 @@ class IPMContentMetadataOperatorTest : public IPMContentDisplayerTest {
                                       roadItem("A", 1, IPMContentPlacement::messages, std::move(itemCounters), addresses),
                                       logger, tracking);
   }
-  static IPMContentCounter counter(std::string name) { return IPMContentCounter{std::move(name), 60, 1, std::nullopt}; }
+  static IPMContentCounter counter(std::string name) { return IPMContentCounter{std::move(name), 600, 5, std::nullopt}; }
+  static std::string cookie(IPMContentEventTypes event, const std::string& name) {
+    return IPMContentCounterCookiesManager::cookieName(event, counter(name));
+  }
 };
 
 TEST_F(IPMContentMetadataOperatorTest, ReportRecordsTheEventsCountersAndRequestsItsAddresses) {
@@ -133,13 +162,11 @@ TEST_F(IPMContentMetadataOperatorTest, ReportRecordsTheEventsCountersAndRequests
   operator_.report(IPMContentEventTypes::action);
   EXPECT_THAT(tracking->requested().back(), "https://t.example/a");
 
-  const auto recorded = counters->recorded();
-  ASSERT_EQ(recorded.size(), 2u);
-  EXPECT_EQ(recorded[0].event, IPMContentEventTypes::download);
-  EXPECT_THAT(recorded[0].names, ElementsAre("d"));
-  EXPECT_EQ(recorded[1].event, IPMContentEventTypes::view);
-  EXPECT_THAT(recorded[1].names, ElementsAre("v1", "v2"));
-  EXPECT_THAT(logger->lines(), IsEmpty());
+  using Cookies = std::map<std::string, std::string>;
+  EXPECT_EQ(counterCookies(), (Cookies{{cookie(IPMContentEventTypes::download, "d"), "1700000000"},
+                                       {cookie(IPMContentEventTypes::view, "v1"), "1700000000"},
+                                       {cookie(IPMContentEventTypes::view, "v2"), "1700000000"}}));
+  for (const auto& line : logger->lines()) EXPECT_NE(line.level, IPMLogLevel::warning) << line.message;
 }
 
 TEST_F(IPMContentMetadataOperatorTest, OnlyAbsoluteWebAddressesAreRequested) {
@@ -151,7 +178,33 @@ TEST_F(IPMContentMetadataOperatorTest, OnlyAbsoluteWebAddressesAreRequested) {
   EXPECT_EQ(lines[0].functionName, "report(event:)");
   EXPECT_EQ(lines[0].message, "Tracking address skipped javascript:alert(1)");
   EXPECT_EQ(lines[2].message, "Tracking address skipped file:///etc/passwd");
-  EXPECT_THAT(counters->recorded(), IsEmpty());
+  EXPECT_THAT(cookieStore->cookies(), IsEmpty());
+}
+
+// Tracking on the shared URL session against a loopback server: a GET per address of each reported
+// event, where an address that fails (an error status, nobody listening) does not hold back the others.
+TEST_F(IPMContentMetadataOperatorTest, TrackingRequestsReachTheServerDespiteAFailingAddress) {
+  testsupport::LoopbackHTTPServer server;
+  server.reply("/view-ok", 204);
+  server.reply("/action", 200, "ignored");
+  IPMContentEventTracking addresses;
+  addresses.onView = {testURL(server.url("/view-broken")), testURL("http://127.0.0.1:1/unreachable"),
+                      testURL(server.url("/view-ok"))};
+  addresses.onAction = {testURL(server.url("/action"))};
+  IPMContentMetadataOperator operator_(cache, counters, roadItem("A", 1, IPMContentPlacement::messages, {}, addresses),
+                                       logger, std::make_shared<detail::IPMContentURLSessionTracking>());
+  operator_.report(IPMContentEventTypes::view);
+  operator_.report(IPMContentEventTypes::download);  // no addresses
+  operator_.report(IPMContentEventTypes::action);
+
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() >= 3; }));
+  std::vector<std::string> paths;
+  for (const auto& request : server.requests()) {
+    paths.push_back(request.path);
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_THAT(request.values("Cookie"), IsEmpty());
+  }
+  EXPECT_THAT(paths, UnorderedElementsAre("/view-broken", "/view-ok", "/action"));
 }
 
 }  // namespace

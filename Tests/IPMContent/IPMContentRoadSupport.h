@@ -2,6 +2,7 @@
 
 // Items, contexts and displayers for the tests of the display side of the messaging pipeline.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,18 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include <atomic>
-#include <deque>
+#include <nlohmann/json.hpp>
 
 #include "IPMContent/APIs/Content/IPMContentDisplaying.h"
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
-#include "IPMContent/APIs/Content/IPMContentPipelineParts.h"
 #include "IPMContent/APIs/Content/IPMDisplayableContentStoring.h"
 #include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 #include "IPMContent/Implementation/Content/IPMDisplayableContentStorage.h"
 #include "Platform/Dispatch/Dispatch.h"
-#include "Platform/Foundation/Error.h"
 
 namespace ipmcontent::testing {
 
@@ -54,7 +52,8 @@ inline std::vector<std::string> names(const IPMDisplayableContentPlacementStorin
 }
 
 // A host displayer that answers as told and writes down what it was asked, in one journal that several
-// displayers may share. It takes the items whose identifiers it is given and keeps their operators.
+// displayers may share. It takes the items whose identifiers or texts it is given and keeps their
+// operators.
 class ScriptedDisplayer final : public IPMContentMetadataDisplayer {
  public:
   ScriptedDisplayer(std::string name, std::shared_ptr<std::vector<std::string>> journal,
@@ -64,7 +63,17 @@ class ScriptedDisplayer final : public IPMContentMetadataDisplayer {
   std::shared_ptr<IPMDisplayableContentStoring> storage() const override { return storage_; }
   std::optional<bool> isValid(const IPMContentMetadataProtocol& content) override {
     note("isValid " + content.uniqueId());
+    std::lock_guard lock(mutex_);
+    for (const auto& key : {content.uniqueId(), content.text()}) {
+      if (auto found = opinions_.find(key); found != opinions_.end()) return found->second;
+    }
     return vote_;
+  }
+  // Answers `valid` for the item of that identifier or text (parsed items get new identifiers) instead
+  // of the general vote.
+  void opine(const std::string& item, bool valid) {
+    std::lock_guard lock(mutex_);
+    opinions_[item] = valid;
   }
   void willDisplay(IPMContentPlacement placement) override {
     note("willDisplay " + std::string(foundation::rawValue(placement)));
@@ -73,7 +82,7 @@ class ScriptedDisplayer final : public IPMContentMetadataDisplayer {
                const std::shared_ptr<IPMContentMetadataOperating>& operator_) override {
     note("display " + content.uniqueId());
     for (const auto& taken : takes_) {
-      if (taken == content.uniqueId()) {
+      if (taken == content.uniqueId() || taken == content.text()) {
         std::lock_guard lock(mutex_);
         operators_.push_back(operator_);
         storage_->impl(content.placement())->insert(context(content.uniqueId()), content);
@@ -102,6 +111,7 @@ class ScriptedDisplayer final : public IPMContentMetadataDisplayer {
   std::shared_ptr<std::vector<std::string>> journal_;
   std::optional<bool> vote_;
   std::vector<std::string> takes_;
+  std::map<std::string, bool> opinions_;
   std::shared_ptr<IPMDisplayableContentStorage> storage_ = std::make_shared<IPMDisplayableContentStorage>();
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<IPMContentMetadataOperating>> operators_;
@@ -115,58 +125,6 @@ class FixedDisplayers final : public IPMContentDisplayersRegistrator {
 
  private:
   std::vector<std::shared_ptr<IPMContentMetadataDisplayer>> displayers_;
-};
-
-// Writes down the counter events handed to it.
-class RecordingCounters final : public IPMContentCounterCookiesManaging {
- public:
-  struct Recorded {
-    IPMContentEventTypes event;
-    std::vector<std::string> names;
-  };
-  void recordCounterEvent(IPMContentEventTypes event, const std::vector<IPMContentCounter>& counters) override {
-    Recorded entry{event, {}};
-    for (const auto& counter : counters) entry.names.push_back(counter.name);
-    std::lock_guard lock(mutex_);
-    recorded_.push_back(std::move(entry));
-  }
-  std::map<std::string, std::string> counterCookieRequestHeaders() override { return {}; }
-  std::vector<IPMContentMetadata> evaluate(const std::vector<IPMContentMetadata>& contents, IPMContentPlacement,
-                                           const IPMContentMetadataValidating& with) override {
-    std::vector<IPMContentMetadata> chosen;
-    for (const auto& item : contents) {
-      if (with.isValid(item)) chosen.push_back(item);
-    }
-    return chosen;
-  }
-  std::vector<Recorded> recorded() const {
-    std::lock_guard lock(mutex_);
-    return recorded_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Recorded> recorded_;
-};
-
-// Writes down the items removed from it; holds nothing.
-class RecordingCache final : public IPMContentCaching {
- public:
-  std::optional<IPMContentCacheContent> cachedContent(IPMContentPlacement) override { return std::nullopt; }
-  void storeCachedContent(const std::vector<IPMContentMetadata>&, int, IPMContentPlacement) override {}
-  void removeCachedItem(const IPMContentMetadata& item) override {
-    std::lock_guard lock(mutex_);
-    removed_.push_back(item.uniqueId());
-  }
-  void clearCachedContent(IPMContentPlacement) override {}
-  std::vector<std::string> removed() const {
-    std::lock_guard lock(mutex_);
-    return removed_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> removed_;
 };
 
 // Writes down the tracking addresses requested through it.
@@ -217,51 +175,6 @@ inline std::vector<std::string> texts(const std::vector<IPMContentMetadata>& ite
   return result;
 }
 
-// The host's storage in memory.
-class MemoryStorage final : public IPMContentStoring {
- public:
-  void setDouble(double value, const std::string& forKey) override {
-    std::lock_guard lock(mutex_);
-    doubles_[forKey] = value;
-  }
-  std::optional<double> double_(const std::string& forKey) const override {
-    std::lock_guard lock(mutex_);
-    auto found = doubles_.find(forKey);
-    return found == doubles_.end() ? std::nullopt : std::optional<double>(found->second);
-  }
-  void set(const nlohmann::json& value, const std::string& forKey) override {
-    std::lock_guard lock(mutex_);
-    values_[forKey] = value;
-  }
-  nlohmann::json get(const std::string& forKey) const override {
-    std::lock_guard lock(mutex_);
-    auto found = values_.find(forKey);
-    if (found == values_.end()) throw foundation::NSError("test.storage", 1, {});
-    return found->second;
-  }
-  void remove(const std::string& forKey) override {
-    std::lock_guard lock(mutex_);
-    values_.erase(forKey);
-    doubles_.erase(forKey);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, double> doubles_;
-  std::map<std::string, nlohmann::json> values_;
-};
-
-class ManualClock final : public IPMContentTimeProviderProtocol {
- public:
-  explicit ManualClock(double now) : now_(now) {}
-  double currentTime() const override { return now_.load(); }
-  void set(double now) { now_.store(now); }
-  void advance(double seconds) { now_.store(now_.load() + seconds); }
-
- private:
-  std::atomic<double> now_;
-};
-
 // Shows nothing; writes down what it was asked to show and clear, and on which thread.
 class RecordingDisplay final : public IPMContentDisplaying {
  public:
@@ -307,66 +220,6 @@ class FixedURLBuilder final : public IPMContentURLBuilding {
  private:
   std::optional<foundation::URL> url_;
   IPMErrors failure_;
-};
-
-// Keeps one record per placement as it is given; expiry is the real cache's business.
-class MemoryCache final : public IPMContentCaching {
- public:
-  explicit MemoryCache(std::shared_ptr<IPMContentTimeProviderProtocol> time) : time_(std::move(time)) {}
-  std::optional<IPMContentCacheContent> cachedContent(IPMContentPlacement placement) override {
-    std::lock_guard lock(mutex_);
-    auto found = records_.find(placement);
-    return found == records_.end() ? std::nullopt : std::optional<IPMContentCacheContent>(found->second);
-  }
-  void storeCachedContent(const std::vector<IPMContentMetadata>& items, int product,
-                          IPMContentPlacement placement) override {
-    std::lock_guard lock(mutex_);
-    records_.insert_or_assign(placement, IPMContentCacheContent{product, time_->currentTime(), items});
-  }
-  void removeCachedItem(const IPMContentMetadata&) override {}
-  void clearCachedContent(IPMContentPlacement placement) override {
-    std::lock_guard lock(mutex_);
-    records_.erase(placement);
-  }
-
- private:
-  std::shared_ptr<IPMContentTimeProviderProtocol> time_;
-  std::mutex mutex_;
-  std::map<IPMContentPlacement, IPMContentCacheContent> records_;
-};
-
-// Answers fetches on a serial queue of its own, as the network would, with the outcomes it is given in
-// turn (the last one again once they run out); writes down what was asked.
-class ScriptedHTTPFetcher final : public IPMContentHTTPFetching {
- public:
-  using Outcome = toolkit::Result<foundation::Data, IPMErrors>;
-  explicit ScriptedHTTPFetcher(std::vector<Outcome> outcomes) : outcomes_(std::move(outcomes)) {}
-
-  std::shared_ptr<toolkit::Promise<foundation::Data, IPMErrors>> performFetch(
-      const foundation::URL& url, const std::map<std::string, std::string>& headers) override {
-    return toolkit::Promise<foundation::Data, IPMErrors>::onQueue(queue_, [this, url, headers](auto completion) {
-      Outcome outcome = Outcome::failure(IPMErrors::invalidData());
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(url.absoluteString());
-        headers_.push_back(headers);
-        outcome = outcomes_[std::min(next_++, outcomes_.size() - 1)];
-      }
-      completion(std::move(outcome));
-    });
-  }
-  std::vector<std::string> requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  std::shared_ptr<dispatch::DispatchQueue> queue_ = dispatch::DispatchQueue::create("test.network");
-  mutable std::mutex mutex_;
-  std::vector<Outcome> outcomes_;
-  std::size_t next_ = 0;
-  std::vector<std::string> requests_;
-  std::vector<std::map<std::string, std::string>> headers_;
 };
 
 inline foundation::Data bytes(const std::string& text) { return foundation::Data(text.begin(), text.end()); }
