@@ -28,7 +28,6 @@ using testing::ScriptedDisplayer;
 using testing::testURL;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
@@ -183,28 +182,33 @@ TEST_F(IPMContentMetadataOperatorTest, OnlyAbsoluteWebAddressesAreRequested) {
 
 // Tracking on the shared URL session against a loopback server: a GET per address of each reported
 // event, where an address that fails (an error status, nobody listening) does not hold back the others.
+// The server meets one request at a time: the loopback server's library races with itself under the
+// thread sanitizer when two of its workers answer at once.
 TEST_F(IPMContentMetadataOperatorTest, TrackingRequestsReachTheServerDespiteAFailingAddress) {
   testsupport::LoopbackHTTPServer server;
-  server.reply("/view-ok", 204);
-  server.reply("/action", 200, "ignored");
+  server.reply("/view", 204);
+  server.reply("/action", 500, "broken");
+  server.reply("/close", 200, "ignored");
   IPMContentEventTracking addresses;
-  addresses.onView = {testURL(server.url("/view-broken")), testURL("http://127.0.0.1:1/unreachable"),
-                      testURL(server.url("/view-ok"))};
+  addresses.onView = {testURL("http://127.0.0.1:1/unreachable"), testURL(server.url("/view"))};
   addresses.onAction = {testURL(server.url("/action"))};
+  addresses.onClose = {testURL(server.url("/close"))};
   IPMContentMetadataOperator operator_(cache, counters, roadItem("A", 1, IPMContentPlacement::messages, {}, addresses),
                                        logger, std::make_shared<detail::IPMContentURLSessionTracking>());
-  operator_.report(IPMContentEventTypes::view);
-  operator_.report(IPMContentEventTypes::download);  // no addresses
-  operator_.report(IPMContentEventTypes::action);
-
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() >= 3; }));
+  std::size_t expected = 0;
+  for (const auto event : {IPMContentEventTypes::view, IPMContentEventTypes::download, IPMContentEventTypes::action,
+                           IPMContentEventTypes::close}) {
+    operator_.report(event);
+    if (event != IPMContentEventTypes::download) ++expected;  // a download has no addresses
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() >= expected; })) << foundation::rawValue(event);
+  }
   std::vector<std::string> paths;
   for (const auto& request : server.requests()) {
-    paths.push_back(request.path);
     EXPECT_EQ(request.method, "GET");
     EXPECT_THAT(request.values("Cookie"), IsEmpty());
+    paths.push_back(request.path);
   }
-  EXPECT_THAT(paths, UnorderedElementsAre("/view-broken", "/view-ok", "/action"));
+  EXPECT_THAT(paths, ElementsAre("/view", "/action", "/close"));
 }
 
 }  // namespace
