@@ -3,15 +3,14 @@
 //   BM_NlohmannParsePipelineDocument
 //       the bytes read into a bare nlohmann::json value: the floor
 //   BM_IPMPipelineFetchToDisplay
-//       one load through the content fetcher: the answer handed over at once (no network), the parse, the
-//       selection with the displayers' vote, the cache record, the download counters and the display to a
+//       one load through the content fetcher on its real parts but the network: the answer handed over at
+//       once, the cache lookup, the Cookie header, the parse, the selection with the displayers' vote and
+//       the view counters in a cookie store, the cache record, the download counters and the display to a
 //       host displayer that keeps its items in the displayable content store, with the hops to the main
 //       queue that the pipeline makes
 
-#include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +21,9 @@
 #include "IPMContent/Implementation/Content/IPMContentDisplayer.h"
 #include "IPMContent/Implementation/Content/IPMContentFetcher.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataValidator.h"
-#include "IPMContent/Implementation/Content/IPMContentParser.h"
 #include "IPMContent/Implementation/Content/IPMDisplayableContentStorage.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/HTTPCookieStorage.h"
 
 namespace {
 
@@ -74,6 +73,7 @@ class Clock final : public IPMContentTimeProviderProtocol {
   double now = 1'700'000'000.0;
 };
 
+// The host's storage in memory, keeping values encoded as JSON as a host's storage would.
 class Storage final : public IPMContentStoring {
  public:
   void setDouble(double value, const std::string& forKey) override { doubles_[forKey] = value; }
@@ -81,52 +81,13 @@ class Storage final : public IPMContentStoring {
     auto found = doubles_.find(forKey);
     return found == doubles_.end() ? std::nullopt : std::optional<double>(found->second);
   }
-  void set(const nlohmann::json& value, const std::string& forKey) override { values_[forKey] = value; }
-  nlohmann::json get(const std::string& forKey) const override { return values_.at(forKey); }
+  void setJSON(const nlohmann::json& value, const std::string& forKey) override { values_[forKey] = value; }
+  nlohmann::json getJSON(const std::string& forKey) const override { return values_.at(forKey); }
   void remove(const std::string& forKey) override { values_.erase(forKey); }
 
  private:
   std::map<std::string, double> doubles_;
   std::map<std::string, nlohmann::json> values_;
-};
-
-// Keeps the record encoded in the storage, as the host's storage would hold it.
-class Cache final : public IPMContentCaching {
- public:
-  Cache(std::shared_ptr<Clock> clock, std::shared_ptr<Storage> storage) : clock_(std::move(clock)), storage_(std::move(storage)) {}
-  std::optional<IPMContentCacheContent> cachedContent(IPMContentPlacement) override { return std::nullopt; }
-  void storeCachedContent(const std::vector<IPMContentMetadata>& items, int product, IPMContentPlacement placement) override {
-    storage_->set({{"product", product}, {"timestamp", clock_->now}, {"data", items}}, IPMContentFetcher::cacheKey(placement));
-  }
-  void removeCachedItem(const IPMContentMetadata&) override {}
-  void clearCachedContent(IPMContentPlacement placement) override { storage_->remove(IPMContentFetcher::cacheKey(placement)); }
-
- private:
-  std::shared_ptr<Clock> clock_;
-  std::shared_ptr<Storage> storage_;
-};
-
-// The selection's order and limit over the validator, without counter history.
-class Counters final : public IPMContentCounterCookiesManaging {
- public:
-  void recordCounterEvent(IPMContentEventTypes, const std::vector<IPMContentCounter>& counters) override {
-    recorded += counters.size();
-  }
-  std::map<std::string, std::string> counterCookieRequestHeaders() override { return {}; }
-  std::vector<IPMContentMetadata> evaluate(const std::vector<IPMContentMetadata>& contents, IPMContentPlacement,
-                                           const IPMContentMetadataValidating& with) override {
-    std::vector<const IPMContentMetadata*> sorted;
-    for (const auto& item : contents) sorted.push_back(&item);
-    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->priority() < b->priority(); });
-    std::vector<IPMContentMetadata> chosen;
-    for (const IPMContentMetadata* item : sorted) {
-      if (!with.isValid(*item)) continue;
-      chosen.push_back(*item);
-      if (chosen.size() == 2) break;
-    }
-    return chosen;
-  }
-  std::size_t recorded = 0;
 };
 
 class Answer final : public IPMContentHTTPFetching {
@@ -173,11 +134,6 @@ class Displayers final : public IPMContentDisplayersRegistrator {
   std::shared_ptr<HostDisplayer> host = std::make_shared<HostDisplayer>();
 };
 
-class NoTracking final : public detail::IPMContentTrackingRequesting {
- public:
-  void request(const foundation::URL&) override {}
-};
-
 void BM_NlohmannParsePipelineDocument(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
@@ -188,20 +144,21 @@ BENCHMARK(BM_NlohmannParsePipelineDocument);
 void BM_IPMPipelineFetchToDisplay(benchmark::State& state) {
   auto logger = std::make_shared<SilentLogger>();
   auto clock = std::make_shared<Clock>();
+  auto cookies = foundation::HTTPCookieStorage::create(std::nullopt, [clock] { return foundation::Date{clock->now}; });
   auto storage = std::make_shared<Storage>();
-  auto counters = std::make_shared<Counters>();
-  auto cache = std::make_shared<Cache>(clock, storage);
   auto displayers = std::make_shared<Displayers>();
-  auto display = std::make_shared<IPMContentDisplayer>(displayers, counters, cache, logger, std::make_shared<NoTracking>());
-  IPMContentFetcher::Parts parts{clock, counters, cache, std::make_shared<Answer>(), std::make_shared<IPMContentParser>(logger)};
+  auto display = std::make_shared<IPMContentDisplayer>(displayers, storage, logger);
   auto fetcher = IPMContentFetcher::create(storage, IPMContentPlacement::dashboard,
                                            std::make_shared<IPMContentMetadataValidator>(displayers), display,
-                                           std::make_shared<Address>(), logger, parts);
+                                           std::make_shared<Address>(), logger, clock, std::make_shared<Answer>(), cookies);
   auto shown = displayers->host->storage_->impl(IPMContentPlacement::dashboard);
+  int product = 0;
   for (auto _ : state) {
-    clock->now += IPMContentFetcher::kRefetchInterval;
+    // A load a day for another product each time: the cache record of the day before is read and
+    // decoded but not used, and the counter cookies keep about a week of downloads.
+    clock->now += 86400.0;
     bool done = false;
-    fetcher->loadContent(1)->finally([&](const toolkit::Result<foundation::Unit, IPMErrors>&) { done = true; });
+    fetcher->loadContent(++product)->finally([&](const toolkit::Result<foundation::Unit, IPMErrors>&) { done = true; });
     dispatch::MainLoop::runUntil([&] { return done; }, 10.0);
   }
   if (shown->data().size() != 2) state.SkipWithError("the pipeline did not display two items");
