@@ -35,6 +35,30 @@ UDisplayContext icuCapitalization(FormattingContext context) {
   return UDISPCTX_CAPITALIZATION_NONE;
 }
 
+// The ICU format of the formatter's settings, or null when they make none.
+std::unique_ptr<icu::DateFormat> makeFormat(const DateFormatter& formatter) {
+  using Style = DateFormatter::Style;
+  const auto& identifier = formatter.locale();
+  icu::Locale locale = identifier ? icu::Locale::createCanonical(identifier->c_str()) : icu::Locale::getDefault();
+  std::unique_ptr<icu::DateFormat> format;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!formatter.dateFormat().empty()) {
+    format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(formatter.dateFormat()), locale,
+                                                     status);
+  } else {
+    if (formatter.dateStyle() == Style::none && formatter.timeStyle() == Style::none) return nullptr;
+    auto dateStyle = icuStyle(formatter.dateStyle());
+    if (formatter.doesRelativeDateFormatting() && formatter.dateStyle() != Style::none) {
+      dateStyle = static_cast<icu::DateFormat::EStyle>(dateStyle | icu::DateFormat::kRelative);
+    }
+    format.reset(icu::DateFormat::createDateTimeInstance(dateStyle, icuStyle(formatter.timeStyle()), locale));
+  }
+  if (U_FAILURE(status) || !format) return nullptr;
+  format->setContext(icuCapitalization(formatter.formattingContext()), status);
+  format->setLenient(formatter.isLenient());
+  return format;
+}
+
 }  // namespace
 
 void DateFormatter::setDateStyle(Style style) {
@@ -48,27 +72,23 @@ void DateFormatter::setTimeStyle(Style style) {
 }
 
 std::string DateFormatter::string(Date date) const {
-  const icu::Locale& locale = icu::Locale::getDefault();
-  std::unique_ptr<icu::DateFormat> format;
-  UErrorCode status = U_ZERO_ERROR;
-  if (!pattern_.empty()) {
-    format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern_), locale, status);
-  } else {
-    if (dateStyle_ == Style::none && timeStyle_ == Style::none) return {};
-    auto dateStyle = icuStyle(dateStyle_);
-    if (relative_ && dateStyle_ != Style::none) {
-      dateStyle = static_cast<icu::DateFormat::EStyle>(dateStyle | icu::DateFormat::kRelative);
-    }
-    format.reset(icu::DateFormat::createDateTimeInstance(dateStyle, icuStyle(timeStyle_), locale));
-  }
-  if (U_FAILURE(status) || !format) return {};
-  format->setContext(icuCapitalization(context_), status);
-  status = U_ZERO_ERROR;
+  auto format = makeFormat(*this);
+  if (!format) return {};
   icu::UnicodeString text;
   format->format(date.timeIntervalSince1970 * 1000.0, text);
   std::string result;
   text.toUTF8String(result);
   return result;
+}
+
+std::optional<Date> DateFormatter::date(std::string_view from) const {
+  auto format = makeFormat(*this);
+  if (!format) return std::nullopt;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
+  icu::ParsePosition position(0);
+  UDate milliseconds = format->parse(text, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) return std::nullopt;
+  return Date{milliseconds / 1000.0};
 }
 
 }  // namespace foundation

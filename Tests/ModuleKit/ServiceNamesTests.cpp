@@ -56,6 +56,8 @@ class EveryService : public virtual BackgroundServiceProtocol,
   }
   void showWizard(std::optional<SystemAccessRights>, std::optional<SetupWizardContext>) override {}
   std::optional<bool> boolValue(const std::string&) const override { return std::nullopt; }
+  void setJSON(const nlohmann::json&, const UserStorageKeys&) override {}
+  nlohmann::json getJSON(const UserStorageKeys&) const override { return nullptr; }
 };
 
 class UnrelatedService : public BackgroundServiceProtocol {};

@@ -1,3 +1,5 @@
+#include "ModuleKit/Services/UserStorage.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,7 +26,7 @@ constexpr double kDay = 86400;
 constexpr double kNow = 1706702400;
 
 // The host's user storage: dates by key.
-class UserStorage : public modulekit::UserStorageProviding, public mosaicore::MUKAlertDismissStoring {
+class UserStorage : public modulekit::InMemoryUserStorage, public mosaicore::MUKAlertDismissStoring {
  public:
   void setDate(Date date, const std::string& forKey) override { dates[forKey] = date; }
   std::optional<Date> date(const std::string& forKey) const override {
@@ -225,7 +227,7 @@ TEST_F(AlertDeathTest, MissingServicesStopTheProcess) {
   EXPECT_DEATH(MUKAlertScheduler::create("loginItems", logger, 1, noStatus),
                "application-status service is not registered");
   // A user storage that keeps no dates cannot hold a dismissal.
-  struct Flags : modulekit::UserStorageProviding {};
+  struct Flags : modulekit::InMemoryUserStorage {};
   applicationstatustest::Registry flagsOnly;
   flagsOnly.register_(std::make_shared<Flags>(), modulekit::ServiceName::UserStorageProviding);
   EXPECT_DEATH(MUKAlertDisplayManager::create("loginItems", logger, flagsOnly), "does not keep dates");

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
+
+namespace ipmcontent {
+
+// The system clock in seconds since 1970. Stateless; any thread.
+class IPMContentSystemTimeProvider final : public IPMContentTimeProviderProtocol {
+ public:
+  double currentTime() const override;
+};
+
+}  // namespace ipmcontent
