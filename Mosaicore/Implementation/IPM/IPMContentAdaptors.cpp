@@ -51,12 +51,27 @@ std::optional<std::string> IPMContentFeatureValidatorAdaptor::validate(const std
 
 void IPMContentLoggerAdaptor::log(ipmcontent::IPMLogLevel level, std::string_view functionName,
                                   std::string_view fileName, int lineNumber, ipmcontent::IPMLogMessage closure) {
-  const auto& core = logger->internalLogger();
-  const logging::CoreLogger::MessageClosure message = [&closure]() -> std::optional<std::string> {
+  // A line below the output level costs neither its text nor copies of its call site.
+  if (!logger->internalLogger()->isEnabled(coreLevel(level))) return;
+  const std::string function(functionName);
+  const std::string file(fileName);
+  const ExceptionSafeLogger::MessageClosure message = [&closure]() -> std::optional<std::string> {
     return (closure ? closure() : std::nullopt).value_or(std::string());
   };
   toolkit::tryBlockCatchingExceptions(
-      [&] { core->logln(coreLevel(level), functionName, fileName, lineNumber, {}, message); },
+      [&] {
+        switch (level) {
+          case ipmcontent::IPMLogLevel::warning:
+            logger->warning(function.c_str(), file.c_str(), lineNumber, {}, message);
+            break;
+          case ipmcontent::IPMLogLevel::info:
+            logger->info(function.c_str(), file.c_str(), lineNumber, {}, message);
+            break;
+          case ipmcontent::IPMLogLevel::debug:
+            logger->debug(function.c_str(), file.c_str(), lineNumber, {}, message);
+            break;
+        }
+      },
       [](const foundation::Error&) {});
 }
 
