@@ -106,20 +106,8 @@ TEST_F(ProductFeatureTest, WidgetsForAPlacementKeepThoseThatCreateAController) {
   EXPECT_EQ(plain->widgets(Placement::notificationSettings), (mosaicore::ProductFeatureWidgetRegistrations{notifications, both}));
 }
 
-// A provider with parameters of its own and nothing else.
-class ParametersOnly final : public mosaicore::IPMParametersProviding {
- public:
-  std::shared_ptr<ParametersPromise> ipmParameters(mosaicore::DORIPMElements) const override {
-    return ParametersPromise::value({});
-  }
-  foundation::AnyDictionary ipmParameters(
-      mosaicore::DORIPMElements, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>&) const override {
-    return {};
-  }
-};
-
 TEST(IPMParametersProvidingTest, DefaultsOfferNoData) {
-  ParametersOnly provider;
+  featurefixtures::FixtureParameters provider;
   EXPECT_FALSE(provider.providesData("any"));
   std::optional<toolkit::Result<foundation::AnyDictionary, foundation::AnyError>> outcome;
   provider.data("any")->finally(nullptr, [&](toolkit::Result<foundation::AnyDictionary, foundation::AnyError> result) {

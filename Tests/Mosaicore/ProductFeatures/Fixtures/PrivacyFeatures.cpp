@@ -28,20 +28,10 @@ class QuarantineFeature : public mosaicore::ProductFeatureProviderBase {
 
 class VpnStatusBar : public mosaicore::StatusBarInfo {};
 class VpnDevelopmentMenu : public mosaicore::DevelopmentMenuInfo {};
-class VpnParameters : public mosaicore::IPMParametersProviding {
- public:
-  std::shared_ptr<ParametersPromise> ipmParameters(mosaicore::DORIPMElements) const override {
-    return ParametersPromise::value({});
-  }
-  foundation::AnyDictionary ipmParameters(
-      mosaicore::DORIPMElements, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>&) const override {
-    return {};
-  }
-};
 class VpnIntegrator : public mosaicore::IPMIntegratorProtocol {
  public:
   std::shared_ptr<mosaicore::IPMParametersProviding> parametersProvider() const override {
-    return std::make_shared<VpnParameters>();
+    return std::make_shared<featurefixtures::FixtureParameters>();
   }
   std::shared_ptr<mosaicore::IPMNavigationHandling> navigationHandler() const override { return nullptr; }
   std::shared_ptr<mosaicore::IPMActionHandling> actionHandler() const override { return nullptr; }
