@@ -63,4 +63,7 @@ inline constexpr std::string_view KOAPIServicesStatusNotification = "KOAPIServic
 // `KOAPIFirewallBundleIdKey`, when present, the bundle identifier as a `std::string`.
 inline constexpr std::string_view KOAPIFirewallRulesChangedNotificationName = "KOAPIFirewallRulesChangedNotificationName";
 
+// The quarantine's content changed (objects added, deleted or restored); no user info.
+inline constexpr std::string_view KOAPIChestChangedNotification = "KOAPIChestChangedNotification";
+
 }  // namespace koapi

@@ -18,6 +18,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
+#include "Platform/KOAPI/Simulator/SimulatedEventLog.h"
+#include "Platform/KOAPI/Simulator/SimulatedVirusScan.h"
 
 namespace koapi::simulator {
 
@@ -103,6 +105,10 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   SimulatedPrivacyConsent& privacyConsent() const { return *privacyConsent_; }
   SimulatedVirusScans& virusScans() const { return *virusScans_; }
   SimulatedAuthorization& authorization() const { return *authorization_; }
+  // The quarantine; a test fills it directly.
+  SimulatedChest& chest() const { return *chest_; }
+  // The event log and the activity it counts; a test fills them directly.
+  SimulatedEventLog& eventLog() const { return *eventLog_; }
 
   // --- For the areas' managers ---------------------------------------------------------------------
   // Records the call, logs it and takes the answer injected for it.
@@ -140,6 +146,8 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   const std::shared_ptr<SimulatedPrivacyConsent> privacyConsent_;
   const std::shared_ptr<SimulatedVirusScans> virusScans_;
   const std::shared_ptr<SimulatedAuthorization> authorization_;
+  const std::shared_ptr<SimulatedChest> chest_ = std::make_shared<SimulatedChest>();
+  const std::shared_ptr<SimulatedEventLog> eventLog_ = std::make_shared<SimulatedEventLog>();
 
   mutable std::mutex mutex_;
   std::vector<ReceivedCall> receivedCalls_;

@@ -80,16 +80,44 @@ class SimulatedRansomwareManager : public KOAPIRansomwareManagerProtocol, public
   void removeWithTrustedApplications(const std::vector<std::string>& applications) override;
 };
 
-// The simulated virus-scan manager; usable from any thread.
+// The simulated virus-scan manager; usable from any thread. It serves the back end's `chest()`
+// (SimulatedVirusScan.h); each call is a received call of its own name, so a test can make it fail or
+// answer empty. Actions run and report on the back end's quarantine thread, one action at a time: each
+// detection is a received call "processDetection" (an injected error becomes that detection's error),
+// and when the quarantine changed, "KOAPIChestChangedNotification" is delivered before the final report.
+// Submissions answer later on that thread ("virusLabCompletion" can be made to fail).
 class SimulatedVirusScanManager : public KOAPIVirusScanManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  std::optional<std::vector<std::shared_ptr<KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest() override;
+  std::optional<foundation::Number> getNumberOfItemsInChest() override;
+  void performWithAction(KOAPIDetectionActions action,
+                         std::vector<std::shared_ptr<KOAPIVirusScanDetectionProtocol>> onDetections,
+                         std::shared_ptr<KOAPIVirusDetectionRestoreOptionsProtocol> options,
+                         foundation::UUID operationId, ActionCompletion completion) override;
+  void cancelWithAction(foundation::UUID operationId) override;
+  void sendToVirusLabAs(KOAPIDetectionSubmitTypes type, std::shared_ptr<KOAPIVirusScanDetectionProtocol> detection,
+                        const std::string& withDescription, SubmitCompletion completion) override;
+  void insertIntoChest(const std::string& path, const std::string& withVirusName,
+                       std::shared_ptr<foundation::Object> securityContext, std::optional<std::string> comment,
+                       bool keepOriginal, KOAPIEventLog::ActionSource source) override;
 };
 
-// The simulated event-log manager; usable from any thread.
+// The simulated event-log manager; usable from any thread. It serves the back end's `eventLog()`
+// (SimulatedEventLog.h); each call is a received call of its own name. Completions come on the back
+// end's event-log thread; an injected error or empty answer reaches the completion as such.
 class SimulatedEventLogManager : public KOAPIEventLogManagerProtocol, public SimulatedManagerBase {
  public:
   using SimulatedManagerBase::SimulatedManagerBase;
+
+  void loadEventsDataWithQuery(std::shared_ptr<KOAPIEventLogEventQuerySpecProtocol> query,
+                               EventsCompletion completion) override;
+  void countEventsDataWithQuery(std::shared_ptr<KOAPIEventLogEventQuerySpecProtocol> query,
+                                CountCompletion completion) override;
+  void loadActivityDataWithFrame(std::shared_ptr<KOAPIEventLogActivityFrameSpecProtocol> frame, KOAPIRange range,
+                                 ActivityCompletion completion) override;
+  void reportActivity(std::shared_ptr<KOAPIEventLogActivityReportProtocol> report) override;
 };
 
 // The simulated update manager; usable from any thread. `start` is the received call "start" with the

@@ -1,0 +1,23 @@
+#include "Platform/WebKit/UserContentController.h"
+
+namespace webkit {
+
+void UserContentController::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
+                                                    const std::string& name) {
+  if (!handler) return;
+  handlers_[name] = std::move(handler);
+}
+
+void UserContentController::removeScriptMessageHandler(const std::string& name) { handlers_.erase(name); }
+
+std::shared_ptr<ScriptMessageHandler> UserContentController::handler(const std::string& name) const {
+  auto found = handlers_.find(name);
+  return found == handlers_.end() ? nullptr : found->second;
+}
+
+void UserContentController::deliver(const ScriptMessage& message) {
+  // Held across the call: a handler may unregister itself.
+  if (auto receiver = handler(message.name)) receiver->userContentController(shared_from_this(), message);
+}
+
+}  // namespace webkit

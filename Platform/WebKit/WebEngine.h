@@ -1,0 +1,77 @@
+#pragma once
+
+// The engine behind a web view: what loads pages, runs the navigation sequence and evaluates scripts.
+// A web view talks to its engine only through `WebEngine`, and the engine answers through
+// `WebEngineClient`, so that another engine can stand behind the same web views.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/WebKit/WebKitTypes.h"
+
+namespace webkit {
+
+// The side of a web view its engine calls. Every call comes on the main thread, never inside the
+// `WebEngine` call that caused it.
+class WebEngineClient {
+ public:
+  virtual ~WebEngineClient() = default;
+
+  // The decision handlers may be called from any thread, once; later calls are ignored.
+  virtual void engineDecidePolicyForNavigationAction(std::uint64_t navigationID, const NavigationAction& action,
+                                                     std::function<void(NavigationActionPolicy)> decisionHandler) = 0;
+  virtual void engineDecidePolicyForNavigationResponse(
+      std::uint64_t navigationID, const NavigationResponse& response,
+      std::function<void(NavigationResponsePolicy)> decisionHandler) = 0;
+  virtual void engineDidStartProvisionalNavigation(std::uint64_t navigationID) = 0;
+  virtual void engineDidCommitNavigation(std::uint64_t navigationID) = 0;
+  virtual void engineDidFinishNavigation(std::uint64_t navigationID) = 0;
+  // A failure before the response was committed (the transfer failed, the response was refused, the
+  // load was stopped or replaced).
+  virtual void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
+  // A failure after commit.
+  virtual void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
+  virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body,
+                                             const FrameInfo& frameInfo) = 0;
+};
+
+// The result of a script: its value (in the forms of `ScriptMessage::body`), or the error.
+using JavaScriptCompletion = std::function<void(const std::any& result, const std::optional<foundation::NSError>& error)>;
+
+// A page engine for one web view. Main thread.
+class WebEngine {
+ public:
+  virtual ~WebEngine() = default;
+
+  virtual void setClient(std::weak_ptr<WebEngineClient> client) = 0;
+  // Starts a navigation named `navigationID`; a navigation in progress is cancelled (it fails with
+  // `URLErrorCode::cancelled`). The sequence runs later: action policy, response policy, commit, finish.
+  virtual void load(std::uint64_t navigationID, const URLRequest& request) = 0;
+  // Cancels the navigation in progress, if any (it fails with `URLErrorCode::cancelled`).
+  virtual void stopLoading() = 0;
+  // Evaluates `script` in the current document; the completion (which may be empty) runs later on the
+  // main thread.
+  virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
+
+  // The address of the committed document, none before the first commit.
+  virtual std::optional<foundation::URL> committedURL() const = 0;
+  // Counts the documents committed so far: it changes whenever another document replaces the shown one.
+  virtual std::uint64_t documentGeneration() const = 0;
+  virtual bool isLoading() const = 0;
+};
+
+using WebEngineFactory = std::function<std::shared_ptr<WebEngine>()>;
+
+// Makes the engine of a new web view: the installed factory's, else a headless engine with the default
+// transport. Main thread.
+std::shared_ptr<WebEngine> makeDefaultWebEngine();
+// Installs the factory of the process (null restores the headless default). Tests use it to put their
+// own transport behind the views that code under test creates. Main thread.
+void setDefaultWebEngineFactory(WebEngineFactory factory);
+
+}  // namespace webkit
