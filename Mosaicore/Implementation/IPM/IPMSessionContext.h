@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "Mosaicore/Implementation/IPM/IPMIntegratorProtocol.h"
 #include "Mosaicore/Implementation/IPM/IPMViewSizeValidator.h"
@@ -15,25 +14,15 @@ namespace mosaicore {
 // What accompanies one request to the messaging provider, or one displayed message view: the element's
 // parameters, a hash tag for the page, who carries out the page's actions, the size check of the rendered
 // content, an observable the flow reports its end on and the application to open links with. Every part
-// is optional. Immutable; any thread (the objects it carries say how they are used).
+// is optional; made member by member in this order (`IPMSessionContext{params, hashTag, ...}`). A value;
+// any thread (the objects it carries say how they are used).
 struct IPMSessionContext {
-  IPMSessionContext(std::optional<foundation::AnyDictionary> params, std::optional<std::string> hashTag,
-                    std::shared_ptr<IPMActionHandling> actionHandler, std::shared_ptr<IPMViewSizeValidator> validator,
-                    std::shared_ptr<toolkit::RxObservable<bool>> flowFinishObserver,
-                    std::optional<std::string> appToUse)
-      : params(std::move(params)),
-        hashTag(std::move(hashTag)),
-        actionHandler(std::move(actionHandler)),
-        validator(std::move(validator)),
-        flowFinishObserver(std::move(flowFinishObserver)),
-        appToUse(std::move(appToUse)) {}
-
-  const std::optional<foundation::AnyDictionary> params;
-  const std::optional<std::string> hashTag;
-  const std::shared_ptr<IPMActionHandling> actionHandler;
-  const std::shared_ptr<IPMViewSizeValidator> validator;
-  const std::shared_ptr<toolkit::RxObservable<bool>> flowFinishObserver;
-  const std::optional<std::string> appToUse;
+  std::optional<foundation::AnyDictionary> params;
+  std::optional<std::string> hashTag;
+  std::shared_ptr<IPMActionHandling> actionHandler;
+  std::shared_ptr<const IPMViewSizeValidator> validator;
+  std::shared_ptr<toolkit::RxObservable<bool>> flowFinishObserver;
+  std::optional<std::string> appToUse;
 };
 
 }  // namespace mosaicore
