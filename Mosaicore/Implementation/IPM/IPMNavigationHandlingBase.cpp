@@ -14,6 +14,8 @@ bool IPMNavigationHandlingBase::navigate(const std::string& path) {
   return true;
 }
 
-bool IPMNavigationHandlingBase::validate(const std::string& path) const { return navigationRoutes().contains(path); }
+bool IPMNavigationHandlingBase::validate(const std::string& path) const {
+  return navigationRoutes().contains(path);
+}
 
 }  // namespace mosaicore

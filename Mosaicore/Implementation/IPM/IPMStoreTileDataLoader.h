@@ -42,9 +42,9 @@ class IPMStoreTileDataLoader : public std::enable_shared_from_this<IPMStoreTileD
 
   // The application status and the messaging provider are prerequisites: without either the process
   // stops. No load is started here.
-  static std::shared_ptr<IPMStoreTileDataLoader> create(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-                                                        std::shared_ptr<ExceptionSafeLogger> logger,
-                                                        LoadPredicate predicate);
+  static std::shared_ptr<IPMStoreTileDataLoader> create(
+      const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
+      std::shared_ptr<ExceptionSafeLogger> logger, LoadPredicate predicate);
 
   IPMStoreTileDataLoader(const IPMStoreTileDataLoader&) = delete;
   IPMStoreTileDataLoader& operator=(const IPMStoreTileDataLoader&) = delete;
@@ -52,7 +52,8 @@ class IPMStoreTileDataLoader : public std::enable_shared_from_this<IPMStoreTileD
   const std::shared_ptr<toolkit::RxObservable<TileInfo>>& tileInfo() const { return tileInfo_; }
 
  private:
-  IPMStoreTileDataLoader(std::shared_ptr<IPMProviderProtocol> ipm, std::shared_ptr<ApplicationStatusProviding> appStatus,
+  IPMStoreTileDataLoader(std::shared_ptr<IPMProviderProtocol> ipm,
+                         std::shared_ptr<ApplicationStatusProviding> appStatus,
                          std::shared_ptr<ExceptionSafeLogger> logger, LoadPredicate predicate);
 
   void load();

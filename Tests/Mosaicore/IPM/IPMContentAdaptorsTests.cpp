@@ -19,12 +19,15 @@ namespace {
 using mosaicore::ProductFeatureIdentifiers;
 using Level = logging::CoreLogger::Level;
 
-std::string messageURL(const std::string& rest) { return std::string(mosaicore::BrandDefinitions::VPNCustomURLScheme) + rest; }
+std::string messageURL(const std::string& rest) {
+  return std::string(mosaicore::BrandDefinitions::VPNCustomURLScheme) + rest;
+}
 
 // Keeps what the content module would log.
 class RecordingLogger final : public ipmcontent::IPMLogger {
  public:
-  void log(ipmcontent::IPMLogLevel, std::string_view, std::string_view, int, ipmcontent::IPMLogMessage closure) override {
+  void log(ipmcontent::IPMLogLevel, std::string_view, std::string_view, int,
+           ipmcontent::IPMLogMessage closure) override {
     lines.push_back(closure().value_or(""));
   }
   std::vector<std::string> lines;
@@ -32,27 +35,28 @@ class RecordingLogger final : public ipmcontent::IPMLogger {
 
 ipmcontent::IPMContentMetadata itemNavigatingTo(const std::string& route) {
   using namespace ipmcontent;
-  return IPMContentMetadata("id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt,
-                            std::nullopt, std::nullopt, IPMContentTitle("t", IPMContentHighlight::ok), "",
-                            IPMContentAction("Go", IPMContentColorSchemes::primary,
-                                             "napi::app.windowManager.ShowMainWindow",
-                                             {R"({"route": ")" + route + R"("})"}),
-                            false, {}, {});
+  return IPMContentMetadata(
+      "id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt, std::nullopt,
+      std::nullopt, IPMContentTitle("t", IPMContentHighlight::ok), "",
+      IPMContentAction("Go", IPMContentColorSchemes::primary, "napi::app.windowManager.ShowMainWindow",
+                       {R"({"route": ")" + route + R"("})"}),
+      false, {}, {});
 }
 
 class IPMContentAdaptorsTest : public ::testing::Test {
  protected:
-  std::shared_ptr<RouteMap> homeRoutes = std::make_shared<RouteMap>(std::map<std::string, std::string>{
-      {"/dashboard/home", "Dashboard/Home"}});
-  std::shared_ptr<RouteMap> vpnRoutes = std::make_shared<RouteMap>(std::map<std::string, std::string>{
-      {"/vpn/connect", "VPN/Connect"}});
+  std::shared_ptr<RouteMap> homeRoutes =
+      std::make_shared<RouteMap>(std::map<std::string, std::string>{{"/dashboard/home", "Dashboard/Home"}});
+  std::shared_ptr<RouteMap> vpnRoutes =
+      std::make_shared<RouteMap>(std::map<std::string, std::string>{{"/vpn/connect", "VPN/Connect"}});
   Services services;
 };
 
 TEST_F(IPMContentAdaptorsTest, OneValidatorPerFeatureNavigationHandlerInRegistrationOrder) {
   mosaicore::IPMContentValidatorsAdaptor adaptor(services.features);
   services.addFeature(ProductFeatureIdentifiers::fileShield, nullptr);
-  services.addFeature(ProductFeatureIdentifiers::webShield, std::make_shared<mosaicore::IPMIntegratorBase>(nullptr));
+  services.addFeature(ProductFeatureIdentifiers::webShield,
+                      std::make_shared<mosaicore::IPMIntegratorBase>(nullptr));
   EXPECT_TRUE(adaptor.validators().empty());
 
   services.addFeature(ProductFeatureIdentifiers::vpn, std::make_shared<Integrator>(vpnRoutes));
@@ -60,7 +64,8 @@ TEST_F(IPMContentAdaptorsTest, OneValidatorPerFeatureNavigationHandlerInRegistra
   const auto validators = adaptor.validators();  // features registered since the last read take part
   ASSERT_EQ(validators.size(), 2u);
   auto handlerOf = [](const std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>& validator) {
-    return std::dynamic_pointer_cast<mosaicore::IPMContentFeatureValidatorAdaptor>(validator)->ipmNavigationHandler;
+    return std::dynamic_pointer_cast<mosaicore::IPMContentFeatureValidatorAdaptor>(validator)
+        ->ipmNavigationHandler;
   };
   EXPECT_EQ(handlerOf(validators[0]), vpnRoutes);
   EXPECT_EQ(handlerOf(validators[1]), homeRoutes);
@@ -88,12 +93,13 @@ TEST_F(IPMContentAdaptorsTest, ActionsAreCheckedAgainstTheRegisteredFeatures) {
   services.addFeature(ProductFeatureIdentifiers::smartScan, std::make_shared<Integrator>(homeRoutes));
   RecordingLogger logger;
 
-  auto action = std::dynamic_pointer_cast<ipmcontent::IPMContentNavigateAction>(mosaicore::parseIPMContentGeneralAction(
-      itemNavigatingTo(messageURL("dashboard/home")), services.registry, logger));
+  auto action =
+      std::dynamic_pointer_cast<ipmcontent::IPMContentNavigateAction>(mosaicore::parseIPMContentGeneralAction(
+          itemNavigatingTo(messageURL("dashboard/home")), services.registry, logger));
   ASSERT_TRUE(action);
   EXPECT_EQ(action->route, "/dashboard/home");
-  EXPECT_FALSE(mosaicore::parseIPMContentGeneralAction(itemNavigatingTo(messageURL("nowhere")), services.registry,
-                                                        logger));
+  EXPECT_FALSE(mosaicore::parseIPMContentGeneralAction(itemNavigatingTo(messageURL("nowhere")),
+                                                       services.registry, logger));
   EXPECT_EQ(logger.lines.size(), 1u);  // the rejection, once
 
   auto validator = mosaicore::makeIPMContentPreDisplayActionValidator(services.registry);
@@ -122,8 +128,10 @@ TEST(IPMContentLoggerAdaptorTest, WritesAtTheMatchingLevelAndBuildsOnlyLinesThat
                         {ipmcontent::IPMLogLevel::debug, Level::debug}};
   for (const Case& c : cases) {
     memory->clear();
-    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 42, [] { return std::optional<std::string>("text"); });
-    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 43, [] { return std::optional<std::string>(); });
+    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 42,
+                [] { return std::optional<std::string>("text"); });
+    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 43,
+                [] { return std::optional<std::string>(); });
     const auto records = memory->records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, c.expected);
@@ -158,17 +166,18 @@ TEST(IPMContentLoggerAdaptorTest, AFailingSinkStaysInTheAdaptor) {
     using Appender::Appender;
     void append(const logging::LogRecord&) override { throw std::runtime_error("disk full"); }
   };
-  logging::LoggerFactory::registerAppenderType("ipm-failing", [](const std::string& name, const nlohmann::json&) {
-    return std::make_shared<Failing>(name);
-  });
+  logging::LoggerFactory::registerAppenderType(
+      "ipm-failing",
+      [](const std::string& name, const nlohmann::json&) { return std::make_shared<Failing>(name); });
   logging::LoggerFactory::sharedInstance()->configureJSON(nlohmann::json::parse(
       R"({"appenders": {"F": {"type": "ipm-failing"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["F"]}}})"));
   mosaicore::IPMContentLoggerAdaptor adaptor(
       mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff));
   EXPECT_NO_THROW(adaptor.log(ipmcontent::IPMLogLevel::warning, "f", "F.cpp", 1,
                               [] { return std::optional<std::string>("x"); }));
-  EXPECT_NO_THROW(adaptor.log(ipmcontent::IPMLogLevel::info, "f", "F.cpp", 1,
-                              []() -> std::optional<std::string> { throw foundation::NSError("Closure", 1); }));
+  EXPECT_NO_THROW(
+      adaptor.log(ipmcontent::IPMLogLevel::info, "f", "F.cpp", 1,
+                  []() -> std::optional<std::string> { throw foundation::NSError("Closure", 1); }));
   (void)sharedloggertest::captureSharedLogging();
 }
 

@@ -23,16 +23,20 @@ using mosaicore::IPMProviderError;
 const TileInfo kEmpty{};
 const char* const kRedNew = R"({"Badge": {"Class": "red", "Text": "New"}, "Extra": 1})";
 
-TileInfo badge(std::string color, std::string text) { return TileInfo{BadgeInfo{std::move(color), std::move(text)}, true}; }
+TileInfo badge(std::string color, std::string text) {
+  return TileInfo{BadgeInfo{std::move(color), std::move(text)}, true};
+}
 
 class IPMStoreTileDataLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logs = sharedloggertest::captureSharedLogging();
-    loader = Loader::create(services.registry, mosaicore::SharedLogger::createLogger(
-                                                   mosaicore::SharedLogger::Identifiers::IPMStuff),
-                            [this] { return allowed.load(); });
-    subscription = loader->tileInfo()->addObserver({}, [this](const TileInfo&, const TileInfo&) { ++notified; });
+    loader =
+        Loader::create(services.registry,
+                       mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff),
+                       [this] { return allowed.load(); });
+    subscription =
+        loader->tileInfo()->addObserver({}, [this](const TileInfo&, const TileInfo&) { ++notified; });
   }
   void TearDown() override { subscription->dispose(); }
 
@@ -117,8 +121,8 @@ TEST_F(IPMStoreTileDataLoaderTest, EveryFailureShowsNothing) {
 
     report(false);
     if (c.content == nullptr) {
-      services.provider->settle(toolkit::Result<foundation::Data, IPMProviderError>::failure(
-          IPMProviderError::noContent()));
+      services.provider->settle(
+          toolkit::Result<foundation::Data, IPMProviderError>::failure(IPMProviderError::noContent()));
     } else {
       services.provider->deliver(c.content);
     }
