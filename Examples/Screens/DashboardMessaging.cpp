@@ -24,6 +24,7 @@
 #include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
 #include "IPMContent/Implementation/Content/IPMDisplayableContentStorage.h"
 #include "IPMWebView/IPMFactory.h"
+#include "Mosaicore/Implementation/IPM/IPMContentAdaptors.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
@@ -40,32 +41,6 @@ using ipmcontent::IPMErrors;
 
 // The product the example fetches for.
 constexpr int kProduct = 1;
-
-// The content module's lines go to the framework's "IPM" logger.
-class ExampleIPMLogger final : public ipmcontent::IPMLogger {
- public:
-  void log(ipmcontent::IPMLogLevel level, std::string_view functionName, std::string_view, int,
-           ipmcontent::IPMLogMessage closure) override {
-    auto text = closure ? closure() : std::nullopt;
-    if (!text) return;
-    std::string line = std::string(functionName) + ": " + *text;
-    switch (level) {
-      case ipmcontent::IPMLogLevel::warning:
-        logger_->warning(line);
-        break;
-      case ipmcontent::IPMLogLevel::info:
-        logger_->info(line);
-        break;
-      case ipmcontent::IPMLogLevel::debug:
-        logger_->debug(line);
-        break;
-    }
-  }
-
- private:
-  std::shared_ptr<mosaicore::ExceptionSafeLogger> logger_ =
-      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff);
-};
 
 // The pipeline's storage: in memory, so that every run of the example starts without cache and without
 // a last fetch. Any thread.
@@ -96,12 +71,6 @@ class MemoryContentStorage final : public ipmcontent::IPMContentStoring {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, nlohmann::json> values_;
-};
-
-// No feature of the example validates navigation routes of messages.
-class NoFeatureValidators final : public ipmcontent::IPMContentValidatorsRegistrator {
- public:
-  std::vector<std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>> validators() const override { return {}; }
 };
 
 std::string placementName(IPMContentPlacement placement) { return std::string(foundation::rawValue(placement)); }
@@ -154,13 +123,14 @@ class ContentAddress final : public ipmcontent::IPMContentURLBuilding {
 };
 
 // The application's displayer of messages. It refuses an item whose button the application cannot
-// perform, takes every other item it is offered, and keeps a placement's messages in the displayable
+// perform (with the navigation checks of the registered features), takes every other item it is offered, and keeps a placement's messages in the displayable
 // store, replaced in one change per display; once they are shown it reports their views. Main thread,
 // except `isValid` (where the selection runs: the network callback queue).
 class MessageDisplayer final : public ipmcontent::IPMContentMetadataDisplayer {
  public:
-  MessageDisplayer(std::shared_ptr<ipmcontent::IPMLogger> logger, std::shared_ptr<ipmcontent::IPMContentCaching> cache)
-      : logger_(std::move(logger)), cache_(std::move(cache)) {}
+  MessageDisplayer(std::shared_ptr<ipmcontent::IPMLogger> logger, std::shared_ptr<ipmcontent::IPMContentCaching> cache,
+                   std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features)
+      : logger_(std::move(logger)), cache_(std::move(cache)), features_(std::move(features)) {}
 
   std::shared_ptr<ipmcontent::IPMDisplayableContentStoring> storage() const override { return shown_; }
 
@@ -216,7 +186,7 @@ class MessageDisplayer final : public ipmcontent::IPMContentMetadataDisplayer {
  private:
   std::shared_ptr<ipmcontent::IPMLogger> logger_;
   std::shared_ptr<ipmcontent::IPMContentCaching> cache_;
-  NoFeatureValidators features_;
+  mosaicore::IPMContentValidatorsAdaptor features_;
   std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> shown_ = std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
   // Where a display is put together before it replaces what is shown.
   std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> staging_ = std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
@@ -238,10 +208,10 @@ class Displayers final : public ipmcontent::IPMContentDisplayersRegistrator {
 }  // namespace
 
 struct DashboardMessaging::Parts {
-  explicit Parts(const std::string& contentURL) {
+  Parts(const std::string& contentURL, std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features) {
     cookies = std::make_shared<ipmcontent::IPMContentCounterCookiesManager>(logger, time, cookieStore);
     cache = std::make_shared<ipmcontent::IPMContentCache>(time, storage);
-    displayer = std::make_shared<MessageDisplayer>(logger, cache);
+    displayer = std::make_shared<MessageDisplayer>(logger, cache, std::move(features));
     auto registrator = std::make_shared<Displayers>(displayer);
     // The content module's displayer, on the same counters and cache as the fetchers, with tracking
     // requests on the shared URL session.
@@ -255,7 +225,9 @@ struct DashboardMessaging::Parts {
     }
   }
 
-  std::shared_ptr<ipmcontent::IPMLogger> logger = std::make_shared<ExampleIPMLogger>();
+  // The content module's lines go to the framework's "IPM" logger.
+  std::shared_ptr<ipmcontent::IPMLogger> logger = std::make_shared<mosaicore::IPMContentLoggerAdaptor>(
+      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff));
   std::shared_ptr<ipmcontent::IPMContentTimeProviderProtocol> time =
       std::make_shared<ipmcontent::IPMContentSystemTimeProvider>();
   std::shared_ptr<ipmcontent::IPMContentStoring> storage = std::make_shared<MemoryContentStorage>();
@@ -268,12 +240,14 @@ struct DashboardMessaging::Parts {
   std::shared_ptr<MessagePage> page = MessagePage::create();
 };
 
-std::shared_ptr<DashboardMessaging> DashboardMessaging::create(std::string contentURL) {
-  return std::shared_ptr<DashboardMessaging>(new DashboardMessaging(std::move(contentURL)));
+std::shared_ptr<DashboardMessaging> DashboardMessaging::create(
+    std::string contentURL, std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features) {
+  return std::shared_ptr<DashboardMessaging>(new DashboardMessaging(std::move(contentURL), std::move(features)));
 }
 
-DashboardMessaging::DashboardMessaging(std::string contentURL)
-    : contentURL_(std::move(contentURL)), parts_(std::make_unique<Parts>(contentURL_)) {}
+DashboardMessaging::DashboardMessaging(std::string contentURL,
+                                       std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features)
+    : contentURL_(std::move(contentURL)), parts_(std::make_unique<Parts>(contentURL_, std::move(features))) {}
 
 DashboardMessaging::~DashboardMessaging() = default;
 

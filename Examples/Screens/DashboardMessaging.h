@@ -13,6 +13,7 @@
 
 #include "IPMContent/APIs/Content/IPMContentEnumerations.h"
 #include "Mosaicore/Implementation/IPM/IPMDisplayableContentStoring.h"
+#include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
 
 namespace examplescreens {
 
@@ -22,9 +23,11 @@ class MessagePage;
 // the outcome comes back to the main queue, where it is cached, counted and displayed.
 class DashboardMessaging : public std::enable_shared_from_this<DashboardMessaging> {
  public:
-  // `contentURL`: the server's base address ("http://127.0.0.1:<port>"). The cache, the last-fetch times
-  // and the view-counter cookies are kept in memory, so that every run starts from nothing.
-  static std::shared_ptr<DashboardMessaging> create(std::string contentURL);
+  // `contentURL`: the server's base address ("http://127.0.0.1:<port>"); `features`: the registry whose
+  // features check the navigation of messages. The cache, the last-fetch times and the view-counter
+  // cookies are kept in memory, so that every run starts from nothing.
+  static std::shared_ptr<DashboardMessaging> create(std::string contentURL,
+                                                    std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features);
   ~DashboardMessaging();
 
   // The messages shown, per placement.
@@ -42,7 +45,7 @@ class DashboardMessaging : public std::enable_shared_from_this<DashboardMessagin
 
  private:
   struct Parts;
-  explicit DashboardMessaging(std::string contentURL);
+  DashboardMessaging(std::string contentURL, std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features);
 
   std::string contentURL_;
   std::unique_ptr<Parts> parts_;
