@@ -375,7 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ExampleHostCommandLineTest,
     ::testing::Values(
         CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help] [--content-url URL]", ""},
-        CommandLineCase{"HelpDescribesBothRoads", {"--help"}, 0, "a second fetch\n              within the throttle window", ""},
+        CommandLineCase{"HelpDescribesTheSettingsRoad", {"--help"}, 0, "  settings    the settings screen", ""},
+        CommandLineCase{"HelpDescribesTheMessageRoad", {"--help"}, 0,
+                        "within the\n              900-second throttle window sends nothing", ""},
+        CommandLineCase{"HelpListsTheOptions", {"--help"}, 0,
+                        "options:\n  -h, --help           print this text and exit\n  --content-url URL    fetch "
+                        "messages from the server at URL (its /ipm/content, /ipm/track and\n                       "
+                        "/ipm/page) instead of the built-in one\n",
+                        ""},
         CommandLineCase{"ShortHelp", {"-h"}, 0, "plays a short session on the main loop", ""},
         CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "",
                         "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help] [--content-url URL]"},
