@@ -1,4 +1,5 @@
 #include "ModuleKit/ModuleManager.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <filesystem>
 #include <utility>
@@ -53,6 +54,7 @@ std::shared_ptr<ModuleManager> ModuleManager::current() {
 
 void ModuleManager::startWith(const Factory& factory, ModuleNames moduleNames,
                               std::optional<Configuration> configuration, bool startupNavigate) {
+  dispatch::preconditionOnMainThread();
   auto manager = factory(configuration.value_or(Configuration{}));
   exchangeCurrent(manager).reset();
   manager->initializePluginsAndServices(moduleNames);
@@ -126,6 +128,7 @@ void ModuleManager::scheduleTransformIntoAgent() {
 }
 
 appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shared_ptr<appkit::Application>&) {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() == appkit::ActivationPolicy::accessory) {
     // Already an agent: only the system's power-off ends it.
@@ -151,6 +154,7 @@ appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shar
 }
 
 void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
+  dispatch::preconditionOnMainThread();
   if (toShouldTerminateApp == TerminationReply::later) return;
   // Taken before the application hears the answer, so that whatever runs while it acts on the answer
   // finds nothing pending any more and cannot answer a second time.
@@ -173,6 +177,7 @@ void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
 
 bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>&,
                                                   bool hasVisibleWindows) {
+  dispatch::preconditionOnMainThread();
   if (hasVisibleWindows) return true;
   auto router = this->router();
   if (!router) return false;
@@ -212,6 +217,7 @@ void ModuleManager::sharedServicesDidInitialize() {
 }
 
 void ModuleManager::transformIntoAgent() {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() != appkit::ActivationPolicy::regular) return;
   if (!application->setActivationPolicy(appkit::ActivationPolicy::accessory)) {
@@ -228,6 +234,7 @@ void ModuleManager::transformIntoAgent() {
 }
 
 void ModuleManager::transformIntoRegularApp(std::function<void()> completion) {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() != appkit::ActivationPolicy::accessory) return;
   application->setActivationPolicy(appkit::ActivationPolicy::prohibited);
@@ -243,6 +250,7 @@ void ModuleManager::transformIntoRegularApp(std::function<void()> completion) {
 }
 
 void ModuleManager::initializePluginsAndServices(const ModuleNames& moduleNames) {
+  dispatch::preconditionOnMainThread();
   auto self = shared_from_this();
   moduleItems_ = loadModules(moduleNames);
   for (const auto& item : moduleItems_->background) item.moduleObj->start(self);
@@ -284,6 +292,7 @@ std::shared_ptr<ModuleManager> RejectedAppTerminationContext::manager() const {
 }
 
 void RejectedAppTerminationContext::resume() {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<ModuleManager> manager;
   {
     std::lock_guard lock(mutex_);

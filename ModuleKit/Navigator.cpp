@@ -1,4 +1,5 @@
 #include "ModuleKit/Navigator.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <typeinfo>
 
@@ -36,6 +37,7 @@ std::optional<std::string> Navigator::activeRoute() const {
 }
 
 bool Navigator::canDestroy() {
+  dispatch::preconditionOnMainThread();
   if (forceToDestroy()) return true;
   const auto& w = requireWindow();
   return w->canHide() || w->isMiniaturized();
@@ -80,6 +82,7 @@ const std::shared_ptr<ViewControllerBase>& Navigator::requireActiveViewControlle
 }
 
 void Navigator::setActiveRoute(std::string route) {
+  dispatch::preconditionOnMainThread();
   auto oldRoute = activeRoute_.value_or(std::string());
   activeRoute_ = route;
   foundation::UserInfo userInfo{
@@ -98,6 +101,7 @@ void Navigator::positionWindowOnScreenWhenFirstAppeared() {
 }
 
 void Navigator::navigate(const NavigationContext& context, bool mergeContext) {
+  dispatch::preconditionOnMainThread();
   const auto& active = requireActiveViewController("apply a request");
   if (auto titleBar = titleBarController()) {
     titleBar->setRoutingContextData(
@@ -117,6 +121,7 @@ void Navigator::navigate(const NavigationContext& context, bool mergeContext) {
 
 void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewController,
                            const NavigationContext& context) {
+  dispatch::preconditionOnMainThread();
   if (!viewController) foundation::fatalError("Navigator " + navigatorID_ + " was given no screen to show");
   auto self = sharedNavigator();
   requireWindow();
@@ -245,6 +250,7 @@ bool Navigator::windowShouldClose(const std::shared_ptr<appkit::Window>& sender)
 }
 
 void Navigator::windowWillClose(const foundation::Notification&) {
+  dispatch::preconditionOnMainThread();
   // The router lets go of the navigator while it is told; the navigator lives until it has finished here.
   auto self = sharedNavigator();
   if (auto delegate = navigatorDelegate()) delegate->navigatorWillClose(self);

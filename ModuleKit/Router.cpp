@@ -1,4 +1,5 @@
 #include "ModuleKit/Router.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <algorithm>
 #include <any>
@@ -118,6 +119,7 @@ std::optional<UIModuleItem> Router::cachedModule(const std::string& route) const
 }
 
 void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
+  dispatch::preconditionOnMainThread();
   auto& context = request->state->context;
   if (const auto& backInNavigatorID = request->state->backInNavigatorID) {
     // Made from the history as it is now, after every request that ran before this one. A navigator that
@@ -341,6 +343,7 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
 }
 
 bool Router::canGoBack(const std::string& forNavigatorID) const {
+  dispatch::preconditionOnMainThread();
   const auto& stacks = historyManager_->historyStackPerNavigatorID();
   auto it = stacks.find(forNavigatorID);
   return it != stacks.end() && it->second.size() >= 2;
@@ -348,6 +351,7 @@ bool Router::canGoBack(const std::string& forNavigatorID) const {
 
 void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,
                           NavigationCompletionHandler completionHandler) {
+  dispatch::preconditionOnMainThread();
   auto open = navigatorPerID_.find(forNavigatorID);
   if (open == navigatorPerID_.end()) {
     foundation::fatalError("Back navigation was asked of the navigator " + forNavigatorID + ", which is not open");
@@ -360,11 +364,13 @@ void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary n
 }
 
 std::shared_ptr<Navigator> Router::navigator(const std::string& forNavigatorID) const {
+  dispatch::preconditionOnMainThread();
   auto open = navigatorPerID_.find(forNavigatorID);
   return open == navigatorPerID_.end() ? nullptr : open->second.navigator;
 }
 
 void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
+  dispatch::preconditionOnMainThread();
   if (!navigator) return;
   if (navigator->routeUsage() == RouteUsageType::oneShot) {
     auto it = std::find(oneShotNavigators_.begin(), oneShotNavigators_.end(), navigator);
@@ -384,6 +390,7 @@ void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
 }
 
 void Router::closeWindowsForAgentMode() {
+  dispatch::preconditionOnMainThread();
   auto shouldClose = [](const std::shared_ptr<Navigator>& navigator) {
     if (navigator->forceToDestroy()) return true;
     if (navigator->navigatorID() == NavigatorID::MainNavigatorID) return true;
