@@ -43,7 +43,7 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // A router over the user-interface modules in load order (the application's own module last), with no
   // navigators, no history and no pending navigation. Its history keeps as many screens alive as the
   // current module manager's configuration says. The registry owns the router and is kept weakly.
-  static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
+  [[nodiscard]] static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
                                         const std::shared_ptr<SharedServicesProtocol>& sharedServices);
 
   Router(const Router&) = delete;

@@ -455,20 +455,20 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
 
   // Registers `handler`; with a queue, calls are submitted to it, without one they happen on the
   // notifying thread. Dropping the returned registration does not end it: dispose it.
-  virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
+  [[nodiscard]] virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
                                                   std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
                                                   Handler /*handler*/) {
     misuse();
   }
   // The same without a queue: calls happen on the notifying thread.
-  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options, Handler handler) {
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options, Handler handler) {
     return addObserver(options, nullptr, std::move(handler));
   }
 
   // Registers a method-like callback of `target`, which the registration holds only weakly: once the
   // target is gone its calls are skipped. `context` is handed back unchanged to every call.
   template <class Target>
-  std::shared_ptr<Disposable> addObserver(
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(
       ObserverRegistrationOptions options, const std::shared_ptr<Target>& target, std::any context,
       std::shared_ptr<dispatch::DispatchQueue> onQueue,
       std::type_identity_t<std::function<void(Target& target, const T& newValue, const T& oldValue,
@@ -607,7 +607,7 @@ class Observable : public RxObservable<T> {
     }
   };
 
-  static std::shared_ptr<Observable> create(T value, bool threadSafe) {
+  [[nodiscard]] static std::shared_ptr<Observable> create(T value, bool threadSafe) {
     return std::shared_ptr<Observable>(new Observable(std::move(value), threadSafe));
   }
 
@@ -619,7 +619,7 @@ class Observable : public RxObservable<T> {
   }
 
   using RxObservable<T>::addObserver;
-  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
                                           std::shared_ptr<dispatch::DispatchQueue> onQueue,
                                           Handler handler) override {
     if (!handler) foundation::fatalError("addObserver: the handler must not be empty");

@@ -636,7 +636,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Each run calls `asyncBlock(completion)` synchronously on the running thread; the promise settles when
   // the block calls the completion.
   template <class AsyncBlock>
-  static std::shared_ptr<Promise> async(AsyncBlock&& asyncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> async(AsyncBlock&& asyncBlock) {
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
     return make(AsyncAdapter<std::decay_t<AsyncBlock>>{std::forward<AsyncBlock>(asyncBlock)});
@@ -645,7 +645,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Each run submits to `onQueue` a block that calls `asyncBlock(completion)`: the block always runs later,
   // on the queue, even when the run starts on that queue. Throws `std::invalid_argument` for a null queue.
   template <class AsyncBlock>
-  static std::shared_ptr<Promise> onQueue(Queue onQueue, AsyncBlock&& asyncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> onQueue(Queue onQueue, AsyncBlock&& asyncBlock) {
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
     if (!onQueue) throw std::invalid_argument("Promise::onQueue needs a queue");
@@ -656,7 +656,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Each run calls `syncBlock()` on the running thread: its return value (nothing, for the empty value)
   // fulfils the promise, a thrown `Failure` fails it.
   template <class SyncBlock>
-  static std::shared_ptr<Promise> sync(SyncBlock&& syncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> sync(SyncBlock&& syncBlock) {
     using Returned = std::remove_cvref_t<std::invoke_result_t<std::decay_t<SyncBlock>&>>;
     static_assert(std::is_same_v<detail::Lifted<Returned>, Value>, "the block returns the promise's value");
     return make([block = std::forward<SyncBlock>(syncBlock)](const Promise&, const Owner&,
@@ -666,17 +666,17 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   }
 
   // A promise fulfilled with (a copy of) `value` on every run, synchronously.
-  static std::shared_ptr<Promise> value(Value value) {
+  [[nodiscard]] static std::shared_ptr<Promise> value(Value value) {
     return make([value = std::move(value)](const Promise&, const Owner&, Completion&& completion) {
       completion(ResultType::success(value));
     });
   }
-  static std::shared_ptr<Promise> value() requires std::is_same_v<Value, foundation::Unit> {
+  [[nodiscard]] static std::shared_ptr<Promise> value() requires std::is_same_v<Value, foundation::Unit> {
     return value(foundation::Unit{});
   }
 
   // A promise failed with `error` on every run, synchronously.
-  static std::shared_ptr<Promise> error(Failure error) {
+  [[nodiscard]] static std::shared_ptr<Promise> error(Failure error) {
     return make([error = std::move(error)](const Promise&, const Owner&, Completion&& completion) {
       completion(ResultType::failure(error));
     });
@@ -687,21 +687,21 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // On success calls `f(value)` and continues with the promise it returns (same failure type); a failure
   // passes on at once, on the thread where it arrived, without calling `f`.
   template <class Fn>
-  auto then(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto then(Queue onQueue, Fn&& f) const {
     using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, Value>>::Base;
     static_assert(std::is_same_v<typename Next::FailureType, Failure>,
                   "then's callback returns a promise with the same failure type");
     return link<detail::ThenStep, typename Next::ValueType, Failure>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto then(Fn&& f) const {
+  [[nodiscard]] auto then(Fn&& f) const {
     return then(nullptr, std::forward<Fn>(f));
   }
 
   // On failure calls `f(error)` and continues with the promise it returns (same value type); a success
   // passes on at once.
   template <class Fn>
-  auto otherwise(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto otherwise(Queue onQueue, Fn&& f) const {
     using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, Failure>>::Base;
     static_assert(std::is_same_v<typename Next::ValueType, Value>,
                   "otherwise's callback returns a promise with the same value type");
@@ -709,20 +709,20 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
                                                                           std::forward<Fn>(f));
   }
   template <class Fn>
-  auto otherwise(Fn&& f) const {
+  [[nodiscard]] auto otherwise(Fn&& f) const {
     return otherwise(nullptr, std::forward<Fn>(f));
   }
 
   // Calls `f(result)` with either outcome and continues with the promise it returns.
   template <class Fn>
-  auto anyway(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto anyway(Queue onQueue, Fn&& f) const {
     using Next =
         typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, ResultType>>::Base;
     return link<detail::AnywayStep, typename Next::ValueType, typename Next::FailureType>(
         std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto anyway(Fn&& f) const {
+  [[nodiscard]] auto anyway(Fn&& f) const {
     return anyway(nullptr, std::forward<Fn>(f));
   }
 
@@ -730,39 +730,39 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // promise makes that promise the value, unrun); a `Failure` thrown by `f` fails the new promise. A
   // failure passes on at once.
   template <class Fn>
-  auto thenMap(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto thenMap(Queue onQueue, Fn&& f) const {
     using Mapped = detail::Lifted<detail::InvokeWithResult<std::decay_t<Fn>, Value>>;
     return link<detail::ThenMapStep, Mapped, Failure>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto thenMap(Fn&& f) const {
+  [[nodiscard]] auto thenMap(Fn&& f) const {
     return thenMap(nullptr, std::forward<Fn>(f));
   }
 
   // On failure replaces the error with the one `f(error)` returns; a success passes on at once.
   template <class Fn>
-  auto otherwiseMapError(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto otherwiseMapError(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, Failure>;
     static_assert(std::is_base_of_v<foundation::Error, Mapped>,
                   "otherwiseMapError's callback returns an error");
     return link<detail::OtherwiseMapErrorStep, Value, Mapped>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto otherwiseMapError(Fn&& f) const {
+  [[nodiscard]] auto otherwiseMapError(Fn&& f) const {
     return otherwiseMapError(nullptr, std::forward<Fn>(f));
   }
 
   // Replaces either outcome with the `Result` that `f(result)` returns. With a queue, every run goes
   // through it, also when this promise settled synchronously.
   template <class Fn>
-  auto anywayMap(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto anywayMap(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, ResultType>;
     static_assert(toolkit::detail::IsResult<Mapped>::value, "anywayMap's callback returns a Result");
     return link<detail::AnywayMapStep, typename Mapped::ValueType, typename Mapped::FailureType>(
         std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto anywayMap(Fn&& f) const {
+  [[nodiscard]] auto anywayMap(Fn&& f) const {
     return anywayMap(nullptr, std::forward<Fn>(f));
   }
 
@@ -774,7 +774,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   //   and discards the value. A success passes on wrapped as present.
   // A success passes on at once without calling `when`.
   template <class Fn>
-  auto recover(Queue onQueue, Fn&& when) const {
+  [[nodiscard]] auto recover(Queue onQueue, Fn&& when) const {
     using Returned = detail::InvokeWithResult<std::decay_t<Fn>, const Failure&>;
     if constexpr (detail::IsPair<Returned>::value) {
       static_assert(std::is_same_v<Returned, std::pair<bool, std::optional<Value>>>,
@@ -788,7 +788,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     }
   }
   template <class Fn>
-  auto recover(Fn&& when) const {
+  [[nodiscard]] auto recover(Fn&& when) const {
     return recover(nullptr, std::forward<Fn>(when));
   }
 
@@ -840,34 +840,34 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // never cuts an attempt short, and the attempt that is running or waiting out its delay when it passes
   // is delivered whatever `when` answers.
   template <class When>
-  static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
+  [[nodiscard]] static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
                                         std::optional<double> timeout,
                                         std::shared_ptr<TimeSource> timeSource = TimeSource::system());
 
   // Runs every promise at once, in list order on the running thread, and succeeds with all their outcomes
   // in the order they completed (not in list order) once the last one has completed. It never fails; an
   // empty list succeeds with an empty list at once; a promise that never completes keeps it pending.
-  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withParallel(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withParallel(
       const std::vector<std::shared_ptr<Promise>>& parallel);
 
   // Runs the promises one after another, each once the previous one has delivered, and succeeds with all
   // their outcomes in list order. It never fails.
-  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withSequence(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withSequence(
       const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Runs the promises one after another and succeeds with their values in list order; the first failure
   // fails it at once, and the promises after that one are not run.
-  static std::shared_ptr<Promise<std::vector<Value>, Failure>> chain(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<Value>, Failure>> chain(
       const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Tries the promises one after another until one succeeds, and succeeds with its value; the promises
   // after it are not run. When all fail it fails with the last failure; an empty list fails with
   // `initialError`.
-  static std::shared_ptr<Promise> chainFail(Failure initialError,
+  [[nodiscard]] static std::shared_ptr<Promise> chainFail(Failure initialError,
                                             const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Each run succeeds `seconds` after it starts, on the global queue. It never fails.
-  static std::shared_ptr<Promise> delay(double seconds,
+  [[nodiscard]] static std::shared_ptr<Promise> delay(double seconds,
                                         std::shared_ptr<TimeSource> timeSource = TimeSource::system())
     requires std::is_same_v<Value, foundation::Unit>;
 

@@ -78,7 +78,7 @@ class LoggerFactory : public foundation::Object {
   // The factory of the process.
   static const std::shared_ptr<LoggerFactory>& sharedInstance();
   // A factory of its own, not shared (tests).
-  static std::shared_ptr<LoggerFactory> create();
+  [[nodiscard]] static std::shared_ptr<LoggerFactory> create();
 
   // The product name written in every line, when set.
   static std::optional<std::string> applicationName();
