@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Dispatch/Detail/SpinLock.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Object.h"
@@ -104,28 +105,8 @@ inline constexpr ObserverRegistrationOptions ObserverRegistrationOptions::invoke
 namespace detail {
 
 // The lock of a thread-safe observable: critical sections are a value swap and a pointer copy, so a
-// spinning lock that falls back to yielding is cheaper than a kernel mutex. Usable from any thread.
-class SpinLock {
- public:
-  void lock() noexcept {
-    while (locked_.exchange(true, std::memory_order_acquire)) {
-      int spins = 0;
-      while (locked_.load(std::memory_order_relaxed)) {
-        if (++spins < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-          __builtin_ia32_pause();
-#endif
-        } else {
-          std::this_thread::yield();
-        }
-      }
-    }
-  }
-  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> locked_{false};
-};
+// spinning lock is cheaper than a kernel mutex. Usable from any thread.
+using SpinLock = dispatch::detail::SpinLock;
 
 // Holds the lock for a scope when there is one; an observable without a lock passes null.
 class OptionalLockGuard {

@@ -12,7 +12,7 @@
 
 namespace toolkit::detail {
 
-constinit thread_local ThreadState tlsThreadState{0, nullptr, 0, nullptr, {}, {}, false};
+constinit thread_local ThreadState tlsThreadState{0, nullptr, 0, nullptr, {}, false, false};
 
 namespace {
 
@@ -21,12 +21,9 @@ struct PoolCleanup {
   ~PoolCleanup() {
     ThreadState& state = tlsThreadState;
     for (std::size_t index = 0; index < kPoolClasses; ++index) {
-      while (PoolBlock* block = state.pool[index]) {
-        state.pool[index] = block->next;
-        ::operator delete(block, (index + 1) * kPoolGranule);
-      }
-      state.pooled[index] = kPoolMaxCached;  // blocks freed from now on go straight back
+      while (PoolBlock* block = state.pool[index].pop()) ::operator delete(block, (index + 1) * kPoolGranule);
     }
+    state.poolEnded = true;  // blocks freed from now on go straight back
   }
 };
 

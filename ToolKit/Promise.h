@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Dispatch/Detail/FreeList.h"
+#include "Platform/Dispatch/Detail/InlineFunction.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Object.h"
@@ -43,102 +45,9 @@ class PromiseCompletion;
 
 namespace detail {
 
-// ----- Move-only callable with inline storage: no allocation for callables of up to `Capacity` bytes.
-// Not synchronised: one thread uses an instance at a time.
-
+// Move-only callable with inline storage: no allocation for callables of up to `Capacity` bytes.
 template <class Signature, std::size_t Capacity = 64>
-class InlineFunction;
-
-template <class R, class... Args, std::size_t Capacity>
-class InlineFunction<R(Args...), Capacity> {
- public:
-  InlineFunction() noexcept = default;
-
-  template <class F, class D = std::decay_t<F>>
-  requires(!std::is_same_v<D, InlineFunction> && std::is_invocable_r_v<R, D&, Args...>)
-      InlineFunction(F&& f) {  // NOLINT(google-explicit-constructor): callables convert like std::function
-    if constexpr (kInline<D>) {
-      ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
-      ops_ = &kInlineOps<D>;
-    } else {
-      ::new (static_cast<void*>(storage_)) D*(new D(std::forward<F>(f)));
-      ops_ = &kHeapOps<D>;
-    }
-  }
-
-  InlineFunction(InlineFunction&& other) noexcept : ops_(other.ops_) {
-    if (ops_ != nullptr) {
-      ops_->relocate(other.storage_, storage_);
-      other.ops_ = nullptr;
-    }
-  }
-  InlineFunction& operator=(InlineFunction&& other) noexcept {
-    if (this != &other) {
-      reset();
-      if (other.ops_ != nullptr) {
-        other.ops_->relocate(other.storage_, storage_);
-        ops_ = other.ops_;
-        other.ops_ = nullptr;
-      }
-    }
-    return *this;
-  }
-  InlineFunction(const InlineFunction&) = delete;
-  InlineFunction& operator=(const InlineFunction&) = delete;
-  ~InlineFunction() { reset(); }
-
-  explicit operator bool() const noexcept { return ops_ != nullptr; }
-  R operator()(Args... args) { return ops_->invoke(storage_, std::forward<Args>(args)...); }
-
- private:
-  struct Ops {
-    R (*invoke)(void*, Args&&...);
-    void (*relocate)(void* from, void* to) noexcept;
-    void (*destroy)(void*) noexcept;
-  };
-
-  template <class D>
-  static constexpr bool kInline =
-      sizeof(D) <= Capacity &&
-      alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
-
-  template <class D>
-  static D& inlineTarget(void* storage) noexcept {
-    return *std::launder(static_cast<D*>(storage));
-  }
-  template <class D>
-  static D*& heapTarget(void* storage) noexcept {
-    return *std::launder(static_cast<D**>(storage));
-  }
-
-  template <class D>
-  static constexpr Ops kInlineOps{[](void* storage, Args&&... args) -> R {
-                                    return std::invoke(inlineTarget<D>(storage), std::forward<Args>(args)...);
-                                  },
-                                  [](void* from, void* to) noexcept {
-                                    D& source = inlineTarget<D>(from);
-                                    ::new (to) D(std::move(source));
-                                    source.~D();
-                                  },
-                                  [](void* storage) noexcept { inlineTarget<D>(storage).~D(); }};
-
-  template <class D>
-  static constexpr Ops kHeapOps{[](void* storage, Args&&... args) -> R {
-                                  return std::invoke(*heapTarget<D>(storage), std::forward<Args>(args)...);
-                                },
-                                [](void* from, void* to) noexcept { ::new (to) D*(heapTarget<D>(from)); },
-                                [](void* storage) noexcept { delete heapTarget<D>(storage); }};
-
-  void reset() noexcept {
-    if (ops_ != nullptr) {
-      ops_->destroy(storage_);
-      ops_ = nullptr;
-    }
-  }
-
-  const Ops* ops_ = nullptr;
-  alignas(std::max_align_t) unsigned char storage_[Capacity];
-};
+using InlineFunction = dispatch::detail::InlineFunction<Signature, Capacity>;
 
 // ----- Per-thread state: the loop that keeps long synchronous chains off the stack, and the list that
 // keeps the destruction of long chains off it.
@@ -163,15 +72,20 @@ inline constexpr std::uint32_t kPoolMaxCached = 64;
 struct PoolBlock {
   PoolBlock* next;
 };
+struct PoolBlockLink {
+  static PoolBlock* next(PoolBlock* block) noexcept { return block->next; }
+  static void setNext(PoolBlock* block, PoolBlock* next) noexcept { block->next = next; }
+};
+using PoolFreeList = dispatch::detail::FreeList<PoolBlock, PoolBlockLink>;
 
 struct ThreadState {
   int depth;                 // synchronous steps nested on the stack
   SyncScope* scope;          // the innermost open loop, or null
   int destroyDepth;          // destructions nested on the stack
   ReleaseList* releaseList;  // the outermost destruction's list, or null
-  PoolBlock* pool[kPoolClasses];
-  std::uint32_t pooled[kPoolClasses];
+  PoolFreeList pool[kPoolClasses];
   bool poolCleanupRegistered;
+  bool poolEnded;  // the thread is ending: freed blocks go straight back
 };
 
 // The calling thread's state (constant-initialised: reading it needs no guard).
@@ -189,12 +103,7 @@ inline constexpr bool kPoolEnabled = true;
 inline void* poolAllocate(std::size_t size) {
   const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
   if (kPoolEnabled && index < kPoolClasses) {
-    ThreadState& state = tlsThreadState;
-    if (PoolBlock* block = state.pool[index]) {
-      state.pool[index] = block->next;
-      --state.pooled[index];
-      return block;
-    }
+    if (PoolBlock* block = tlsThreadState.pool[index].pop()) return block;
     return ::operator new((index + 1) * kPoolGranule);
   }
   return ::operator new(size);
@@ -204,12 +113,9 @@ inline void poolDeallocate(void* pointer, std::size_t size) noexcept {
   const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
   if (kPoolEnabled && index < kPoolClasses) {
     ThreadState& state = tlsThreadState;
-    if (state.pooled[index] < kPoolMaxCached) {
+    if (state.pool[index].size() < kPoolMaxCached && !state.poolEnded) {
       if (!state.poolCleanupRegistered) registerPoolCleanup();
-      auto* block = static_cast<PoolBlock*>(pointer);
-      block->next = state.pool[index];
-      state.pool[index] = block;
-      ++state.pooled[index];
+      state.pool[index].push(static_cast<PoolBlock*>(pointer));
       return;
     }
     ::operator delete(pointer, (index + 1) * kPoolGranule);

@@ -13,12 +13,6 @@
 namespace dispatch {
 namespace detail {
 
-void fatal(const std::string& message) {
-  std::fprintf(stderr, "Fatal error: %s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
 namespace {
 
 // Runs a block submitted with `async`: an exception must not escape a queue's thread.
@@ -55,8 +49,8 @@ struct MainState {
 // Nodes kept per thread: enough for bursts, small enough not to hoard memory. A thread that frees more
 // than it submits (a queue drained on another thread than the one feeding it) passes batches of nodes
 // through a shared depot to threads that submit more than they free.
-constexpr int kCachedNodes = 256;
-constexpr int kBatchNodes = 128;
+constexpr std::uint32_t kCachedNodes = 256;
+constexpr std::uint32_t kBatchNodes = 128;
 constexpr int kDepotBatches = 64;
 
 // Trivially destructible, so that reaching it costs no more than a thread-pointer offset; the
@@ -97,20 +91,18 @@ void deleteChain(Node* node) noexcept {
 
 Node* NodeCache::allocate() {
   NodeCache& cache = nodeCache;
-  Node* node = cache.free_;
-  if (node == nullptr) {
+  if (cache.free_.empty()) {
     if (cache.ended_) return new Node;
     registerCleanup(cache.registered_);
+    Node* batch = nullptr;
     NodeDepot& depot = NodeDepot::shared();
     depot.lock.lock();
-    if (depot.count > 0) node = depot.batches[--depot.count];
+    if (depot.count > 0) batch = depot.batches[--depot.count];
     depot.lock.unlock();
-    if (node == nullptr) return new Node;
-    cache.count_ = kBatchNodes;
+    if (batch == nullptr) return new Node;
+    cache.free_.adopt(batch, kBatchNodes);
   }
-  cache.free_ = node->next.load(std::memory_order_relaxed);
-  --cache.count_;
-  return node;
+  return cache.free_.pop();
 }
 
 void NodeCache::recycle(Node* node) noexcept {
@@ -120,15 +112,10 @@ void NodeCache::recycle(Node* node) noexcept {
     return;
   }
   registerCleanup(cache.registered_);
-  node->next.store(cache.free_, std::memory_order_relaxed);
-  cache.free_ = node;
-  if (++cache.count_ < kCachedNodes + kBatchNodes) return;
+  cache.free_.push(node);
+  if (cache.free_.size() < kCachedNodes + kBatchNodes) return;
   // Pass the older part of the list on as one batch.
-  Node* last = cache.free_;
-  for (int index = 1; index < kCachedNodes; ++index) last = last->next.load(std::memory_order_relaxed);
-  Node* batch = last->next.load(std::memory_order_relaxed);
-  last->next.store(nullptr, std::memory_order_relaxed);
-  cache.count_ = kCachedNodes;
+  Node* batch = cache.free_.splitAfter(kCachedNodes);
   NodeDepot& depot = NodeDepot::shared();
   depot.lock.lock();
   bool kept = depot.count < kDepotBatches;
@@ -139,9 +126,7 @@ void NodeCache::recycle(Node* node) noexcept {
 
 void NodeCache::clear() noexcept {
   NodeCache& cache = nodeCache;
-  deleteChain(cache.free_);
-  cache.free_ = nullptr;
-  cache.count_ = 0;
+  deleteChain(cache.free_.takeAll());
   cache.ended_ = true;  // blocks submitted later in this thread's exit free their nodes at once
 }
 
@@ -430,13 +415,7 @@ Node* QueueImpl::advance(Node* node) {
       return nullptr;
     }
     // A submitter has swapped the tail but not yet linked its node.
-    for (int spins = 0; (next = node->next.load(std::memory_order_acquire)) == nullptr; ++spins) {
-      if (spins < 64) {
-        cpuRelax();
-      } else {
-        std::this_thread::yield();
-      }
-    }
+    spinUntil([&] { return (next = node->next.load(std::memory_order_acquire)) != nullptr; });
   }
   if (node->recycled) NodeCache::recycle(node);
   return next;
@@ -463,25 +442,15 @@ std::shared_ptr<DispatchQueue> QueueImpl::revive(DispatchQueue& queue) {
   QueueImpl& impl = of(queue);
   if (impl.concurrent_) {
     // A block of the queue runs, so the queue cannot end meanwhile; wait for the mark as above.
-    for (int spins = 0;; ++spins) {
-      {
-        std::lock_guard<std::mutex> lock(impl.concurrent_->mutex);
-        if (impl.concurrent_->orphaned) {
-          impl.concurrent_->orphaned = false;
-          break;
-        }
-      }
-      std::this_thread::yield();
-    }
+    spinUntil([&] {
+      std::lock_guard<std::mutex> lock(impl.concurrent_->mutex);
+      if (!impl.concurrent_->orphaned) return false;
+      impl.concurrent_->orphaned = false;
+      return true;
+    });
     return std::shared_ptr<DispatchQueue>(&queue, [](DispatchQueue* revived) { of(*revived).lastReferenceDropped(); });
   }
-  for (int spins = 0; (impl.tail_.load(std::memory_order_acquire) & kOrphaned) == 0; ++spins) {
-    if (spins < 64) {
-      cpuRelax();
-    } else {
-      std::this_thread::yield();
-    }
-  }
+  spinUntil([&] { return (impl.tail_.load(std::memory_order_acquire) & kOrphaned) != 0; });
   impl.tail_.fetch_and(~kOrphaned, std::memory_order_acq_rel);
   return std::shared_ptr<DispatchQueue>(&queue, [](DispatchQueue* revived) { of(*revived).lastReferenceDropped(); });
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Platform/Dispatch/Detail/Runtime.h"
+#include "Platform/Dispatch/Detail/Fatal.h"
 
 namespace dispatch::detail {
 
