@@ -137,6 +137,27 @@ class NodeCache {
   bool ended_ = false;
 };
 
+// Runs a block submitted with `async`: an exception that leaves it stops the process.
+void runGuarded(Block& block, const DispatchQueue& queue) noexcept;
+
+// The main queue's blocks, drained by the main loop.
+struct MainState {
+  std::mutex mutex;
+  std::condition_variable condition;
+  Ring<Item> items;
+  bool stopRequested = false;
+
+  static MainState& shared() {
+    static MainState* state = new MainState;  // never destroyed, like the main queue
+    return *state;
+  }
+  void push(Item&& item) {
+    std::lock_guard<std::mutex> lock(mutex);
+    items.push(std::move(item));
+    condition.notify_one();
+  }
+};
+
 // The state of a concurrent queue of our own: the blocks not yet handed to the pool, in submission
 // order, and what runs now.
 struct ConcurrentState {
