@@ -161,29 +161,32 @@ void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
   }
 
   const NavigationContext verified = context;
-  if (auto cached = cachedModule(request->arrivedRoute)) {
-    auto status = verify(*cached, verified, false);
-    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
-      dispatchVerifiedNavigation(*cached, available->context, verified.direction, request);
-    } else if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
-      followRedirect(redirect->context, request);
-    } else {
-      reportUnavailable(request->arrivedRoute, request);
-    }
+  verifyWithModules(request->arrivedRoute, verified, false, request,
+                    [&](const UIModuleItem& module, NavigationStatus& status) {
+                      if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
+                        dispatchVerifiedNavigation(module, available->context, verified.direction, request);
+                        return true;
+                      }
+                      if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
+                        followRedirect(redirect->context, request);
+                        return true;
+                      }
+                      return false;
+                    });
+}
+
+void Router::verifyWithModules(const std::string& route, const NavigationContext& context, bool isRedirect,
+                               const std::shared_ptr<Request>& request, const VerdictHandler& handle) {
+  if (auto cached = cachedModule(route)) {
+    auto status = verify(*cached, context, isRedirect);
+    if (!handle(*cached, status)) reportUnavailable(route, request);
     return;
   }
   for (const auto& module : moduleItems_) {
-    auto status = verify(module, verified, false);
-    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
-      dispatchVerifiedNavigation(module, available->context, verified.direction, request);
-      return;
-    }
-    if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
-      followRedirect(redirect->context, request);
-      return;
-    }
+    auto status = verify(module, context, isRedirect);
+    if (handle(module, status)) return;
   }
-  reportUnavailable(request->arrivedRoute, request);
+  reportUnavailable(route, request);
 }
 
 void Router::followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request) {
@@ -191,7 +194,7 @@ void Router::followRedirect(NavigationContext redirectContext, const std::shared
   if (redirect.route == request->arrivedRoute) {
     foundation::fatalError("A route verifier redirected the route " + redirect.route + " to itself");
   }
-  auto answer = [&](const UIModuleItem& module, const NavigationStatus& status) {
+  verifyWithModules(redirect.route, redirect, true, request, [&](const UIModuleItem& module, NavigationStatus& status) {
     if (const auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
       dispatchVerifiedNavigation(module, available->context, redirect.direction, request);
       return true;
@@ -201,15 +204,7 @@ void Router::followRedirect(NavigationContext redirectContext, const std::shared
                              ": a request is redirected once at most");
     }
     return false;
-  };
-  if (auto cached = cachedModule(redirect.route)) {
-    if (!answer(*cached, verify(*cached, redirect, true))) reportUnavailable(redirect.route, request);
-    return;
-  }
-  for (const auto& module : moduleItems_) {
-    if (answer(module, verify(module, redirect, true))) return;
-  }
-  reportUnavailable(redirect.route, request);
+  });
 }
 
 void Router::reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request) {
@@ -303,14 +298,9 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
     return;
   }
 
-  const int newDepth = module->depth(route);
-  auto transition = NavigatorTransitionTypes::replace;
   const auto active = navigator->activeViewController();
-  if (active) {
-    const int activeDepth = active->context().depth();
-    if (newDepth > activeDepth) transition = NavigatorTransitionTypes::forward;
-    if (newDepth < activeDepth) transition = NavigatorTransitionTypes::backward;
-  }
+  const auto transition =
+      transitionType(active ? std::optional<int>(active->context().depth()) : std::nullopt, module->depth(route));
   request->resumeContext->setReason(RejectedNavigationContextReasons::navigation{route, transition});
   if (active && !active->canResignScreenOwnership(request->resumeContext)) {
     request->complete(RoutingRejectionReason::viewControllerBusy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,14 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
               std::optional<std::string> backInNavigatorID);
   void processNavigationRequest(const std::shared_ptr<Request>& request);
   void followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request);
+  // Takes a module's verdict on a request; answers whether it took the request (else the next module is
+  // asked).
+  using VerdictHandler = std::function<bool(const UIModuleItem& module, NavigationStatus& status)>;
+  // Has the module that showed `route` last verify `context`, or else each module in load order until
+  // one's verdict is taken; a cached module's verdict that is not taken, or no verdict taken at all,
+  // reports the route unavailable.
+  void verifyWithModules(const std::string& route, const NavigationContext& context, bool isRedirect,
+                         const std::shared_ptr<Request>& request, const VerdictHandler& handle);
   void dispatchVerifiedNavigation(const UIModuleItem& module, const NavigationContext& context,
                                   RouteDirection direction, const std::shared_ptr<Request>& request);
   std::shared_ptr<Navigator> createNavigator(const std::string& forID);
