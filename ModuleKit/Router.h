@@ -91,13 +91,17 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // miniaturized, and the main window. A visible window that cannot hide stays open.
   virtual void closeWindowsForAgentMode();
 
+  // What tests fill by hand to hold navigators the router did not open. Main thread.
+  struct NavigatorListsForTesting {
+    std::vector<std::shared_ptr<Navigator>>& oneShotNavigators;
+    std::map<std::string, NavigatorInfo>& navigatorPerID;
+    std::map<std::string, RouterItem>& routersCache;
+  };
+  NavigatorListsForTesting navigatorListsForTesting() { return {oneShotNavigators_, navigatorPerID_, routersCache_}; }
+
  protected:
   Router(std::vector<UIModuleItem> moduleItems,
          const std::shared_ptr<SharedServicesProtocol>& sharedServices);
-
-  std::vector<std::shared_ptr<Navigator>> oneShotNavigators_;
-  std::map<std::string, NavigatorInfo> navigatorPerID_;
-  std::map<std::string, RouterItem> routersCache_;
 
  private:
   struct Request;
@@ -125,6 +129,9 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   void reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request);
   std::optional<UIModuleItem> cachedModule(const std::string& route) const;
 
+  std::vector<std::shared_ptr<Navigator>> oneShotNavigators_;
+  std::map<std::string, NavigatorInfo> navigatorPerID_;
+  std::map<std::string, RouterItem> routersCache_;
   std::vector<UIModuleItem> moduleItems_;
   std::weak_ptr<SharedServicesProtocol> sharedServices_;
   std::shared_ptr<HistoryManager> historyManager_;
