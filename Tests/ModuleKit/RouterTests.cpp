@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModuleKit/AnalyticsReporting.h"
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/AnimationDriver.h"
 #include "Tests/ModuleKit/Fixtures/HostFixture.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/Number.h"
@@ -502,6 +504,18 @@ TEST_F(RouterDeathTest, ProgrammingErrorsOfVerifiersAndCallersStopTheProcess) {
         },
         c.message);
   }
+}
+
+// The thread rule of the module host, checked in debug and sanitizer builds.
+TEST_F(RouterDeathTest, AnEntryPointOffTheMainThreadStopsTheProcessNamingTheCall) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  EXPECT_DEATH(
+      {
+        start();
+        std::thread other([] { (void)router()->canGoBack(kMain); });
+        other.join();
+      },
+      "Router::canGoBack.* must be called on the main thread");
 }
 
 TEST_F(RouterDeathTest, AHistoryThatKeepsNoScreenAliveStopsTheProcess) {
