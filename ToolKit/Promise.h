@@ -25,6 +25,7 @@
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Values.h"
 #include "ToolKit/Detail/PromiseRuntime.h"
@@ -122,12 +123,12 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   }
 
   // Each run submits to `onQueue` a block that calls `asyncBlock(completion)`: the block always runs later,
-  // on the queue, even when the run starts on that queue. Throws `std::invalid_argument` for a null queue.
+  // on the queue, even when the run starts on that queue. A null queue stops the process.
   template <class AsyncBlock>
   [[nodiscard]] static std::shared_ptr<Promise> onQueue(Queue onQueue, AsyncBlock&& asyncBlock) {
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
-    if (!onQueue) throw std::invalid_argument("Promise::onQueue needs a queue");
+    if (!onQueue) foundation::fatalError("Promise::onQueue needs a queue");
     return make(
         OnQueueAdapter<std::decay_t<AsyncBlock>>{std::move(onQueue), std::forward<AsyncBlock>(asyncBlock)});
   }
@@ -307,7 +308,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
 
   // ----- Composition: promises made of several runs or several promises. Each run of the promise they
   // return starts from scratch; the promises given are run without a queue, so their outcomes arrive on
-  // the thread that completes them. Null promises throw `std::invalid_argument`.
+  // the thread that completes them. A null promise stops the process.
 
   // Runs `promise` until `when(result)` answers false, and delivers the last attempt's outcome. `when`
   // takes the attempt's `const Result&` and answers either a `bool` or a promise of a `bool` (then a
