@@ -21,10 +21,10 @@ void NotificationPost(benchmark::State& state) {
   auto center = foundation::NotificationCenter::create();
   long calls = 0;
   for (int i = 0; i < state.range(1); ++i) {
-    center->addObserver(otherName(i), nullptr, nullptr, [&calls](const foundation::Notification&) { ++calls; });
+    (void)center->addObserver(otherName(i), nullptr, nullptr, [&calls](const foundation::Notification&) { ++calls; });
   }
   for (int i = 0; i < state.range(0); ++i) {
-    center->addObserver(kPosted, nullptr, nullptr, [&calls](const foundation::Notification&) {
+    (void)center->addObserver(kPosted, nullptr, nullptr, [&calls](const foundation::Notification&) {
       ++calls;
       benchmark::DoNotOptimize(calls);
     });

@@ -1,4 +1,5 @@
 #include "ModuleKit/HistoryManager.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@ std::shared_ptr<HistoryManager> HistoryManager::create(int aliveViewControllersC
 }
 
 void HistoryManager::removeHistoryStack(const std::string& navigatorID) {
+  dispatch::preconditionOnMainThread();
   Stack removed;  // screens are released after the map has let go of the stack
   if (auto it = historyStackPerNavigatorID_.find(navigatorID); it != historyStackPerNavigatorID_.end()) {
     removed = std::move(it->second);
@@ -56,6 +58,7 @@ ContextDictionary HistoryManager::titleBarContext(const std::shared_ptr<Navigato
 void HistoryManager::recordForwardNavigation(const std::shared_ptr<Navigator>& navigator,
                                              const std::shared_ptr<UIModuleProtocol>& module,
                                              const NavigationContext& context) {
+  dispatch::preconditionOnMainThread();
   const auto& shown = requireNavigator(navigator, "record a forward navigation");
   if (context.direction != RouteDirection::forward) {
     foundation::fatalError("A backward request was recorded as a forward navigation to " + context.route);
@@ -131,6 +134,7 @@ void HistoryManager::trim(Stack& stack) const {
 
 NavigationContext HistoryManager::backNavigationContext(const std::shared_ptr<Navigator>& navigator,
                                                         ContextDictionary navigatorContext) const {
+  dispatch::preconditionOnMainThread();
   const auto& shown = requireNavigator(navigator, "go back in");
   auto found = historyStackPerNavigatorID_.find(shown.navigatorID());
   if (found == historyStackPerNavigatorID_.end() || found->second.empty()) {
@@ -156,6 +160,7 @@ NavigationContext HistoryManager::backNavigationContext(const std::shared_ptr<Na
 void HistoryManager::recordBackwardNavigation(const std::shared_ptr<Navigator>& navigator,
                                               const std::shared_ptr<UIModuleProtocol>& module,
                                               const NavigationContext& context) {
+  dispatch::preconditionOnMainThread();
   const auto& shown = requireNavigator(navigator, "record a backward navigation");
   if (context.direction != RouteDirection::backward) {
     foundation::fatalError("A forward request was recorded as a backward navigation to " + context.route);

@@ -51,10 +51,10 @@ class HistoryManager {
 
   // A history that keeps the current module manager's `aliveViewControllersCount` screens alive per
   // navigator, read now. No module manager, or a count below 1, stops the process.
-  static std::shared_ptr<HistoryManager> create();
+  [[nodiscard]] static std::shared_ptr<HistoryManager> create();
   // A history that keeps `aliveViewControllersCount` screens alive per navigator; below 1 stops the
   // process (the screen just shown would be released).
-  static std::shared_ptr<HistoryManager> create(int aliveViewControllersCount);
+  [[nodiscard]] static std::shared_ptr<HistoryManager> create(int aliveViewControllersCount);
 
   HistoryManager(const HistoryManager&) = delete;
   HistoryManager& operator=(const HistoryManager&) = delete;

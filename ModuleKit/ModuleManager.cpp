@@ -1,4 +1,5 @@
 #include "ModuleKit/ModuleManager.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <filesystem>
 #include <utility>
@@ -34,6 +35,29 @@ std::shared_ptr<ModuleManager> exchangeCurrent(std::shared_ptr<ModuleManager> ma
   return std::exchange(current.manager, std::move(manager));
 }
 
+// Waits before a change of activation policy: the platform finishes the event that asked for it first
+// (the quit request, the reopen) before the policy changes.
+template <class Block>
+void afterPolicyDelay(Block&& block) {
+  constexpr double kPolicyChangeDelay = 0.1;
+  dispatch::DispatchQueue::main()->asyncAfter(dispatch::DispatchTime::now() + kPolicyChangeDelay,
+                                              std::forward<Block>(block));
+}
+
+// A new instance of a module's principal class as the protocol the module list needs; a class that does
+// not adopt it, or makes no such instance, stops the process with `failure()`.
+template <class Protocol, class Failure>
+std::shared_ptr<Protocol> instantiate(const foundation::ClassInfo& moduleClass, Failure&& failure) {
+  std::shared_ptr<Protocol> module;
+  if (moduleClass.adopts<Protocol>()) module = std::dynamic_pointer_cast<Protocol>(moduleClass.createInstance());
+  if (!module) foundation::fatalError(failure());
+  return module;
+}
+
+std::string invalidPlugInClass(const std::string& path, const foundation::ClassInfo& moduleClass) {
+  return "Invalid principal class from: " + path + " - " + moduleClass.typeName();
+}
+
 }  // namespace
 
 ModuleManager::ModuleManager(Configuration configuration)
@@ -53,6 +77,7 @@ std::shared_ptr<ModuleManager> ModuleManager::current() {
 
 void ModuleManager::startWith(const Factory& factory, ModuleNames moduleNames,
                               std::optional<Configuration> configuration, bool startupNavigate) {
+  dispatch::preconditionOnMainThread();
   auto manager = factory(configuration.value_or(Configuration{}));
   exchangeCurrent(manager).reset();
   manager->initializePluginsAndServices(moduleNames);
@@ -118,14 +143,14 @@ ModuleManager::TerminationReply ModuleManager::shouldTerminateApp(TerminationRea
 }
 
 void ModuleManager::scheduleTransformIntoAgent() {
-  // The delay lets the platform finish the quit event before the policy changes.
   std::weak_ptr<ModuleManager> weakSelf = weak_from_this();
-  dispatch::DispatchQueue::main()->asyncAfter(dispatch::DispatchTime::now() + 0.1, [weakSelf] {
+  afterPolicyDelay([weakSelf] {
     if (auto self = weakSelf.lock()) self->transformIntoAgent();
   });
 }
 
 appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shared_ptr<appkit::Application>&) {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() == appkit::ActivationPolicy::accessory) {
     // Already an agent: only the system's power-off ends it.
@@ -151,6 +176,7 @@ appkit::TerminateReply ModuleManager::applicationShouldTerminate(const std::shar
 }
 
 void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
+  dispatch::preconditionOnMainThread();
   if (toShouldTerminateApp == TerminationReply::later) return;
   // Taken before the application hears the answer, so that whatever runs while it acts on the answer
   // finds nothing pending any more and cannot answer a second time.
@@ -173,6 +199,7 @@ void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
 
 bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>&,
                                                   bool hasVisibleWindows) {
+  dispatch::preconditionOnMainThread();
   if (hasVisibleWindows) return true;
   auto router = this->router();
   if (!router) return false;
@@ -212,6 +239,7 @@ void ModuleManager::sharedServicesDidInitialize() {
 }
 
 void ModuleManager::transformIntoAgent() {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() != appkit::ActivationPolicy::regular) return;
   if (!application->setActivationPolicy(appkit::ActivationPolicy::accessory)) {
@@ -228,21 +256,21 @@ void ModuleManager::transformIntoAgent() {
 }
 
 void ModuleManager::transformIntoRegularApp(std::function<void()> completion) {
+  dispatch::preconditionOnMainThread();
   auto application = appkit::Application::shared();
   if (application->activationPolicy() != appkit::ActivationPolicy::accessory) return;
   application->setActivationPolicy(appkit::ActivationPolicy::prohibited);
-  // The delay lets the platform finish the current event before the policy changes.
-  dispatch::DispatchQueue::main()->asyncAfter(
-      dispatch::DispatchTime::now() + 0.1, [self = shared_from_this(), completion = std::move(completion)] {
-        if (!appkit::Application::shared()->setActivationPolicy(appkit::ActivationPolicy::regular)) {
-          foundation::fatalError("unable to change activation policy to regular");
-        }
-        if (completion) completion();
-        foundation::NotificationCenter::defaultCenter()->post(AppDidTransformIntoRegularAppNotification);
-      });
+  afterPolicyDelay([self = shared_from_this(), completion = std::move(completion)] {
+    if (!appkit::Application::shared()->setActivationPolicy(appkit::ActivationPolicy::regular)) {
+      foundation::fatalError("unable to change activation policy to regular");
+    }
+    if (completion) completion();
+    foundation::NotificationCenter::defaultCenter()->post(AppDidTransformIntoRegularAppNotification);
+  });
 }
 
 void ModuleManager::initializePluginsAndServices(const ModuleNames& moduleNames) {
+  dispatch::preconditionOnMainThread();
   auto self = shared_from_this();
   moduleItems_ = loadModules(moduleNames);
   for (const auto& item : moduleItems_->background) item.moduleObj->start(self);
@@ -284,6 +312,7 @@ std::shared_ptr<ModuleManager> RejectedAppTerminationContext::manager() const {
 }
 
 void RejectedAppTerminationContext::resume() {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<ModuleManager> manager;
   {
     std::lock_guard lock(mutex_);
@@ -302,23 +331,14 @@ ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
   for (const auto& name : moduleNames.background) {
     auto path = (plugInsPath / (name + ".framework")).string();
     auto moduleClass = loadPrincipalClass(path, false);
-    std::shared_ptr<BackgroundModuleProtocol> module;
-    if (moduleClass->adopts<BackgroundModuleProtocol>()) {
-      module = std::dynamic_pointer_cast<BackgroundModuleProtocol>(moduleClass->createInstance());
-    }
-    if (!module) foundation::fatalError("Invalid principal class from: " + path + " - " + moduleClass->typeName());
-    items.background.push_back({name, std::move(module)});
+    items.background.push_back(
+        {name, instantiate<BackgroundModuleProtocol>(*moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
   }
 
   for (const auto& name : moduleNames.ui) {
     auto path = (plugInsPath / (name + ".framework")).string();
     auto moduleClass = loadPrincipalClass(path, true);
-    std::shared_ptr<UIModuleProtocol> module;
-    if (moduleClass->adopts<UIModuleProtocol>()) {
-      module = std::dynamic_pointer_cast<UIModuleProtocol>(moduleClass->createInstance());
-    }
-    if (!module) foundation::fatalError("Invalid principal class from: " + path + " - " + moduleClass->typeName());
-    items.ui.push_back({name, std::move(module)});
+    items.ui.push_back({name, instantiate<UIModuleProtocol>(*moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
   }
 
   const auto& identifier = mainBundle->bundleIdentifier();
@@ -327,14 +347,10 @@ ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
   std::string mainName = dot == std::string::npos ? std::string() : identifier->substr(dot + 1);
   auto mainClass = mainBundle->principalClass();
   if (!mainClass) foundation::fatalError("Failed to get principal class from main bundle " + *identifier);
-  std::shared_ptr<UIModuleProtocol> mainModule;
-  if (mainClass->adopts<UIModuleProtocol>()) {
-    mainModule = std::dynamic_pointer_cast<UIModuleProtocol>(mainClass->createInstance());
-  }
-  if (!mainModule) {
-    foundation::fatalError("Invalid principal class " + mainClass->typeName() + " from main bundle " + *identifier);
-  }
-  items.ui.push_back({mainName, std::move(mainModule)});
+  items.ui.push_back(
+      {mainName, instantiate<UIModuleProtocol>(*mainClass, [&] {
+                   return "Invalid principal class " + mainClass->typeName() + " from main bundle " + *identifier;
+                 })});
   return items;
 }
 

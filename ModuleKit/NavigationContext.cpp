@@ -32,4 +32,9 @@ std::optional<Transition> navigatorContextTransition(const ContextDictionary& na
   return std::nullopt;
 }
 
+NavigatorTransitionTypes transitionType(std::optional<int> currentDepth, int newDepth) {
+  if (!currentDepth || newDepth == *currentDepth) return NavigatorTransitionTypes::replace;
+  return newDepth > *currentDepth ? NavigatorTransitionTypes::forward : NavigatorTransitionTypes::backward;
+}
+
 }  // namespace modulekit

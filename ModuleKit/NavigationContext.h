@@ -171,6 +171,9 @@ struct SpecialRoutes {
 // screen), or shallower.
 enum class NavigatorTransitionTypes { forward, replace, backward };
 
+// The transition from a screen at `currentDepth` (none when nothing is shown) to one at `newDepth`.
+NavigatorTransitionTypes transitionType(std::optional<int> currentDepth, int newDepth);
+
 // Merge mode of a level: none takes the request's dictionary; a dictionary meeting a request of none
 // becomes none; two dictionaries merge, the request's keys replacing the current ones.
 ContextDictionary mergedContext(const ContextDictionary& current, const ContextDictionary& request);

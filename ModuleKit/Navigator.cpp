@@ -1,4 +1,5 @@
 #include "ModuleKit/Navigator.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <typeinfo>
 
@@ -36,6 +37,7 @@ std::optional<std::string> Navigator::activeRoute() const {
 }
 
 bool Navigator::canDestroy() {
+  dispatch::preconditionOnMainThread();
   if (forceToDestroy()) return true;
   const auto& w = requireWindow();
   return w->canHide() || w->isMiniaturized();
@@ -80,6 +82,7 @@ const std::shared_ptr<ViewControllerBase>& Navigator::requireActiveViewControlle
 }
 
 void Navigator::setActiveRoute(std::string route) {
+  dispatch::preconditionOnMainThread();
   auto oldRoute = activeRoute_.value_or(std::string());
   activeRoute_ = route;
   foundation::UserInfo userInfo{
@@ -98,6 +101,7 @@ void Navigator::positionWindowOnScreenWhenFirstAppeared() {
 }
 
 void Navigator::navigate(const NavigationContext& context, bool mergeContext) {
+  dispatch::preconditionOnMainThread();
   const auto& active = requireActiveViewController("apply a request");
   if (auto titleBar = titleBarController()) {
     titleBar->setRoutingContextData(
@@ -117,6 +121,7 @@ void Navigator::navigate(const NavigationContext& context, bool mergeContext) {
 
 void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewController,
                            const NavigationContext& context) {
+  dispatch::preconditionOnMainThread();
   if (!viewController) foundation::fatalError("Navigator " + navigatorID_ + " was given no screen to show");
   auto self = sharedNavigator();
   requireWindow();
@@ -127,13 +132,8 @@ void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewContro
   setRoutingContextData(context.navigatorContext);
 
   auto previous = activeViewController_;
-  auto type = NavigatorTransitionTypes::replace;
-  if (previous) {
-    auto newDepth = viewController->context().depth();
-    auto oldDepth = previous->context().depth();
-    if (newDepth > oldDepth) type = NavigatorTransitionTypes::forward;
-    if (newDepth < oldDepth) type = NavigatorTransitionTypes::backward;
-  }
+  auto type = transitionType(previous ? std::optional<int>(previous->context().depth()) : std::nullopt,
+                             viewController->context().depth());
   auto delegate = transitionDelegate();
   auto transition = navigatorContextTransition(context.navigatorContext);
   if (!transition)
@@ -151,50 +151,10 @@ void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewContro
   content->addChild(viewController);
 
   if (!previous) {
-    bool performed = delegate && delegate->performTransition(self, nullptr, viewController,
-                                                             Transition::noTransition(), nullptr);
-    if (!performed) {
-      const auto& container = content->view();
-      container->addSubview(viewController->view());
-      detail::pinToEdges(container, viewController->view());
-    }
-    activeViewController_ = viewController;
-    if (navigatorID_ == NavigatorID::MainNavigatorID) {
-      auto manager = ModuleManager::current();
-      if (!manager)
-        foundation::fatalError("The main navigator shows its first screen without a module manager");
-      if (manager->isAppAgentized()) {
-        // The window appears only once the application is regular again.
-        std::weak_ptr<Navigator> weakSelf = self;
-        manager->transformIntoRegularApp([weakSelf, activate] {
-          if (auto navigator = weakSelf.lock()) navigator->finishFirstScreen(activate);
-        });
-      } else {
-        // Already regular: no transformation will call back, so the screen is finished now.
-        finishFirstScreen(activate);
-      }
-    } else {
-      finishFirstScreen(activate);
-    }
+    showFirstScreen(self, viewController, delegate, content, activate);
   } else {
-    bool makeKeyAndOrderFront =
-        navigatorContextFlag(context.navigatorContext, NavigatorContext::MakeKeyAndOrderFront);
-    auto animator = MKTransitionAnimator::create(self, previous, viewController);
-    animation_ = animator;
-    std::weak_ptr<Navigator> weakSelf = self;
-    auto done = std::make_shared<bool>(false);
-    animator->run(*transition, [weakSelf, previous, viewController, makeKeyAndOrderFront, done,
-                                animatorID = animator.get()] {
-      // A delegate that performs the change may report its end more than once; the change ends once.
-      if (*done) return;
-      *done = true;
-      auto navigator = weakSelf.lock();
-      if (!navigator) return;
-      navigator->finishScreenChange(previous, viewController);
-      if (navigator->animation_.get() == animatorID) navigator->animation_.reset();
-      if (makeKeyAndOrderFront) navigator->requireWindow()->makeKeyAndOrderFront();
-    });
-    appkit::Application::shared()->activate(activate);
+    changeScreen(self, previous, viewController, *transition,
+                 navigatorContextFlag(context.navigatorContext, NavigatorContext::MakeKeyAndOrderFront), activate);
   }
 
   const auto& view = viewController->view();
@@ -202,6 +162,57 @@ void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewContro
   if (keyWindow && view->window() == keyWindow) {
     appkit::accessibilityPost(view, appkit::kAccessibilityFocusedUIElementChangedNotification);
   }
+}
+
+void Navigator::showFirstScreen(const std::shared_ptr<Navigator>& self,
+                                const std::shared_ptr<ViewControllerBase>& viewController,
+                                const std::shared_ptr<NavigatorTransitionDelegate>& delegate,
+                                const std::shared_ptr<appkit::ViewController>& content, bool activate) {
+  bool performed =
+      delegate && delegate->performTransition(self, nullptr, viewController, Transition::noTransition(), nullptr);
+  if (!performed) {
+    const auto& container = content->view();
+    container->addSubview(viewController->view());
+    detail::pinToEdges(container, viewController->view());
+  }
+  activeViewController_ = viewController;
+  if (navigatorID_ != NavigatorID::MainNavigatorID) {
+    finishFirstScreen(activate);
+    return;
+  }
+  auto manager = ModuleManager::current();
+  if (!manager) foundation::fatalError("The main navigator shows its first screen without a module manager");
+  if (manager->isAppAgentized()) {
+    // The window appears only once the application is regular again.
+    std::weak_ptr<Navigator> weakSelf = self;
+    manager->transformIntoRegularApp([weakSelf, activate] {
+      if (auto navigator = weakSelf.lock()) navigator->finishFirstScreen(activate);
+    });
+  } else {
+    // Already regular: no transformation will call back, so the screen is finished now.
+    finishFirstScreen(activate);
+  }
+}
+
+void Navigator::changeScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& previous,
+                             const std::shared_ptr<ViewControllerBase>& viewController, const Transition& transition,
+                             bool makeKeyAndOrderFront, bool activate) {
+  auto animator = MKTransitionAnimator::create(self, previous, viewController);
+  animation_ = animator;
+  std::weak_ptr<Navigator> weakSelf = self;
+  auto done = std::make_shared<bool>(false);
+  animator->run(transition, [weakSelf, previous, viewController, makeKeyAndOrderFront, done,
+                             animatorID = animator.get()] {
+    // A delegate that performs the change may report its end more than once; the change ends once.
+    if (*done) return;
+    *done = true;
+    auto navigator = weakSelf.lock();
+    if (!navigator) return;
+    navigator->finishScreenChange(previous, viewController);
+    if (navigator->animation_.get() == animatorID) navigator->animation_.reset();
+    if (makeKeyAndOrderFront) navigator->requireWindow()->makeKeyAndOrderFront();
+  });
+  appkit::Application::shared()->activate(activate);
 }
 
 void Navigator::finishFirstScreen(bool activate) {
@@ -245,6 +256,7 @@ bool Navigator::windowShouldClose(const std::shared_ptr<appkit::Window>& sender)
 }
 
 void Navigator::windowWillClose(const foundation::Notification&) {
+  dispatch::preconditionOnMainThread();
   // The router lets go of the navigator while it is told; the navigator lives until it has finished here.
   auto self = sharedNavigator();
   if (auto delegate = navigatorDelegate()) delegate->navigatorWillClose(self);

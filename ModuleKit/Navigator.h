@@ -140,6 +140,14 @@ class Navigator : public appkit::WindowController, public appkit::WindowDelegate
 
  private:
   void setActiveRoute(std::string route);
+  // The two halves of `navigateTo`: the window's first screen, added without an animation (the main
+  // window's waits for the application to be regular), and a change from the shown screen, animated.
+  void showFirstScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& viewController,
+                       const std::shared_ptr<NavigatorTransitionDelegate>& delegate,
+                       const std::shared_ptr<appkit::ViewController>& content, bool activate);
+  void changeScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& previous,
+                    const std::shared_ptr<ViewControllerBase>& viewController, const Transition& transition,
+                    bool makeKeyAndOrderFront, bool activate);
   void finishFirstScreen(bool activate);
   void finishScreenChange(const std::shared_ptr<ViewControllerBase>& oldViewController,
                           const std::shared_ptr<ViewControllerBase>& newViewController);

@@ -1,5 +1,7 @@
 #include "ModuleKit/RouteDescriptionExtensions.h"
 
+#include "Platform/Foundation/FatalError.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -21,8 +23,8 @@ namespace {
 
 const ModuleRouteProtocol& requireRouteInfo(const ViewControllerSetupContext& context, const char* operation) {
   if (!context.routeInfo()) {
-    throw std::invalid_argument(std::string(operation) + ": the setup context of the route \"" + context.route() +
-                                "\" has no route description");
+    foundation::fatalError(std::string(operation) + ": the setup context of the route \"" + context.route() +
+                           "\" has no route description");
   }
   return *context.routeInfo();
 }

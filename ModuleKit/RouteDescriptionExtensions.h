@@ -20,10 +20,10 @@ ModuleRouteInfo appended(const ModuleRouteProtocol& routeInfo, const std::string
 ModuleRouteInfo switchView(const ModuleRouteProtocol& routeInfo, const std::string& component);
 
 // The same route and depth, with the route description `appended(routeInfo, component)`. A context
-// without a route description throws `std::invalid_argument`.
+// without a route description stops the process.
 ViewControllerSetupContext appended(const ViewControllerSetupContext& context, const std::string& component);
 // The same route and depth, with the route description `switchView(routeInfo, component)`. A context
-// without a route description throws `std::invalid_argument`.
+// without a route description stops the process.
 ViewControllerSetupContext switchView(const ViewControllerSetupContext& context, const std::string& component);
 
 // The setup record of screens embedded in other screens, which the router never creates.

@@ -1,4 +1,5 @@
 #include "ModuleKit/Router.h"
+#include "Platform/Dispatch/Precondition.h"
 
 #include <algorithm>
 #include <any>
@@ -118,6 +119,7 @@ std::optional<UIModuleItem> Router::cachedModule(const std::string& route) const
 }
 
 void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
+  dispatch::preconditionOnMainThread();
   auto& context = request->state->context;
   if (const auto& backInNavigatorID = request->state->backInNavigatorID) {
     // Made from the history as it is now, after every request that ran before this one. A navigator that
@@ -159,29 +161,32 @@ void Router::processNavigationRequest(const std::shared_ptr<Request>& request) {
   }
 
   const NavigationContext verified = context;
-  if (auto cached = cachedModule(request->arrivedRoute)) {
-    auto status = verify(*cached, verified, false);
-    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
-      dispatchVerifiedNavigation(*cached, available->context, verified.direction, request);
-    } else if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
-      followRedirect(redirect->context, request);
-    } else {
-      reportUnavailable(request->arrivedRoute, request);
-    }
+  verifyWithModules(request->arrivedRoute, verified, false, request,
+                    [&](const UIModuleItem& module, NavigationStatus& status) {
+                      if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
+                        dispatchVerifiedNavigation(module, available->context, verified.direction, request);
+                        return true;
+                      }
+                      if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
+                        followRedirect(redirect->context, request);
+                        return true;
+                      }
+                      return false;
+                    });
+}
+
+void Router::verifyWithModules(const std::string& route, const NavigationContext& context, bool isRedirect,
+                               const std::shared_ptr<Request>& request, const VerdictHandler& handle) {
+  if (auto cached = cachedModule(route)) {
+    auto status = verify(*cached, context, isRedirect);
+    if (!handle(*cached, status)) reportUnavailable(route, request);
     return;
   }
   for (const auto& module : moduleItems_) {
-    auto status = verify(module, verified, false);
-    if (auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
-      dispatchVerifiedNavigation(module, available->context, verified.direction, request);
-      return;
-    }
-    if (auto* redirect = std::get_if<NavigationStatus::redirect>(&status.value)) {
-      followRedirect(redirect->context, request);
-      return;
-    }
+    auto status = verify(module, context, isRedirect);
+    if (handle(module, status)) return;
   }
-  reportUnavailable(request->arrivedRoute, request);
+  reportUnavailable(route, request);
 }
 
 void Router::followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request) {
@@ -189,7 +194,7 @@ void Router::followRedirect(NavigationContext redirectContext, const std::shared
   if (redirect.route == request->arrivedRoute) {
     foundation::fatalError("A route verifier redirected the route " + redirect.route + " to itself");
   }
-  auto answer = [&](const UIModuleItem& module, const NavigationStatus& status) {
+  verifyWithModules(redirect.route, redirect, true, request, [&](const UIModuleItem& module, NavigationStatus& status) {
     if (const auto* available = std::get_if<NavigationStatus::available>(&status.value)) {
       dispatchVerifiedNavigation(module, available->context, redirect.direction, request);
       return true;
@@ -199,15 +204,7 @@ void Router::followRedirect(NavigationContext redirectContext, const std::shared
                              ": a request is redirected once at most");
     }
     return false;
-  };
-  if (auto cached = cachedModule(redirect.route)) {
-    if (!answer(*cached, verify(*cached, redirect, true))) reportUnavailable(redirect.route, request);
-    return;
-  }
-  for (const auto& module : moduleItems_) {
-    if (answer(module, verify(module, redirect, true))) return;
-  }
-  reportUnavailable(redirect.route, request);
+  });
 }
 
 void Router::reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request) {
@@ -301,14 +298,9 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
     return;
   }
 
-  const int newDepth = module->depth(route);
-  auto transition = NavigatorTransitionTypes::replace;
   const auto active = navigator->activeViewController();
-  if (active) {
-    const int activeDepth = active->context().depth();
-    if (newDepth > activeDepth) transition = NavigatorTransitionTypes::forward;
-    if (newDepth < activeDepth) transition = NavigatorTransitionTypes::backward;
-  }
+  const auto transition =
+      transitionType(active ? std::optional<int>(active->context().depth()) : std::nullopt, module->depth(route));
   request->resumeContext->setReason(RejectedNavigationContextReasons::navigation{route, transition});
   if (active && !active->canResignScreenOwnership(request->resumeContext)) {
     request->complete(RoutingRejectionReason::viewControllerBusy);
@@ -341,6 +333,7 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
 }
 
 bool Router::canGoBack(const std::string& forNavigatorID) const {
+  dispatch::preconditionOnMainThread();
   const auto& stacks = historyManager_->historyStackPerNavigatorID();
   auto it = stacks.find(forNavigatorID);
   return it != stacks.end() && it->second.size() >= 2;
@@ -348,6 +341,7 @@ bool Router::canGoBack(const std::string& forNavigatorID) const {
 
 void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,
                           NavigationCompletionHandler completionHandler) {
+  dispatch::preconditionOnMainThread();
   auto open = navigatorPerID_.find(forNavigatorID);
   if (open == navigatorPerID_.end()) {
     foundation::fatalError("Back navigation was asked of the navigator " + forNavigatorID + ", which is not open");
@@ -360,11 +354,13 @@ void Router::navigateBack(const std::string& forNavigatorID, ContextDictionary n
 }
 
 std::shared_ptr<Navigator> Router::navigator(const std::string& forNavigatorID) const {
+  dispatch::preconditionOnMainThread();
   auto open = navigatorPerID_.find(forNavigatorID);
   return open == navigatorPerID_.end() ? nullptr : open->second.navigator;
 }
 
 void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
+  dispatch::preconditionOnMainThread();
   if (!navigator) return;
   if (navigator->routeUsage() == RouteUsageType::oneShot) {
     auto it = std::find(oneShotNavigators_.begin(), oneShotNavigators_.end(), navigator);
@@ -384,6 +380,7 @@ void Router::navigatorWillClose(const std::shared_ptr<Navigator>& navigator) {
 }
 
 void Router::closeWindowsForAgentMode() {
+  dispatch::preconditionOnMainThread();
   auto shouldClose = [](const std::shared_ptr<Navigator>& navigator) {
     if (navigator->forceToDestroy()) return true;
     if (navigator->navigatorID() == NavigatorID::MainNavigatorID) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,7 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // A router over the user-interface modules in load order (the application's own module last), with no
   // navigators, no history and no pending navigation. Its history keeps as many screens alive as the
   // current module manager's configuration says. The registry owns the router and is kept weakly.
-  static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
+  [[nodiscard]] static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
                                         const std::shared_ptr<SharedServicesProtocol>& sharedServices);
 
   Router(const Router&) = delete;
@@ -90,13 +91,17 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // miniaturized, and the main window. A visible window that cannot hide stays open.
   virtual void closeWindowsForAgentMode();
 
+  // What tests fill by hand to hold navigators the router did not open. Main thread.
+  struct NavigatorListsForTesting {
+    std::vector<std::shared_ptr<Navigator>>& oneShotNavigators;
+    std::map<std::string, NavigatorInfo>& navigatorPerID;
+    std::map<std::string, RouterItem>& routersCache;
+  };
+  NavigatorListsForTesting navigatorListsForTesting() { return {oneShotNavigators_, navigatorPerID_, routersCache_}; }
+
  protected:
   Router(std::vector<UIModuleItem> moduleItems,
          const std::shared_ptr<SharedServicesProtocol>& sharedServices);
-
-  std::vector<std::shared_ptr<Navigator>> oneShotNavigators_;
-  std::map<std::string, NavigatorInfo> navigatorPerID_;
-  std::map<std::string, RouterItem> routersCache_;
 
  private:
   struct Request;
@@ -107,6 +112,14 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
               std::optional<std::string> backInNavigatorID);
   void processNavigationRequest(const std::shared_ptr<Request>& request);
   void followRedirect(NavigationContext redirectContext, const std::shared_ptr<Request>& request);
+  // Takes a module's verdict on a request; answers whether it took the request (else the next module is
+  // asked).
+  using VerdictHandler = std::function<bool(const UIModuleItem& module, NavigationStatus& status)>;
+  // Has the module that showed `route` last verify `context`, or else each module in load order until
+  // one's verdict is taken; a cached module's verdict that is not taken, or no verdict taken at all,
+  // reports the route unavailable.
+  void verifyWithModules(const std::string& route, const NavigationContext& context, bool isRedirect,
+                         const std::shared_ptr<Request>& request, const VerdictHandler& handle);
   void dispatchVerifiedNavigation(const UIModuleItem& module, const NavigationContext& context,
                                   RouteDirection direction, const std::shared_ptr<Request>& request);
   std::shared_ptr<Navigator> createNavigator(const std::string& forID);
@@ -116,6 +129,9 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   void reportUnavailable(const std::string& route, const std::shared_ptr<Request>& request);
   std::optional<UIModuleItem> cachedModule(const std::string& route) const;
 
+  std::vector<std::shared_ptr<Navigator>> oneShotNavigators_;
+  std::map<std::string, NavigatorInfo> navigatorPerID_;
+  std::map<std::string, RouterItem> routersCache_;
   std::vector<UIModuleItem> moduleItems_;
   std::weak_ptr<SharedServicesProtocol> sharedServices_;
   std::shared_ptr<HistoryManager> historyManager_;

@@ -28,7 +28,7 @@ class SharedDataStorage : public DataStorageProtocol<SharedDataStorageCacheData>
   using CacheData = SharedDataStorageCacheData;
 
   // A new, empty cache with its own serial queue "com.zem.sharedDataCache".
-  static std::shared_ptr<SharedDataStorage> create();
+  [[nodiscard]] static std::shared_ptr<SharedDataStorage> create();
 
   std::map<std::string, CacheData>& dataStorage() override { return dataStorage_; }
   const std::shared_ptr<dispatch::DispatchQueue>& serialQueue() const override { return serialQueue_; }

@@ -56,7 +56,7 @@ class AnimationHandler : public appkit::AnimationDelegate {
 class MKTransitionAnimator : public foundation::Object,
                              public std::enable_shared_from_this<MKTransitionAnimator> {
  public:
-  static std::shared_ptr<MKTransitionAnimator> create(const std::shared_ptr<Navigator>& navigator,
+  [[nodiscard]] static std::shared_ptr<MKTransitionAnimator> create(const std::shared_ptr<Navigator>& navigator,
                                                       std::shared_ptr<ViewControllerBase> oldViewController,
                                                       std::shared_ptr<ViewControllerBase> newViewController);
 

@@ -1,5 +1,7 @@
 #include "ToolKit/ActionDebouncer.h"
 
+#include "Platform/Foundation/FatalError.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,8 +18,8 @@ constexpr double kNoDate = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSameTime = 1e-6;
 
 void requireArguments(const ActionDebouncer::Queue& queue, const std::shared_ptr<TimeSource>& timeSource) {
-  if (!queue) throw std::invalid_argument("ActionDebouncer needs a queue");
-  if (!timeSource) throw std::invalid_argument("ActionDebouncer needs a time source");
+  if (!queue) foundation::fatalError("ActionDebouncer needs a queue");
+  if (!timeSource) foundation::fatalError("ActionDebouncer needs a time source");
 }
 
 }  // namespace
@@ -55,17 +57,17 @@ std::shared_ptr<ActionDebouncer> ActionDebouncer::limitSinceLastAction(
 }
 
 void ActionDebouncer::execute(const std::shared_ptr<dispatch::DispatchWorkItem>& workItem) {
-  if (!workItem) throw std::invalid_argument("ActionDebouncer::execute needs a work item");
+  if (!workItem) foundation::fatalError("ActionDebouncer::execute needs a work item");
   schedule([workItem] { workItem->perform(); }, true);
 }
 
 void ActionDebouncer::execute(std::function<void()> block) {
-  if (!block) throw std::invalid_argument("ActionDebouncer::execute needs a block");
+  if (!block) foundation::fatalError("ActionDebouncer::execute needs a block");
   schedule(std::move(block), true);
 }
 
 void ActionDebouncer::execute(std::shared_ptr<const Promise<foundation::Unit, foundation::NSError>> promise) {
-  if (!promise) throw std::invalid_argument("ActionDebouncer::execute needs a promise");
+  if (!promise) foundation::fatalError("ActionDebouncer::execute needs a promise");
   std::weak_ptr<ActionDebouncer> weakSelf = weak_from_this();
   schedule(
       [weakSelf, promise = std::move(promise)] {

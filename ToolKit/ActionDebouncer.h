@@ -38,23 +38,23 @@ class ActionDebouncer : public foundation::Object, public std::enable_shared_fro
   enum class Modes { triggerMaxOnceInInterval, groupTriggersInInterval };
   using Queue = std::shared_ptr<dispatch::DispatchQueue>;
 
-  // Group mode over `queue` with an interval of `groupActions` seconds. Throws `std::invalid_argument`
+  // Group mode over `queue` with an interval of `groupActions` seconds. Stops the process
   // for a null queue or time source.
   static std::shared_ptr<ActionDebouncer> groupActions(
       double groupActions, Queue queue, std::shared_ptr<TimeSource> timeSource = TimeSource::system());
-  // Limit mode over `queue` with an interval of `limitSinceLastAction` seconds. Throws
-  // `std::invalid_argument` for a null queue or time source.
+  // Limit mode over `queue` with an interval of `limitSinceLastAction` seconds. Stops the process
+  // for a null queue or time source.
   static std::shared_ptr<ActionDebouncer> limitSinceLastAction(
       double limitSinceLastAction, Queue queue,
       std::shared_ptr<TimeSource> timeSource = TimeSource::system());
 
   // Schedules a run of the work item (a cancelled item does nothing when its run comes); `lastEmit` is set
-  // once it has run. Throws `std::invalid_argument` for a null item.
+  // once it has run. Stops the process for a null item.
   void execute(const std::shared_ptr<dispatch::DispatchWorkItem>& workItem);
-  // Schedules a run of the block, as above. Throws `std::invalid_argument` for an empty block.
+  // Schedules a run of the block, as above. Stops the process for an empty block.
   void execute(std::function<void()> block);
   // Schedules a run that runs the promise once; `lastEmit` is set when the promise settles, with either
-  // outcome, not when the run returns. Throws `std::invalid_argument` for a null promise.
+  // outcome, not when the run returns. Stops the process for a null promise.
   void execute(std::shared_ptr<const Promise<foundation::Unit, foundation::NSError>> promise);
   // Cancels the run scheduled last, if any; the timing state stays as it is.
   void cancel();

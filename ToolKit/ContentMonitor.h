@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Object.h"
@@ -114,10 +114,10 @@ class ContentMonitor : public foundation::Object, public std::enable_shared_from
 
   // `latency` is the window, in seconds, that gathers the changes following a first one into one batch;
   // `timeSource` counts it (tests pass their own).
-  static std::shared_ptr<ContentMonitor> create(std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen,
+  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen,
                                                 double latency, Callback callback,
                                                 std::shared_ptr<TimeSource> timeSource = TimeSource::system());
-  static std::shared_ptr<ContentMonitor> create(const foundation::URL& url, std::uint64_t sinceWhen, double latency,
+  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(const foundation::URL& url, std::uint64_t sinceWhen, double latency,
                                                 Callback callback,
                                                 std::shared_ptr<TimeSource> timeSource = TimeSource::system());
   ~ContentMonitor() override;

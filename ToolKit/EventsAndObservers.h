@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Dispatch/Detail/SpinLock.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Object.h"
@@ -104,28 +105,8 @@ inline constexpr ObserverRegistrationOptions ObserverRegistrationOptions::invoke
 namespace detail {
 
 // The lock of a thread-safe observable: critical sections are a value swap and a pointer copy, so a
-// spinning lock that falls back to yielding is cheaper than a kernel mutex. Usable from any thread.
-class SpinLock {
- public:
-  void lock() noexcept {
-    while (locked_.exchange(true, std::memory_order_acquire)) {
-      int spins = 0;
-      while (locked_.load(std::memory_order_relaxed)) {
-        if (++spins < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-          __builtin_ia32_pause();
-#endif
-        } else {
-          std::this_thread::yield();
-        }
-      }
-    }
-  }
-  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> locked_{false};
-};
+// spinning lock is cheaper than a kernel mutex. Usable from any thread.
+using SpinLock = dispatch::detail::SpinLock;
 
 // Holds the lock for a scope when there is one; an observable without a lock passes null.
 class OptionalLockGuard {
@@ -455,20 +436,20 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
 
   // Registers `handler`; with a queue, calls are submitted to it, without one they happen on the
   // notifying thread. Dropping the returned registration does not end it: dispose it.
-  virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
+  [[nodiscard]] virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
                                                   std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
                                                   Handler /*handler*/) {
     misuse();
   }
   // The same without a queue: calls happen on the notifying thread.
-  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options, Handler handler) {
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options, Handler handler) {
     return addObserver(options, nullptr, std::move(handler));
   }
 
   // Registers a method-like callback of `target`, which the registration holds only weakly: once the
   // target is gone its calls are skipped. `context` is handed back unchanged to every call.
   template <class Target>
-  std::shared_ptr<Disposable> addObserver(
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(
       ObserverRegistrationOptions options, const std::shared_ptr<Target>& target, std::any context,
       std::shared_ptr<dispatch::DispatchQueue> onQueue,
       std::type_identity_t<std::function<void(Target& target, const T& newValue, const T& oldValue,
@@ -607,7 +588,7 @@ class Observable : public RxObservable<T> {
     }
   };
 
-  static std::shared_ptr<Observable> create(T value, bool threadSafe) {
+  [[nodiscard]] static std::shared_ptr<Observable> create(T value, bool threadSafe) {
     return std::shared_ptr<Observable>(new Observable(std::move(value), threadSafe));
   }
 
@@ -619,7 +600,7 @@ class Observable : public RxObservable<T> {
   }
 
   using RxObservable<T>::addObserver;
-  std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
+  [[nodiscard]] std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
                                           std::shared_ptr<dispatch::DispatchQueue> onQueue,
                                           Handler handler) override {
     if (!handler) foundation::fatalError("addObserver: the handler must not be empty");

@@ -108,7 +108,7 @@ class RxNotificationCenterObserving : public Disposable,
 
   // Registers for `name`, any sender, delivered on the posting thread; the registration holds the new
   // object weakly.
-  static std::shared_ptr<RxNotificationCenterObserving> create(const std::string& name);
+  [[nodiscard]] static std::shared_ptr<RxNotificationCenterObserving> create(const std::string& name);
 
   RxNotificationCenterObserving(const RxNotificationCenterObserving&) = delete;
   RxNotificationCenterObserving& operator=(const RxNotificationCenterObserving&) = delete;

@@ -240,7 +240,7 @@ class RxObservableMerger final : public detail::ObservableMergerBase<T, T, &deta
  public:
   using typename Base::Source;
 
-  static std::shared_ptr<RxObservableMerger> create(std::vector<Source> sources) {
+  [[nodiscard]] static std::shared_ptr<RxObservableMerger> create(std::vector<Source> sources) {
     std::shared_ptr<RxObservableMerger> merger(new RxObservableMerger(std::move(sources)));
     merger->updateSources();
     return merger;
@@ -260,7 +260,7 @@ class RxObservableArrayMerger final
  public:
   using typename Base::Source;
 
-  static std::shared_ptr<RxObservableArrayMerger> create(std::vector<Source> sources) {
+  [[nodiscard]] static std::shared_ptr<RxObservableArrayMerger> create(std::vector<Source> sources) {
     std::shared_ptr<RxObservableArrayMerger> merger(new RxObservableArrayMerger(std::move(sources)));
     merger->updateSources();
     return merger;

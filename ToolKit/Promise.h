@@ -14,546 +14,26 @@
 // synchronous steps beyond a small depth are deferred to a per-thread loop that the outermost run on the
 // thread drains before it returns.
 
-#include <atomic>
+
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Values.h"
+#include "ToolKit/Detail/PromiseRuntime.h"
+#include "ToolKit/Detail/PromiseSupport.h"
 #include "ToolKit/Result.h"
 #include "ToolKit/TimeSource.h"
 
 namespace toolkit {
-
-template <class Value, class Failure>
-class Promise;
-template <class Value, class Failure>
-class PromiseCompletion;
-
-namespace detail {
-
-// ----- Move-only callable with inline storage: no allocation for callables of up to `Capacity` bytes.
-// Not synchronised: one thread uses an instance at a time.
-
-template <class Signature, std::size_t Capacity = 64>
-class InlineFunction;
-
-template <class R, class... Args, std::size_t Capacity>
-class InlineFunction<R(Args...), Capacity> {
- public:
-  InlineFunction() noexcept = default;
-
-  template <class F, class D = std::decay_t<F>>
-  requires(!std::is_same_v<D, InlineFunction> && std::is_invocable_r_v<R, D&, Args...>)
-      InlineFunction(F&& f) {  // NOLINT(google-explicit-constructor): callables convert like std::function
-    if constexpr (kInline<D>) {
-      ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
-      ops_ = &kInlineOps<D>;
-    } else {
-      ::new (static_cast<void*>(storage_)) D*(new D(std::forward<F>(f)));
-      ops_ = &kHeapOps<D>;
-    }
-  }
-
-  InlineFunction(InlineFunction&& other) noexcept : ops_(other.ops_) {
-    if (ops_ != nullptr) {
-      ops_->relocate(other.storage_, storage_);
-      other.ops_ = nullptr;
-    }
-  }
-  InlineFunction& operator=(InlineFunction&& other) noexcept {
-    if (this != &other) {
-      reset();
-      if (other.ops_ != nullptr) {
-        other.ops_->relocate(other.storage_, storage_);
-        ops_ = other.ops_;
-        other.ops_ = nullptr;
-      }
-    }
-    return *this;
-  }
-  InlineFunction(const InlineFunction&) = delete;
-  InlineFunction& operator=(const InlineFunction&) = delete;
-  ~InlineFunction() { reset(); }
-
-  explicit operator bool() const noexcept { return ops_ != nullptr; }
-  R operator()(Args... args) { return ops_->invoke(storage_, std::forward<Args>(args)...); }
-
- private:
-  struct Ops {
-    R (*invoke)(void*, Args&&...);
-    void (*relocate)(void* from, void* to) noexcept;
-    void (*destroy)(void*) noexcept;
-  };
-
-  template <class D>
-  static constexpr bool kInline =
-      sizeof(D) <= Capacity &&
-      alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
-
-  template <class D>
-  static D& inlineTarget(void* storage) noexcept {
-    return *std::launder(static_cast<D*>(storage));
-  }
-  template <class D>
-  static D*& heapTarget(void* storage) noexcept {
-    return *std::launder(static_cast<D**>(storage));
-  }
-
-  template <class D>
-  static constexpr Ops kInlineOps{[](void* storage, Args&&... args) -> R {
-                                    return std::invoke(inlineTarget<D>(storage), std::forward<Args>(args)...);
-                                  },
-                                  [](void* from, void* to) noexcept {
-                                    D& source = inlineTarget<D>(from);
-                                    ::new (to) D(std::move(source));
-                                    source.~D();
-                                  },
-                                  [](void* storage) noexcept { inlineTarget<D>(storage).~D(); }};
-
-  template <class D>
-  static constexpr Ops kHeapOps{[](void* storage, Args&&... args) -> R {
-                                  return std::invoke(*heapTarget<D>(storage), std::forward<Args>(args)...);
-                                },
-                                [](void* from, void* to) noexcept { ::new (to) D*(heapTarget<D>(from)); },
-                                [](void* storage) noexcept { delete heapTarget<D>(storage); }};
-
-  void reset() noexcept {
-    if (ops_ != nullptr) {
-      ops_->destroy(storage_);
-      ops_ = nullptr;
-    }
-  }
-
-  const Ops* ops_ = nullptr;
-  alignas(std::max_align_t) unsigned char storage_[Capacity];
-};
-
-// ----- Per-thread state: the loop that keeps long synchronous chains off the stack, and the list that
-// keeps the destruction of long chains off it.
-
-using Task = InlineFunction<void(), 64>;
-
-class SyncScope;
-class RefCounted;
-
-// What a thread's outermost destruction of a chain still has to destroy.
-struct ReleaseList {
-  std::vector<RefCounted*> objects;
-  std::vector<std::shared_ptr<const void>> promises;
-};
-
-// A small per-thread cache of freed blocks of a few sizes: every run allocates one receiver per step and
-// every combinator one promise, and most of them are freed soon on the same thread.
-inline constexpr std::size_t kPoolGranule = 64;
-inline constexpr std::size_t kPoolClasses = 4;  // blocks of 64, 128, 192 and 256 bytes
-inline constexpr std::uint32_t kPoolMaxCached = 64;
-
-struct PoolBlock {
-  PoolBlock* next;
-};
-
-struct ThreadState {
-  int depth;                 // synchronous steps nested on the stack
-  SyncScope* scope;          // the innermost open loop, or null
-  int destroyDepth;          // destructions nested on the stack
-  ReleaseList* releaseList;  // the outermost destruction's list, or null
-  PoolBlock* pool[kPoolClasses];
-  std::uint32_t pooled[kPoolClasses];
-  bool poolCleanupRegistered;
-};
-
-// The calling thread's state (constant-initialised: reading it needs no guard).
-extern constinit thread_local ThreadState tlsThreadState;
-
-// Arranges for the calling thread's cached blocks to be freed when it exits.
-void registerPoolCleanup() noexcept;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kPoolEnabled = false;  // let the sanitizers see every allocation
-#else
-inline constexpr bool kPoolEnabled = true;
-#endif
-
-inline void* poolAllocate(std::size_t size) {
-  const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
-  if (kPoolEnabled && index < kPoolClasses) {
-    ThreadState& state = tlsThreadState;
-    if (PoolBlock* block = state.pool[index]) {
-      state.pool[index] = block->next;
-      --state.pooled[index];
-      return block;
-    }
-    return ::operator new((index + 1) * kPoolGranule);
-  }
-  return ::operator new(size);
-}
-
-inline void poolDeallocate(void* pointer, std::size_t size) noexcept {
-  const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
-  if (kPoolEnabled && index < kPoolClasses) {
-    ThreadState& state = tlsThreadState;
-    if (state.pooled[index] < kPoolMaxCached) {
-      if (!state.poolCleanupRegistered) registerPoolCleanup();
-      auto* block = static_cast<PoolBlock*>(pointer);
-      block->next = state.pool[index];
-      state.pool[index] = block;
-      ++state.pooled[index];
-      return;
-    }
-    ::operator delete(pointer, (index + 1) * kPoolGranule);
-    return;
-  }
-  ::operator delete(pointer, size);
-}
-
-// The allocator of promises (and their shared control blocks); usable from any thread.
-template <class T>
-struct PoolAllocator {
-  using value_type = T;
-  PoolAllocator() noexcept = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
-  T* allocate(std::size_t count) { return static_cast<T*>(poolAllocate(count * sizeof(T))); }
-  void deallocate(T* pointer, std::size_t count) noexcept { poolDeallocate(pointer, count * sizeof(T)); }
-  template <class U>
-  friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept {
-    return true;
-  }
-};
-
-// How many synchronous steps may nest on the stack before further ones are deferred to the loop, and how
-// many destructions before further ones are deferred to the release list.
-inline constexpr int kMaxSynchronousDepth = 32;
-inline constexpr int kMaxDestroyDepth = 32;
-
-// Destroys what `list` holds, one object at a time, until it is empty.
-void drainReleaseList(ReleaseList& list) noexcept;
-
-// Runs `destroy` (which destroys objects that may hold long chains) so that nested destructions beyond a
-// small depth wait in a list instead of deepening the stack.
-template <class Destroy>
-void destroyShallowly(Destroy&& destroy) noexcept {
-  ThreadState& state = tlsThreadState;
-  if (state.releaseList == nullptr) {
-    ReleaseList list;
-    state.releaseList = &list;
-    ++state.destroyDepth;
-    destroy();
-    if (!list.objects.empty() || !list.promises.empty()) drainReleaseList(list);
-    --state.destroyDepth;
-    state.releaseList = nullptr;
-  } else {
-    ++state.destroyDepth;
-    destroy();
-    --state.destroyDepth;
-  }
-}
-
-// An object with an intrusive, thread-safe reference count (starting at one).
-class RefCounted {
- public:
-  RefCounted(const RefCounted&) = delete;
-  RefCounted& operator=(const RefCounted&) = delete;
-  virtual ~RefCounted() = default;
-
-  void retain() noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
-  void release() noexcept {
-    // The sole owner can see a count of one and skip the atomic decrement: nobody else can add a reference.
-    if (references_.load(std::memory_order_acquire) == 1 ||
-        references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      destroy(this);
-    }
-  }
-
-  static void* operator new(std::size_t size) { return poolAllocate(size); }
-  static void operator delete(void* pointer, std::size_t size) noexcept { poolDeallocate(pointer, size); }
-  static void* operator new(std::size_t size, std::align_val_t alignment) {
-    return ::operator new(size, alignment);
-  }
-  static void operator delete(void* pointer, std::size_t size, std::align_val_t alignment) noexcept {
-    ::operator delete(pointer, size, alignment);
-  }
-
-  static void destroy(RefCounted* object) noexcept {
-    ThreadState& state = tlsThreadState;
-    if (state.releaseList != nullptr && state.destroyDepth >= kMaxDestroyDepth) {
-      state.releaseList->objects.push_back(object);
-      return;
-    }
-    destroyShallowly([object] { delete object; });
-  }
-
- protected:
-  RefCounted() = default;
-
- private:
-  std::atomic<std::uint32_t> references_{1};
-};
-
-// Drops a reference to a promise on the same terms as `RefCounted::destroy`.
-inline void releaseShallowly(std::shared_ptr<const void>&& promise) noexcept {
-  ThreadState& state = tlsThreadState;
-  if (state.releaseList != nullptr && state.destroyDepth >= kMaxDestroyDepth) {
-    state.releaseList->promises.push_back(std::move(promise));
-    return;
-  }
-  destroyShallowly([&promise] { promise.reset(); });
-}
-
-// ----- Receivers of outcomes: one per step of a run.
-
-// Takes the outcomes of one step of one run; `receive` may be called from any thread.
-template <class Value, class Failure>
-class Receiver : public RefCounted {
- public:
-  virtual void receive(Result<Value, Failure>&& result) = 0;
-};
-
-// A strong reference to an intrusively counted object; like a `std::shared_ptr`, one instance is used by one
-// thread at a time, copies anywhere.
-template <class T>
-class Ref {
- public:
-  Ref() noexcept = default;
-  static Ref adopt(T* object) noexcept {
-    Ref ref;
-    ref.object_ = object;
-    return ref;
-  }
-  static Ref retain(T* object) noexcept {
-    object->retain();
-    return adopt(object);
-  }
-  Ref(const Ref& other) noexcept : object_(other.object_) {
-    if (object_ != nullptr) object_->retain();
-  }
-  Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  Ref& operator=(Ref other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~Ref() {
-    if (object_ != nullptr) object_->release();
-  }
-  T* operator->() const noexcept { return object_; }
-  explicit operator bool() const noexcept { return object_ != nullptr; }
-
- private:
-  T* object_ = nullptr;
-};
-
-// One level of the loop: the steps deferred while it is open run, depth first, before it closes. Lives on
-// the stack of the thread that opened it and is used by that thread only.
-class SyncScope {
- public:
-  explicit SyncScope(ThreadState& state) noexcept
-      : state_(state), outer_(state.scope), outerDepth_(state.depth) {
-    state.scope = this;
-    state.depth = outerDepth_ + 1;
-  }
-  SyncScope(const SyncScope&) = delete;
-  SyncScope& operator=(const SyncScope&) = delete;
-  ~SyncScope() {
-    state_.scope = outer_;
-    state_.depth = outerDepth_;
-  }
-
-  void defer(Task&& task) { pending_.push_back(std::move(task)); }
-  // Runs the deferred steps (and those they defer) until none is left.
-  void drain() {
-    if (!pending_.empty()) drainDeferred();
-  }
-
- private:
-  void drainDeferred();
-
-  ThreadState& state_;
-  SyncScope* outer_;
-  int outerDepth_;
-  std::vector<Task> pending_;  // deferred by the step now running, in order
-  std::vector<Task> stack_;    // still to run, next on top
-};
-
-// Counts one synchronous step nested on the calling thread's stack.
-struct DepthGuard {
-  explicit DepthGuard(ThreadState& state) noexcept : state(state) { ++state.depth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-  ~DepthGuard() { --state.depth; }
-  ThreadState& state;
-};
-
-// Runs `direct` now, unless the thread is already deep in synchronous steps: then `makeTask()` makes an
-// owning copy of the step, which the open scope runs once the stack has unwound.
-template <class Direct, class MakeTask>
-void bounce(Direct&& direct, MakeTask&& makeTask) {
-  ThreadState& state = tlsThreadState;
-  if (state.scope == nullptr) {
-    SyncScope scope(state);
-    direct();
-    scope.drain();
-  } else if (state.depth < kMaxSynchronousDepth) {
-    DepthGuard guard(state);
-    direct();
-  } else {
-    state.scope->defer(makeTask());
-  }
-}
-
-// Runs `direct` in a scope of its own: every synchronous step it starts has finished when this returns.
-template <class Direct>
-void runInScope(Direct&& direct) {
-  SyncScope scope(tlsThreadState);
-  direct();
-  scope.drain();
-}
-
-// ----- Callbacks, their results and their failures.
-
-template <class T>
-using Lifted = std::conditional_t<std::is_void_v<T>, foundation::Unit, T>;
-
-template <class>
-inline constexpr bool kAlwaysFalse = false;
-
-// Calls `f` with the argument, or with none when the argument is the empty value and `f` takes none.
-template <class Fn, class Arg>
-decltype(auto) invokeWith(Fn& f, Arg&& arg) {
-  if constexpr (std::is_invocable_v<Fn&, Arg&&>) {
-    return std::invoke(f, std::forward<Arg>(arg));
-  } else if constexpr (std::is_same_v<std::decay_t<Arg>, foundation::Unit> && std::is_invocable_v<Fn&>) {
-    return std::invoke(f);
-  } else {
-    static_assert(kAlwaysFalse<Fn>,
-                  "the callback cannot be called with this promise's value, error or result");
-  }
-}
-
-template <class Fn, class Arg>
-using InvokeWithResult =
-    std::remove_cvref_t<decltype(invokeWith(std::declval<Fn&>(), std::declval<Arg&&>()))>;
-
-// Stops the process: a callback failed with an exception that is not of the promise's failure type. Called
-// inside a `catch` block.
-[[noreturn]] void failedWithForeignError(const std::type_info& expected);
-// Stops the process: a callback that must return a promise returned none.
-[[noreturn]] void returnedNoPromise(const char* combinator);
-
-// The exception being handled as a failure of type `E` (any framework error when `E` is `AnyError`); any
-// other exception stops the process. Called inside a `catch` block.
-template <class E>
-E caughtFailure() {
-  if constexpr (std::is_same_v<E, foundation::AnyError>) {
-    try {
-      throw;
-    } catch (const foundation::Error& error) {
-      return foundation::AnyError(error);
-    } catch (...) {
-      failedWithForeignError(typeid(E));
-    }
-  } else {
-    try {
-      throw;
-    } catch (const E& error) {
-      return error;
-    } catch (...) {
-      failedWithForeignError(typeid(E));
-    }
-  }
-}
-
-// Calls `fn` and makes its outcome a result: its return value (the empty value for `void`), or a thrown
-// error of type `E`.
-template <class E, class Fn>
-auto attempt(Fn&& fn) -> Result<Lifted<std::remove_cvref_t<std::invoke_result_t<Fn&>>>, E> {
-  using Raw = std::invoke_result_t<Fn&>;
-  using Outcome = Result<Lifted<std::remove_cvref_t<Raw>>, E>;
-  try {
-    if constexpr (std::is_void_v<Raw>) {
-      fn();
-      return Outcome::success(foundation::Unit{});
-    } else {
-      return Outcome::success(fn());
-    }
-  } catch (...) {
-    return Outcome::failure(caughtFailure<E>());
-  }
-}
-
-// The `Promise<V, F>` base of a promise pointer returned by a callback.
-template <class T>
-struct ReturnedPromise {
-  static_assert(kAlwaysFalse<T>, "the callback must return a std::shared_ptr to a Promise");
-};
-template <class P>
-struct ReturnedPromise<std::shared_ptr<P>> {
-  using Base = Promise<typename P::ValueType, typename P::FailureType>;
-  static_assert(std::is_base_of_v<Base, P>, "the callback must return a std::shared_ptr to a Promise");
-};
-
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-
-// Submits `fn` to `queue` (the queue stores small callables without allocating).
-template <class Fn>
-void submit(const std::shared_ptr<dispatch::DispatchQueue>& queue, Fn&& fn) {
-  queue->async(std::forward<Fn>(fn));
-}
-
-struct ThenStep;
-struct OtherwiseStep;
-struct AnywayStep;
-struct ThenMapStep;
-struct OtherwiseMapErrorStep;
-struct AnywayMapStep;
-struct RecoverStep;
-struct RecoverFlagStep;
-template <class Step, class V, class F, class A, class E, class Fn>
-struct LinkBlock;
-template <class V, class F, class Handler>
-class HandlerReceiver;
-
-// The promise internals that the steps of a run reach.
-struct PromiseAccess {
-  // Runs `promise` once with `completion`, through the per-thread loop. `owner` is the promise when the
-  // caller does not keep it alive for the whole run; it is empty when the run's own steps do (a step's
-  // receiver holds the promise of its step, which holds every promise above it).
-  template <class V, class F>
-  static void run(const Promise<V, F>& promise, const std::shared_ptr<const Promise<V, F>>& owner,
-                  PromiseCompletion<V, F>&& completion) {
-    bounce([&] { promise.block_(promise, owner, std::move(completion)); },
-           [&] {
-             return Task([promise = &promise, owner, completion = std::move(completion)]() mutable {
-               promise->block_(*promise, owner, std::move(completion));
-             });
-           });
-  }
-  template <class V, class F>
-  static void run(const std::shared_ptr<const Promise<V, F>>& owner, PromiseCompletion<V, F>&& completion) {
-    run(*owner, owner, std::move(completion));
-  }
-
-  template <class V, class F>
-  static PromiseCompletion<V, F> completion(Ref<Receiver<V, F>>&& receiver) noexcept {
-    return PromiseCompletion<V, F>(std::move(receiver));
-  }
-};
-
-}  // namespace detail
 
 // The completion handed to a promise's block: call it with the outcome. It may be copied, kept and called
 // later from any thread; each call delivers one outcome down the chain, so blocks call it exactly once.
@@ -636,19 +116,19 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Each run calls `asyncBlock(completion)` synchronously on the running thread; the promise settles when
   // the block calls the completion.
   template <class AsyncBlock>
-  static std::shared_ptr<Promise> async(AsyncBlock&& asyncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> async(AsyncBlock&& asyncBlock) {
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
     return make(AsyncAdapter<std::decay_t<AsyncBlock>>{std::forward<AsyncBlock>(asyncBlock)});
   }
 
   // Each run submits to `onQueue` a block that calls `asyncBlock(completion)`: the block always runs later,
-  // on the queue, even when the run starts on that queue. Throws `std::invalid_argument` for a null queue.
+  // on the queue, even when the run starts on that queue. A null queue stops the process.
   template <class AsyncBlock>
-  static std::shared_ptr<Promise> onQueue(Queue onQueue, AsyncBlock&& asyncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> onQueue(Queue onQueue, AsyncBlock&& asyncBlock) {
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
-    if (!onQueue) throw std::invalid_argument("Promise::onQueue needs a queue");
+    if (!onQueue) foundation::fatalError("Promise::onQueue needs a queue");
     return make(
         OnQueueAdapter<std::decay_t<AsyncBlock>>{std::move(onQueue), std::forward<AsyncBlock>(asyncBlock)});
   }
@@ -656,7 +136,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Each run calls `syncBlock()` on the running thread: its return value (nothing, for the empty value)
   // fulfils the promise, a thrown `Failure` fails it.
   template <class SyncBlock>
-  static std::shared_ptr<Promise> sync(SyncBlock&& syncBlock) {
+  [[nodiscard]] static std::shared_ptr<Promise> sync(SyncBlock&& syncBlock) {
     using Returned = std::remove_cvref_t<std::invoke_result_t<std::decay_t<SyncBlock>&>>;
     static_assert(std::is_same_v<detail::Lifted<Returned>, Value>, "the block returns the promise's value");
     return make([block = std::forward<SyncBlock>(syncBlock)](const Promise&, const Owner&,
@@ -666,17 +146,17 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   }
 
   // A promise fulfilled with (a copy of) `value` on every run, synchronously.
-  static std::shared_ptr<Promise> value(Value value) {
+  [[nodiscard]] static std::shared_ptr<Promise> value(Value value) {
     return make([value = std::move(value)](const Promise&, const Owner&, Completion&& completion) {
       completion(ResultType::success(value));
     });
   }
-  static std::shared_ptr<Promise> value() requires std::is_same_v<Value, foundation::Unit> {
+  [[nodiscard]] static std::shared_ptr<Promise> value() requires std::is_same_v<Value, foundation::Unit> {
     return value(foundation::Unit{});
   }
 
   // A promise failed with `error` on every run, synchronously.
-  static std::shared_ptr<Promise> error(Failure error) {
+  [[nodiscard]] static std::shared_ptr<Promise> error(Failure error) {
     return make([error = std::move(error)](const Promise&, const Owner&, Completion&& completion) {
       completion(ResultType::failure(error));
     });
@@ -687,21 +167,21 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // On success calls `f(value)` and continues with the promise it returns (same failure type); a failure
   // passes on at once, on the thread where it arrived, without calling `f`.
   template <class Fn>
-  auto then(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto then(Queue onQueue, Fn&& f) const {
     using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, Value>>::Base;
     static_assert(std::is_same_v<typename Next::FailureType, Failure>,
                   "then's callback returns a promise with the same failure type");
     return link<detail::ThenStep, typename Next::ValueType, Failure>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto then(Fn&& f) const {
+  [[nodiscard]] auto then(Fn&& f) const {
     return then(nullptr, std::forward<Fn>(f));
   }
 
   // On failure calls `f(error)` and continues with the promise it returns (same value type); a success
   // passes on at once.
   template <class Fn>
-  auto otherwise(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto otherwise(Queue onQueue, Fn&& f) const {
     using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, Failure>>::Base;
     static_assert(std::is_same_v<typename Next::ValueType, Value>,
                   "otherwise's callback returns a promise with the same value type");
@@ -709,20 +189,20 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
                                                                           std::forward<Fn>(f));
   }
   template <class Fn>
-  auto otherwise(Fn&& f) const {
+  [[nodiscard]] auto otherwise(Fn&& f) const {
     return otherwise(nullptr, std::forward<Fn>(f));
   }
 
   // Calls `f(result)` with either outcome and continues with the promise it returns.
   template <class Fn>
-  auto anyway(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto anyway(Queue onQueue, Fn&& f) const {
     using Next =
         typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, ResultType>>::Base;
     return link<detail::AnywayStep, typename Next::ValueType, typename Next::FailureType>(
         std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto anyway(Fn&& f) const {
+  [[nodiscard]] auto anyway(Fn&& f) const {
     return anyway(nullptr, std::forward<Fn>(f));
   }
 
@@ -730,39 +210,39 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // promise makes that promise the value, unrun); a `Failure` thrown by `f` fails the new promise. A
   // failure passes on at once.
   template <class Fn>
-  auto thenMap(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto thenMap(Queue onQueue, Fn&& f) const {
     using Mapped = detail::Lifted<detail::InvokeWithResult<std::decay_t<Fn>, Value>>;
     return link<detail::ThenMapStep, Mapped, Failure>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto thenMap(Fn&& f) const {
+  [[nodiscard]] auto thenMap(Fn&& f) const {
     return thenMap(nullptr, std::forward<Fn>(f));
   }
 
   // On failure replaces the error with the one `f(error)` returns; a success passes on at once.
   template <class Fn>
-  auto otherwiseMapError(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto otherwiseMapError(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, Failure>;
     static_assert(std::is_base_of_v<foundation::Error, Mapped>,
                   "otherwiseMapError's callback returns an error");
     return link<detail::OtherwiseMapErrorStep, Value, Mapped>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto otherwiseMapError(Fn&& f) const {
+  [[nodiscard]] auto otherwiseMapError(Fn&& f) const {
     return otherwiseMapError(nullptr, std::forward<Fn>(f));
   }
 
   // Replaces either outcome with the `Result` that `f(result)` returns. With a queue, every run goes
   // through it, also when this promise settled synchronously.
   template <class Fn>
-  auto anywayMap(Queue onQueue, Fn&& f) const {
+  [[nodiscard]] auto anywayMap(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, ResultType>;
     static_assert(toolkit::detail::IsResult<Mapped>::value, "anywayMap's callback returns a Result");
     return link<detail::AnywayMapStep, typename Mapped::ValueType, typename Mapped::FailureType>(
         std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
-  auto anywayMap(Fn&& f) const {
+  [[nodiscard]] auto anywayMap(Fn&& f) const {
     return anywayMap(nullptr, std::forward<Fn>(f));
   }
 
@@ -774,7 +254,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   //   and discards the value. A success passes on wrapped as present.
   // A success passes on at once without calling `when`.
   template <class Fn>
-  auto recover(Queue onQueue, Fn&& when) const {
+  [[nodiscard]] auto recover(Queue onQueue, Fn&& when) const {
     using Returned = detail::InvokeWithResult<std::decay_t<Fn>, const Failure&>;
     if constexpr (detail::IsPair<Returned>::value) {
       static_assert(std::is_same_v<Returned, std::pair<bool, std::optional<Value>>>,
@@ -788,7 +268,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     }
   }
   template <class Fn>
-  auto recover(Fn&& when) const {
+  [[nodiscard]] auto recover(Fn&& when) const {
     return recover(nullptr, std::forward<Fn>(when));
   }
 
@@ -828,7 +308,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
 
   // ----- Composition: promises made of several runs or several promises. Each run of the promise they
   // return starts from scratch; the promises given are run without a queue, so their outcomes arrive on
-  // the thread that completes them. Null promises throw `std::invalid_argument`.
+  // the thread that completes them. A null promise stops the process.
 
   // Runs `promise` until `when(result)` answers false, and delivers the last attempt's outcome. `when`
   // takes the attempt's `const Result&` and answers either a `bool` or a promise of a `bool` (then a
@@ -840,34 +320,34 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // never cuts an attempt short, and the attempt that is running or waiting out its delay when it passes
   // is delivered whatever `when` answers.
   template <class When>
-  static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
+  [[nodiscard]] static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
                                         std::optional<double> timeout,
                                         std::shared_ptr<TimeSource> timeSource = TimeSource::system());
 
   // Runs every promise at once, in list order on the running thread, and succeeds with all their outcomes
   // in the order they completed (not in list order) once the last one has completed. It never fails; an
   // empty list succeeds with an empty list at once; a promise that never completes keeps it pending.
-  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withParallel(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withParallel(
       const std::vector<std::shared_ptr<Promise>>& parallel);
 
   // Runs the promises one after another, each once the previous one has delivered, and succeeds with all
   // their outcomes in list order. It never fails.
-  static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withSequence(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<ResultType>, Failure>> withSequence(
       const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Runs the promises one after another and succeeds with their values in list order; the first failure
   // fails it at once, and the promises after that one are not run.
-  static std::shared_ptr<Promise<std::vector<Value>, Failure>> chain(
+  [[nodiscard]] static std::shared_ptr<Promise<std::vector<Value>, Failure>> chain(
       const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Tries the promises one after another until one succeeds, and succeeds with its value; the promises
   // after it are not run. When all fail it fails with the last failure; an empty list fails with
   // `initialError`.
-  static std::shared_ptr<Promise> chainFail(Failure initialError,
+  [[nodiscard]] static std::shared_ptr<Promise> chainFail(Failure initialError,
                                             const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Each run succeeds `seconds` after it starts, on the global queue. It never fails.
-  static std::shared_ptr<Promise> delay(double seconds,
+  [[nodiscard]] static std::shared_ptr<Promise> delay(double seconds,
                                         std::shared_ptr<TimeSource> timeSource = TimeSource::system())
     requires std::is_same_v<Value, foundation::Unit>;
 
@@ -919,220 +399,11 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   mutable BlockFunction block_;
 };
 
-namespace detail {
-
-// Hands each outcome to a handler, directly or through a queue; receives on any thread.
-template <class V, class F, class Handler>
-class HandlerReceiver final : public Receiver<V, F> {
- public:
-  template <class H>
-  HandlerReceiver(H&& handler, std::shared_ptr<dispatch::DispatchQueue> queue)
-      : handler_(std::forward<H>(handler)), queue_(std::move(queue)) {}
-
-  void receive(Result<V, F>&& result) override {
-    if (queue_) {
-      submit(queue_, [self = Ref<HandlerReceiver>::retain(this), result = std::move(result)]() mutable {
-        self->handler_(std::move(result));
-      });
-      return;
-    }
-    handler_(std::move(result));
-  }
-
- private:
-  Handler handler_;
-  std::shared_ptr<dispatch::DispatchQueue> queue_;
-};
-
-// Runs the promise a callback returned, handing its outcome on; a failure thrown by the callback goes on
-// as is.
-template <class P, class A, class E>
-void continueWith(Result<std::shared_ptr<P>, E>&& next, const PromiseCompletion<A, E>& down,
-                  const char* combinator) {
-  if (E* error = next.ifFailure()) {
-    down(Result<A, E>::failure(std::move(*error)));
-    return;
-  }
-  std::shared_ptr<P>& promise = *next.ifSuccess();
-  if (!promise) returnedNoPromise(combinator);
-  PromiseAccess::run(std::shared_ptr<const Promise<A, E>>(std::move(promise)), PromiseCompletion<A, E>(down));
-}
-
-// The steps: which outcomes a combinator handles, how it passes on the others, and what it does.
-
-struct OnSuccess {
-  static constexpr bool kHandlesAll = false;
-  template <class V, class F>
-  static bool handles(const Result<V, F>& result) {
-    return result.ifSuccess() != nullptr;
-  }
-  template <class A, class E, class V, class F>
-  static Result<A, E> passOn(Result<V, F>&& result) {
-    return Result<A, E>::failure(std::move(*result.ifFailure()));
-  }
-};
-
-struct OnFailure {
-  static constexpr bool kHandlesAll = false;
-  template <class V, class F>
-  static bool handles(const Result<V, F>& result) {
-    return result.ifFailure() != nullptr;
-  }
-  template <class A, class E, class V, class F>
-  static Result<A, E> passOn(Result<V, F>&& result) {
-    return Result<A, E>::success(std::move(*result.ifSuccess()));
-  }
-};
-
-struct OnEither {
-  static constexpr bool kHandlesAll = true;
-};
-
-struct ThenStep : OnSuccess {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    continueWith(attempt<E>([&] { return invokeWith(f, std::move(*result.ifSuccess())); }), down, "then");
-  }
-};
-
-struct OtherwiseStep : OnFailure {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    continueWith(attempt<E>([&] { return invokeWith(f, std::move(*result.ifFailure())); }), down,
-                 "otherwise");
-  }
-};
-
-struct AnywayStep : OnEither {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    continueWith(attempt<E>([&] { return invokeWith(f, std::move(result)); }), down, "anyway");
-  }
-};
-
-struct ThenMapStep : OnSuccess {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    down(attempt<E>([&] { return invokeWith(f, std::move(*result.ifSuccess())); }));
-  }
-};
-
-struct OtherwiseMapErrorStep : OnFailure {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    auto mapped = attempt<E>([&] { return invokeWith(f, std::move(*result.ifFailure())); });
-    E* error = mapped.ifSuccess() != nullptr ? mapped.ifSuccess() : mapped.ifFailure();
-    down(Result<A, E>::failure(std::move(*error)));
-  }
-};
-
-struct AnywayMapStep : OnEither {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    auto mapped = attempt<E>([&] { return invokeWith(f, std::move(result)); });
-    if (E* error = mapped.ifFailure()) {
-      down(Result<A, E>::failure(std::move(*error)));
-    } else {
-      down(std::move(*mapped.ifSuccess()));
-    }
-  }
-};
-
-struct RecoverStep : OnFailure {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    auto recovered = attempt<E>([&] { return invokeWith(f, std::as_const(*result.ifFailure())); });
-    if (E* error = recovered.ifFailure()) {
-      down(Result<A, E>::failure(std::move(*error)));
-    } else if (std::optional<V>& value = *recovered.ifSuccess()) {
-      down(Result<A, E>::success(std::move(*value)));
-    } else {
-      down(Result<A, E>::failure(std::move(*result.ifFailure())));
-    }
-  }
-};
-
-struct RecoverFlagStep : OnFailure {
-  template <class Fn, class V, class F, class A, class E>
-  static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    auto recovered = attempt<E>([&] { return invokeWith(f, std::as_const(*result.ifFailure())); });
-    if (E* error = recovered.ifFailure()) {
-      down(Result<A, E>::failure(std::move(*error)));
-    } else if (recovered.ifSuccess()->first) {
-      down(Result<A, E>::success(std::move(recovered.ifSuccess()->second)));
-    } else {
-      down(Result<A, E>::failure(std::move(*result.ifFailure())));
-    }
-  }
-};
-
-template <class Step, class V, class F, class A, class E, class Fn>
-struct LinkBlock;
-
-// One run's step of a combinator: receives the source's outcome, on any thread, and continues as the step
-// says.
-template <class Step, class V, class F, class A, class E, class Fn>
-class LinkReceiver final : public Receiver<V, F> {
- public:
-  LinkReceiver(const std::shared_ptr<const Promise<A, E>>& owner, LinkBlock<Step, V, F, A, E, Fn>& link,
-               PromiseCompletion<A, E>&& down)
-      : owner_(owner), link_(link), down_(std::move(down)) {}
-
-  void receive(Result<V, F>&& result) override {
-    if constexpr (!Step::kHandlesAll) {
-      if (!Step::handles(result)) {
-        down_(Step::template passOn<A, E>(std::move(result)));
-        return;
-      }
-    }
-    if (link_.queue) {
-      submit(link_.queue, [self = Ref<LinkReceiver>::retain(this), result = std::move(result)]() mutable {
-        self->proceed(std::move(result));
-      });
-      return;
-    }
-    proceed(std::move(result));
-  }
-
- private:
-  void proceed(Result<V, F>&& result) { Step::proceed(link_.f, std::move(result), down_); }
-
-  std::shared_ptr<const Promise<A, E>> owner_;  // when set, keeps `link_` alive for the run
-  LinkBlock<Step, V, F, A, E, Fn>& link_;
-  PromiseCompletion<A, E> down_;
-};
-
-// The block of a combinator's promise: runs the source with a receiver of this step. Immutable once made;
-// runs on any thread.
-template <class Step, class V, class F, class A, class E, class Fn>
-struct LinkBlock {
-  std::shared_ptr<const Promise<V, F>> source;
-  std::shared_ptr<dispatch::DispatchQueue> queue;
-  Fn f;
-
-  template <class G>
-  LinkBlock(std::shared_ptr<const Promise<V, F>> source, std::shared_ptr<dispatch::DispatchQueue> queue,
-            G&& f)
-      : source(std::move(source)), queue(std::move(queue)), f(std::forward<G>(f)) {}
-  LinkBlock(LinkBlock&&) noexcept(std::is_nothrow_move_constructible_v<Fn>) = default;
-  // A promise made by a combinator holds its source: dropping the last promise of a long chain would
-  // otherwise destroy the chain recursively.
-  ~LinkBlock() {
-    if (source) releaseShallowly(std::shared_ptr<const void>(std::move(source)));
-  }
-
-  void operator()(const Promise<A, E>&, const std::shared_ptr<const Promise<A, E>>& owner,
-                  PromiseCompletion<A, E>&& down) {
-    auto* receiver = new LinkReceiver<Step, V, F, A, E, Fn>(owner, *this, std::move(down));
-    // The receiver (or whoever keeps this promise alive) keeps the source alive: no owner for it.
-    PromiseAccess::run(*source, std::shared_ptr<const Promise<V, F>>(),
-                       PromiseAccess::completion(Ref<Receiver<V, F>>::adopt(receiver)));
-  }
-};
-
-}  // namespace detail
-
 }  // namespace toolkit
+
+// The steps of a run, which use the promise types defined above.
+#include "ToolKit/Detail/PromiseSteps.h"
+
 
 // The composition members of `Promise` (`retry`, `withParallel`, `withSequence`, `chain`, `chainFail`,
 // `delay`) are defined there.

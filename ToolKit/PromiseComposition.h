@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/FatalError.h"
 #include "ToolKit/ObjectHolder.h"
 #include "ToolKit/OptionalQueue.h"
 #include "ToolKit/Promise.h"
@@ -33,7 +34,7 @@ namespace detail {
 template <class P>
 void requirePromise(const P& promise, const char* operation) {
   if (!promise)
-    throw std::invalid_argument(std::string("Promise::") + operation + " needs promises, not null");
+    foundation::fatalError(std::string("Promise::") + operation + " needs promises, not null");
 }
 
 template <class P>
@@ -182,7 +183,7 @@ std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::retry(
   static_assert(std::is_invocable_v<std::decay_t<When>&, const ResultType&>,
                 "retry's predicate takes the attempt's Result");
   detail::requirePromise(promise, "retry");
-  if (!timeSource) throw std::invalid_argument("Promise::retry needs a time source");
+  if (!timeSource) foundation::fatalError("Promise::retry needs a time source");
   using Run = detail::RetryRun<Value, Failure, std::decay_t<When>>;
   auto plan = std::make_shared<const typename Run::Plan>(typename Run::Plan{
       std::move(promise), std::forward<When>(when), delay, timeout, std::move(timeSource)});
@@ -272,7 +273,7 @@ std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::chainFail(
 template <class Value, class Failure>
 std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::delay(
     double seconds, std::shared_ptr<TimeSource> timeSource) requires std::is_same_v<Value, foundation::Unit> {
-  if (!timeSource) throw std::invalid_argument("Promise::delay needs a time source");
+  if (!timeSource) foundation::fatalError("Promise::delay needs a time source");
   return async([seconds, timeSource = std::move(timeSource)](Completion completion) {
     timeSource->asyncAfter(dispatch::DispatchQueue::global(dispatch::QoS::default_), seconds,
                            [completion = std::move(completion)] { completion(ResultType::success()); });

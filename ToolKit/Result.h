@@ -43,7 +43,7 @@ using OptionalOf = typename OptionalOfImpl<T>::type;
 // `Failure` is a framework error (a `foundation::Error` subclass, often `foundation::NSError` or
 // `foundation::AnyError`). `Value` may equal `Failure`: the cases are told apart by a flag, never by type.
 template <class Value, class Failure>
-class Result {
+class [[nodiscard]] Result {
   static_assert(std::is_base_of_v<foundation::Error, Failure>,
                 "a Result's failure must be a foundation::Error");
   static_assert(!std::is_reference_v<Value> && !std::is_void_v<Value>,

@@ -71,7 +71,7 @@ class RunnablePromise : public Runnable {
 // last owner releases it, they do nothing and tasks still waiting are released unrun.
 class RunnableQueue : public foundation::Object, public std::enable_shared_from_this<RunnableQueue> {
  public:
-  static std::shared_ptr<RunnableQueue> create();
+  [[nodiscard]] static std::shared_ptr<RunnableQueue> create();
   RunnableQueue(const RunnableQueue&) = delete;
   RunnableQueue& operator=(const RunnableQueue&) = delete;
 

@@ -35,7 +35,7 @@ class WallTimerSystemEventsProtocol : public virtual foundation::Object {};
 class WallTimerSystemEventsManager : public WallTimerSystemEventsProtocol,
                                      public std::enable_shared_from_this<WallTimerSystemEventsManager> {
  public:
-  static std::shared_ptr<WallTimerSystemEventsManager> create(
+  [[nodiscard]] static std::shared_ptr<WallTimerSystemEventsManager> create(
       const std::shared_ptr<WallTimerSystemEventsDelegate>& delegate);
   ~WallTimerSystemEventsManager() override;
   WallTimerSystemEventsManager(const WallTimerSystemEventsManager&) = delete;

@@ -82,8 +82,8 @@ class Application : public foundation::Object, public std::enable_shared_from_th
   // Changes the activation policy; answers whether the platform accepted the change.
   virtual bool setActivationPolicy(ActivationPolicy policy);
   // Makes the platform refuse (or accept again) every change of the activation policy, as it does for an
-  // application it cannot present that way. For tests.
-  void setRefusesActivationPolicyChanges(bool refuses) { refusesPolicyChanges_.store(refuses); }
+  // application it cannot present that way.
+  void setRefusesActivationPolicyChangesForTesting(bool refuses) { refusesPolicyChanges_.store(refuses); }
 
   // Brings the application to the front; with `ignoringOtherApps` even when another application is
   // active. Main thread.

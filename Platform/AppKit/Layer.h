@@ -61,7 +61,7 @@ class AnimationDelegate : public virtual foundation::Object {
 // when it is added to the layer. Holds its delegate strongly until it has stopped. Main thread.
 class Transition : public virtual foundation::Object {
  public:
-  static std::shared_ptr<Transition> create() { return std::shared_ptr<Transition>(new Transition()); }
+  [[nodiscard]] static std::shared_ptr<Transition> create() { return std::shared_ptr<Transition>(new Transition()); }
 
   double duration = 0.25;
   std::optional<MediaTimingFunction> timingFunction;

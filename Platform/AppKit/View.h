@@ -21,7 +21,7 @@ class Window;
 // superview is held weakly) and the constraints it holds. Always owned by a `std::shared_ptr`. Main thread.
 class View : public virtual foundation::Object, public std::enable_shared_from_this<View> {
  public:
-  static std::shared_ptr<View> create(Rect frame = Rect::zero());
+  [[nodiscard]] static std::shared_ptr<View> create(Rect frame = Rect::zero());
 
   View(const View&) = delete;
   View& operator=(const View&) = delete;

@@ -51,7 +51,7 @@ class Window : public virtual foundation::Object, public std::enable_shared_from
   static Rect screenFrame() { return Rect(0, 0, 1440, 900); }
 
   // A new window, not visible, with an empty content view of its size.
-  static std::shared_ptr<Window> create(Rect frame = defaultFrame());
+  [[nodiscard]] static std::shared_ptr<Window> create(Rect frame = defaultFrame());
 
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

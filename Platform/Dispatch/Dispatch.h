@@ -91,7 +91,7 @@ class DispatchWorkItem {
   DispatchWorkItem(const DispatchWorkItem&) = delete;
   DispatchWorkItem& operator=(const DispatchWorkItem&) = delete;
 
-  static std::shared_ptr<DispatchWorkItem> create(std::function<void()> block) {
+  [[nodiscard]] static std::shared_ptr<DispatchWorkItem> create(std::function<void()> block) {
     return std::make_shared<DispatchWorkItem>(std::move(block));
   }
 
@@ -145,10 +145,10 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // The concurrent queue of a quality-of-service class.
   static const std::shared_ptr<DispatchQueue>& global(QoS qos = QoS::default_);
   // A new serial queue.
-  static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos = QoS::default_);
+  [[nodiscard]] static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos = QoS::default_);
   // A new queue with the given attributes: with `Attributes::concurrent` its blocks run side by side on
   // the pool's threads (barrier blocks alone), else one at a time as on a serial queue.
-  static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos, Attributes attributes);
+  [[nodiscard]] static std::shared_ptr<DispatchQueue> create(std::string label, QoS qos, Attributes attributes);
   // The queue whose block is running on the calling thread (the innermost one inside `sync`; the main
   // queue inside the main loop's blocks), or null (for example on a thread the framework did not start,
   // or on the main thread outside the main loop's blocks).

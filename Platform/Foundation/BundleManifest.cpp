@@ -45,7 +45,7 @@ BundleManifest BundleManifest::parse(std::string_view text) {
        *manifest.executable == "..")) {
     invalid("\"executable\" is not a file name");
   }
-  manifest.object = std::move(object);
+  manifest.object = JSONBox(std::move(object));
   return manifest;
 }
 

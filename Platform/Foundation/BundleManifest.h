@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/JSONBox.h"
 
 namespace foundation {
 
@@ -33,8 +33,8 @@ struct BundleManifest {
   std::optional<std::string> principalClass;
   // File name of the shared library inside the bundle's folder ("executable").
   std::optional<std::string> executable;
-  // The whole manifest object, for keys of other users.
-  nlohmann::json object = nlohmann::json::object();
+  // The whole manifest object, for keys of other users (read it with "Platform/Foundation/JSON.h").
+  JSONBox object;
 
   // Parses a manifest's text with the shared strict JSON reader (`parseJSON`: its depth limit, its
   // messages). Throws `NSError` (`kBundleErrorDomain`, `invalidManifest`) with a description of the

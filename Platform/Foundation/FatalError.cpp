@@ -1,14 +1,9 @@
 #include "Platform/Foundation/FatalError.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "Platform/Dispatch/Detail/Fatal.h"
 
 namespace foundation {
 
-void fatalError(std::string_view message) {
-  std::fprintf(stderr, "Fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
-  std::abort();
-}
+void fatalError(std::string_view message) { dispatch::detail::fatal(message); }
 
 }  // namespace foundation

@@ -360,65 +360,57 @@ const nlohmann::json& require(const nlohmann::json& object, std::string_view key
   return *member;
 }
 
-const nlohmann::json& requireObject(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json& member = require(object, key);
-  if (!member.is_object()) {
+namespace {
+
+// The member `key` of `object` when it is of the kind `isKind` tests (`kind` names it in the error);
+// null when it is absent or null and not `required`.
+const nlohmann::json* memberOfKind(const nlohmann::json& object, std::string_view key,
+                                   bool (nlohmann::json::*isKind)() const noexcept, const char* kind,
+                                   bool required) {
+  const nlohmann::json* member = required ? &require(object, key) : find(object, key);
+  if (!required && (member == nullptr || member->is_null())) return nullptr;
+  if (!(member->*isKind)()) {
     PathScope scope(key);
-    fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(member));
+    fail(JSONError::Code::typeMismatch, std::string("expected ") + kind + ", found " + kindName(*member));
   }
   return member;
+}
+
+}  // namespace
+
+const nlohmann::json& requireObject(const nlohmann::json& object, std::string_view key) {
+  return *memberOfKind(object, key, &nlohmann::json::is_object, "an object", true);
 }
 
 const nlohmann::json* optionalObject(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json* member = find(object, key);
-  if (member == nullptr || member->is_null()) return nullptr;
-  if (!member->is_object()) {
-    PathScope scope(key);
-    fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(*member));
-  }
-  return member;
+  return memberOfKind(object, key, &nlohmann::json::is_object, "an object", false);
 }
 
 const nlohmann::json& requireArray(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json& member = require(object, key);
-  if (!member.is_array()) {
-    PathScope scope(key);
-    fail(JSONError::Code::typeMismatch, "expected an array, found " + kindName(member));
-  }
-  return member;
+  return *memberOfKind(object, key, &nlohmann::json::is_array, "an array", true);
 }
 
 const nlohmann::json* optionalArray(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json* member = find(object, key);
-  if (member == nullptr || member->is_null()) return nullptr;
-  if (!member->is_array()) {
-    PathScope scope(key);
-    fail(JSONError::Code::typeMismatch, "expected an array, found " + kindName(*member));
-  }
-  return member;
+  return memberOfKind(object, key, &nlohmann::json::is_array, "an array", false);
 }
 
 namespace detail {
 
-std::int64_t requireInteger(const nlohmann::json& value, std::int64_t minimum, std::uint64_t maximum,
-                            bool* isUnsigned, std::uint64_t* unsignedValue) {
+IntegerValue requireInteger(const nlohmann::json& value, std::int64_t minimum, std::uint64_t maximum) {
   auto outOfRange = [&] {
     fail(JSONError::Code::valueOutOfRange, "expected an integer in [" + std::to_string(minimum) + ", " +
                                                std::to_string(maximum) + "], found " + value.dump());
   };
-  *isUnsigned = false;
   switch (value.type()) {
     case nlohmann::json::value_t::number_unsigned: {
       auto u = value.get<std::uint64_t>();
       if (u > maximum) outOfRange();
-      *isUnsigned = true;
-      *unsignedValue = u;
-      return 0;
+      return IntegerValue{0, u, true};
     }
     case nlohmann::json::value_t::number_integer: {
       auto i = value.get<std::int64_t>();
       if (i < minimum || (i > 0 && static_cast<std::uint64_t>(i) > maximum)) outOfRange();
-      return i;
+      return IntegerValue{i, 0, false};
     }
     case nlohmann::json::value_t::number_float: {
       double d = value.get<double>();
@@ -428,12 +420,10 @@ std::int64_t requireInteger(const nlohmann::json& value, std::int64_t minimum, s
       if (d < 0) {
         // The minimum of every integer type is 0 or a negative power of two, so it converts exactly.
         if (d < static_cast<double>(minimum)) outOfRange();
-        return static_cast<std::int64_t>(d);
+        return IntegerValue{static_cast<std::int64_t>(d), 0, false};
       }
       if (d >= 18446744073709551616.0 || static_cast<std::uint64_t>(d) > maximum) outOfRange();
-      *isUnsigned = true;
-      *unsignedValue = static_cast<std::uint64_t>(d);
-      return 0;
+      return IntegerValue{0, static_cast<std::uint64_t>(d), true};
     }
     default:
       fail(JSONError::Code::typeMismatch, "expected an integer, found " + kindName(value));

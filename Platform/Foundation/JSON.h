@@ -153,21 +153,30 @@ struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
 template <class T>
 inline constexpr bool isIntegerTarget = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
+// An integer read from JSON: signed, or unsigned when it is beyond the signed range of its value (or not
+// negative, for numbers written with a fraction part of zero).
+struct IntegerValue {
+  std::int64_t signedValue = 0;
+  std::uint64_t unsignedValue = 0;
+  bool isUnsigned = false;
+
+  template <class T>
+  T as() const {
+    return isUnsigned ? static_cast<T>(unsignedValue) : static_cast<T>(signedValue);
+  }
+};
+
 // Range checks made once, outside the templates.
-std::int64_t requireInteger(const nlohmann::json& value, std::int64_t minimum, std::uint64_t maximum,
-                            bool* isUnsigned, std::uint64_t* unsignedValue);
+IntegerValue requireInteger(const nlohmann::json& value, std::int64_t minimum, std::uint64_t maximum);
 double requireNumber(const nlohmann::json& value);
 std::string describeEnumCases(const std::vector<std::string>& raws);
 [[noreturn]] void failForeign(const char* what);
 
 template <class T>
 T toInteger(const nlohmann::json& value) {
-  bool isUnsigned = false;
-  std::uint64_t unsignedValue = 0;
-  std::int64_t signedValue =
-      requireInteger(value, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
-                     static_cast<std::uint64_t>(std::numeric_limits<T>::max()), &isUnsigned, &unsignedValue);
-  return isUnsigned ? static_cast<T>(unsignedValue) : static_cast<T>(signedValue);
+  return requireInteger(value, static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                        static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+      .template as<T>();
 }
 
 template <class E>

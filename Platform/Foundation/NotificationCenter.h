@@ -43,13 +43,13 @@ class NotificationCenter : public Object, public std::enable_shared_from_this<No
   using Block = std::function<void(const Notification&)>;
 
   static const std::shared_ptr<NotificationCenter>& defaultCenter();
-  static std::shared_ptr<NotificationCenter> create();
+  [[nodiscard]] static std::shared_ptr<NotificationCenter> create();
 
   // Registers `block` for notifications named `name` (every name when absent) whose sender is `object`
   // (compared by identity and held weakly; any sender when null). With a queue the block runs there, else
   // on the posting thread.
   // An empty block is a programming error and stops the process.
-  ObserverToken addObserver(std::optional<std::string> name, const std::shared_ptr<Object>& object,
+  [[nodiscard]] ObserverToken addObserver(std::optional<std::string> name, const std::shared_ptr<Object>& object,
                             std::shared_ptr<OperationQueue> queue, Block block);
   // Ends the registration and releases its block (and what the block captured). Called from outside the
   // observer's block: once this returns no call of that observer is running or will start. Called from

@@ -14,7 +14,7 @@ class OperationQueue : public Object, public std::enable_shared_from_this<Operat
   // The operation queue over the main dispatch queue.
   static const std::shared_ptr<OperationQueue>& main();
   // An operation queue whose operations run on the given dispatch queue.
-  static std::shared_ptr<OperationQueue> create(std::shared_ptr<dispatch::DispatchQueue> underlyingQueue);
+  [[nodiscard]] static std::shared_ptr<OperationQueue> create(std::shared_ptr<dispatch::DispatchQueue> underlyingQueue);
 
   // Never null.
   const std::shared_ptr<dispatch::DispatchQueue>& underlyingQueue() const { return underlyingQueue_; }

@@ -20,7 +20,7 @@ namespace foundation {
 // `NSError` of `NSPOSIXErrorDomain` when the system has no descriptors left. Usable from any thread.
 class Pipe : public Object {
  public:
-  static std::shared_ptr<Pipe> create();
+  [[nodiscard]] static std::shared_ptr<Pipe> create();
   ~Pipe() override;
   Pipe(const Pipe&) = delete;
   Pipe& operator=(const Pipe&) = delete;

@@ -195,7 +195,7 @@ void LoggerFactory::configureJSON(const nlohmann::json& configuration) {
   // the one that `configuration()` reports. (A logger's own lock is taken inside this one, never the
   // other way round, and no appender runs under either.)
   std::lock_guard lock(mutex_);
-  configuration_ = configuration;
+  configuration_ = std::make_unique<const nlohmann::json>(configuration);
   appenders_ = std::move(appenders);
   loggerSettings_ = std::move(loggerSettings);
   for (const auto& [identifier, logger] : loggers_) {
@@ -219,14 +219,18 @@ std::pair<CoreLogger::Level, std::vector<std::shared_ptr<Appender>>> LoggerFacto
   return {level, std::move(targets)};
 }
 
+LoggerFactory::LoggerFactory() = default;
+LoggerFactory::~LoggerFactory() = default;
+
 bool LoggerFactory::isConfigured() const {
   std::lock_guard lock(mutex_);
-  return configuration_.has_value();
+  return configuration_ != nullptr;
 }
 
 std::optional<nlohmann::json> LoggerFactory::configuration() const {
   std::lock_guard lock(mutex_);
-  return configuration_;
+  if (!configuration_) return std::nullopt;
+  return *configuration_;
 }
 
 std::shared_ptr<CoreLogger> LoggerFactory::logger(const std::string& identifier) {

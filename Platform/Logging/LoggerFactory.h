@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Object.h"
@@ -78,7 +78,7 @@ class LoggerFactory : public foundation::Object {
   // The factory of the process.
   static const std::shared_ptr<LoggerFactory>& sharedInstance();
   // A factory of its own, not shared (tests).
-  static std::shared_ptr<LoggerFactory> create();
+  [[nodiscard]] static std::shared_ptr<LoggerFactory> create();
 
   // The product name written in every line, when set.
   static std::optional<std::string> applicationName();
@@ -107,9 +107,10 @@ class LoggerFactory : public foundation::Object {
 
   LoggerFactory(const LoggerFactory&) = delete;
   LoggerFactory& operator=(const LoggerFactory&) = delete;
+  ~LoggerFactory() override;
 
  private:
-  LoggerFactory() = default;
+  LoggerFactory();
 
   struct LoggerSettings {
     std::optional<CoreLogger::Level> level;
@@ -119,7 +120,7 @@ class LoggerFactory : public foundation::Object {
   std::pair<CoreLogger::Level, std::vector<std::shared_ptr<Appender>>> settingsFor(const std::string& identifier) const;
 
   mutable std::mutex mutex_;
-  std::optional<nlohmann::json> configuration_;
+  std::unique_ptr<const nlohmann::json> configuration_;  // null before the first configuration
   std::map<std::string, std::shared_ptr<Appender>> appenders_;
   std::map<std::string, LoggerSettings> loggerSettings_;
   std::map<std::string, std::shared_ptr<CoreLogger>> loggers_;

@@ -68,8 +68,8 @@ TEST_F(IPMContentHTTPFetcherTest, EachRunSendsOneGETWithTheHeaders) {
   server.reply("/content", 200, "ok");
   auto promise = fetcher->performFetch(url("/content"), {{"X-Product", "12"}, {"Accept-Language", "de"}});
   EXPECT_TRUE(server.requests().empty());  // nothing before the promise runs
-  FetchRun(promise).wait();
-  FetchRun(promise).wait();
+  (void)FetchRun(promise).wait();
+  (void)FetchRun(promise).wait();
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "GET");
@@ -85,12 +85,12 @@ TEST_F(IPMContentHTTPFetcherTest, CarriesTheCounterCookies) {
   auto cookies = foundation::HTTPCookieStorage::create(std::nullopt, [clock] { return foundation::Date{clock->now}; });
   IPMContentCounterCookiesManager counters(std::make_shared<testing::RecordingLogger>(), clock, cookies);
 
-  FetchRun(fetcher->performFetch(url("/content"), counters.counterCookieRequestHeaders())).wait();
+  (void)FetchRun(fetcher->performFetch(url("/content"), counters.counterCookieRequestHeaders())).wait();
   counters.recordCounterEvent(IPMContentEventTypes::view, {IPMContentCounter{"daily", 86400, 3, std::nullopt}});
   clock->now = 1700000010.2;
   counters.recordCounterEvent(IPMContentEventTypes::view, {IPMContentCounter{"daily", 86400, 3, std::nullopt}});
   counters.recordCounterEvent(IPMContentEventTypes::close, {IPMContentCounter{"once", 60, 1, std::nullopt}});
-  FetchRun(fetcher->performFetch(url("/content"), counters.counterCookieRequestHeaders())).wait();
+  (void)FetchRun(fetcher->performFetch(url("/content"), counters.counterCookieRequestHeaders())).wait();
 
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/BundleManifest.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/ModuleKit/Fixtures/ProcessStateGuard.h"
 #include "Tests/Support/MainLoopPump.h"
 
 namespace {
@@ -90,6 +91,7 @@ std::vector<std::string> moduleNames(const std::vector<modulekit::UIModuleItem>&
 class ModuleManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    processState_.emplace();
     registerApplicationClasses();
     foundation::Bundle::setMain(kTestApp);
     modulekit::detail::resetImageSearchList();
@@ -115,7 +117,7 @@ class ModuleManagerTest : public ::testing::Test {
     auto center = foundation::NotificationCenter::defaultCenter();
     center->removeObserver(journalObserver_);
     center->removeObserver(didInitializeObserver_);
-    appkit::Application::shared()->setActivationPolicy(appkit::ActivationPolicy::regular);
+    processState_.reset();
   }
 
   std::vector<std::string> journal;
@@ -123,6 +125,7 @@ class ModuleManagerTest : public ::testing::Test {
  private:
   foundation::NotificationCenter::ObserverToken journalObserver_;
   foundation::NotificationCenter::ObserverToken didInitializeObserver_;
+  std::optional<hostfixture::ProcessStateGuard> processState_;
 };
 
 TEST_F(ModuleManagerTest, StartsBackgroundModulesThenInitialisesThenStartsUserInterfaceModules) {

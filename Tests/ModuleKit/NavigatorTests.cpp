@@ -11,6 +11,7 @@
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/Number.h"
 #include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/ModuleKit/Fixtures/ProcessStateGuard.h"
 #include "Tests/ModuleKit/NavigationFixtures.h"
 #include "Tests/Support/MainLoopPump.h"
 
@@ -37,7 +38,7 @@ std::string text(const foundation::Notification& note, modulekit::NotificationKe
 class NavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AnimationDriver::shared().reset();
+    processState_.emplace();
     appkit::AccessibilityLog::shared().clear();
     auto app = appkit::Application::shared();
     app->clearActivations();
@@ -61,10 +62,7 @@ class NavigatorTest : public ::testing::Test {
     auto center = foundation::NotificationCenter::defaultCenter();
     for (const auto& observer : observers_) center->removeObserver(observer);
     AnimationDriver::shared().reset();
-    dispatch::MainLoop::runUntilIdle();
-    appkit::Application::shared()->setActivationPolicy(appkit::ActivationPolicy::regular);
-    appkit::Application::shared()->setUserInterfaceLayoutDirection(
-        appkit::UserInterfaceLayoutDirection::leftToRight);
+    processState_.reset();
   }
 
   std::shared_ptr<TestNavigator> makeNavigator(const std::string& identifier = "tests.navigator") {
@@ -105,6 +103,7 @@ class NavigatorTest : public ::testing::Test {
 
  private:
   std::vector<foundation::NotificationCenter::ObserverToken> observers_;
+  std::optional<hostfixture::ProcessStateGuard> processState_;
 };
 
 TEST_F(NavigatorTest, FirstScreenIsShownAtOnceAndTheWindowPlacedEvenWithoutTheFrontFlag) {
@@ -660,12 +659,13 @@ class TestRouter : public modulekit::Router {
  public:
   TestRouter() : Router({}, nullptr) {}
   void hold(const std::shared_ptr<modulekit::Navigator>& navigator) {
+    auto lists = navigatorListsForTesting();
     if (navigator->routeUsage() == modulekit::RouteUsageType::oneShot) {
-      oneShotNavigators_.push_back(navigator);
+      lists.oneShotNavigators.push_back(navigator);
     } else {
-      navigatorPerID_[navigator->navigatorID()] =
+      lists.navigatorPerID[navigator->navigatorID()] =
           modulekit::NavigatorInfo{navigator, {"route of " + navigator->navigatorID()}};
-      routersCache_["route of " + navigator->navigatorID()] =
+      lists.routersCache["route of " + navigator->navigatorID()] =
           modulekit::RouterItem{"Module", nullptr, navigator->navigatorID()};
     }
   }
@@ -693,7 +693,6 @@ class MainNavigatorTest : public NavigatorTest {
   void TearDown() override {
     auto center = foundation::NotificationCenter::defaultCenter();
     for (const auto& token : tokens_) center->removeObserver(token);
-    appkit::Application::shared()->setMainMenu(std::make_shared<appkit::Menu>());
     NavigatorTest::TearDown();
   }
 
@@ -807,7 +806,7 @@ TEST_F(MainNavigatorDeathTest, RefusedPolicyChangesAndUnknownNavigatorsStopThePr
   auto app = appkit::Application::shared();
   EXPECT_DEATH(
       {
-        app->setRefusesActivationPolicyChanges(true);
+        app->setRefusesActivationPolicyChangesForTesting(true);
         modulekit::ModuleManager::current()->transformIntoAgent();
       },
       "Fatal error: unable to change activation policy to accessory");
@@ -815,7 +814,7 @@ TEST_F(MainNavigatorDeathTest, RefusedPolicyChangesAndUnknownNavigatorsStopThePr
       {
         app->setActivationPolicy(appkit::ActivationPolicy::accessory);
         modulekit::ModuleManager::current()->transformIntoRegularApp(nullptr);
-        app->setRefusesActivationPolicyChanges(true);
+        app->setRefusesActivationPolicyChangesForTesting(true);
         dispatch::MainLoop::runUntil([] { return false; }, 5.0);
       },
       "Fatal error: unable to change activation policy to regular");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModuleKit/AnalyticsReporting.h"
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/AnimationDriver.h"
 #include "Tests/ModuleKit/Fixtures/HostFixture.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/Number.h"
@@ -30,12 +32,6 @@ using Journal = std::vector<std::string>;
 using Navigation = modulekit::RejectedNavigationContextReasons::navigation;
 namespace MainNavigatorRoute = modulekit::MainNavigatorRoute;
 const std::string& kMain = modulekit::NavigatorID::MainNavigatorID;
-
-// The application's own module: no routes, so its verifier refuses everything.
-class AppModule : public fixtures::RecordingUIModule {
- public:
-  AppModule() : RecordingUIModule("ModuleHostTests") {}
-};
 
 // The analytics service of the application: journals "report <id>".
 class RecordingReporter : public modulekit::BackgroundServiceProtocol, public modulekit::AnalyticsReporting {
@@ -57,39 +53,22 @@ Navigation reasonOf(const std::shared_ptr<modulekit::RejectedNavigationContextPr
   return std::get<Navigation>(context->reason().value);
 }
 
-// The test application with the FirstScreens (main window, one-shot alert) and SecondScreens (a window of
-// its own) plug-ins, an analytics service, and one journal of every module, verifier, screen, completion
-// and notification.
-class RouterTest : public ::testing::Test {
+// The host application (see HostFixture.h) with an analytics service; its journal also has every
+// completion and every unavailable route.
+class RouterTest : public hostfixture::HostTest {
  protected:
   void SetUp() override {
-    auto& registry = foundation::ClassRegistry::shared();
-    if (!registry.classNamed("ModuleHostTests.AppModule")) registry.registerClass<AppModule>("ModuleHostTests.AppModule");
-    foundation::Bundle::setMain(std::string(MODULEKIT_FIXTURES_DIR) + "/TestApp");
-    appkit::AnimationDriver::shared().reset();
-    auto app = appkit::Application::shared();
-    app->setActivationPolicy(appkit::ActivationPolicy::regular);
-    auto center = foundation::NotificationCenter::defaultCenter();
-    observers_.push_back(center->addObserver(fixtures::kJournalNotification, nullptr, nullptr,
-                                             [this](const foundation::Notification& note) {
-                                               journal.push_back(std::any_cast<std::string>(note.userInfo->at("event")));
-                                             }));
-    observers_.push_back(center->addObserver(
+    HostTest::SetUp();
+    unavailableObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
         modulekit::routeUnavailableNotification, nullptr, nullptr, [this](const foundation::Notification& note) {
           journal.push_back("unavailable " +
                             std::any_cast<std::string>(note.userInfo->at(modulekit::NotificationKey::unavailableRoute)));
-        }));
+        });
   }
 
   void TearDown() override {
-    hostfixture::closeEveryNavigatorWindow();
-    dispatch::MainLoop::runUntilIdle();
-    auto center = foundation::NotificationCenter::defaultCenter();
-    for (const auto& observer : observers_) center->removeObserver(observer);
-    appkit::AnimationDriver::shared().reset();
-    auto app = appkit::Application::shared();
-    app->setActivationPolicy(appkit::ActivationPolicy::regular);
-    app->setMainMenu(std::make_shared<appkit::Menu>());
+    HostTest::TearDown();
+    foundation::NotificationCenter::defaultCenter()->removeObserver(unavailableObserver_);
   }
 
   void start(std::optional<ModuleManager::Configuration> configuration = std::nullopt, bool withReporter = true) {
@@ -110,8 +89,6 @@ class RouterTest : public ::testing::Test {
     journal.clear();
   }
 
-  static std::shared_ptr<modulekit::Router> router() { return ModuleManager::current()->router(); }
-
   // A completion that journals "completion <outcome>".
   modulekit::NavigationCompletionHandler completion(const std::string& label = "completion") {
     return [this, label](RoutingRejectionReason reason) { journal.push_back(label + " " + outcome(reason)); };
@@ -119,15 +96,6 @@ class RouterTest : public ::testing::Test {
 
   void navigate(const std::string& route, const std::string& label = "completion") {
     router()->routerNavigate(NavigationContext::withRoute(route), completion(label));
-  }
-
-  // Runs the main queue until nothing is left, screen transitions included.
-  static void settle() { dispatch::MainLoop::runUntilIdle(); }
-
-  static std::shared_ptr<fixtures::FixtureScreen> screen(const std::string& navigatorID = kMain) {
-    auto navigator = router()->navigator(navigatorID);
-    if (!navigator) return nullptr;
-    return std::dynamic_pointer_cast<fixtures::FixtureScreen>(navigator->activeViewController());
   }
 
   static std::vector<std::string> stackRoutes(const std::string& navigatorID = kMain) {
@@ -139,10 +107,8 @@ class RouterTest : public ::testing::Test {
     return routes;
   }
 
-  Journal journal;
-
  private:
-  std::vector<foundation::NotificationCenter::ObserverToken> observers_;
+  foundation::NotificationCenter::ObserverToken unavailableObserver_;
 };
 
 // From the start-up call to the new screen's transition end, through the real plug-ins.
@@ -538,6 +504,18 @@ TEST_F(RouterDeathTest, ProgrammingErrorsOfVerifiersAndCallersStopTheProcess) {
         },
         c.message);
   }
+}
+
+// The thread rule of the module host, checked in debug and sanitizer builds.
+TEST_F(RouterDeathTest, AnEntryPointOffTheMainThreadStopsTheProcessNamingTheCall) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  EXPECT_DEATH(
+      {
+        start();
+        std::thread other([] { (void)router()->canGoBack(kMain); });
+        other.join();
+      },
+      "Router::canGoBack.* must be called on the main thread");
 }
 
 TEST_F(RouterDeathTest, AHistoryThatKeepsNoScreenAliveStopsTheProcess) {

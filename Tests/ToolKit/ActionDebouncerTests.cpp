@@ -202,14 +202,18 @@ TEST_F(ActionDebouncerTest, WorkItemFormRunsTheItemUnlessItWasCancelled) {
   EXPECT_EQ(runs, Strings{"item"});
 }
 
-TEST_F(ActionDebouncerTest, BadArgumentsAreRejected) {
-  EXPECT_THROW(ActionDebouncer::groupActions(1, nullptr), std::invalid_argument);
-  EXPECT_THROW(ActionDebouncer::limitSinceLastAction(1, DispatchQueue::main(), nullptr),
-               std::invalid_argument);
+using ActionDebouncerDeathTest = ActionDebouncerTest;
+
+TEST_F(ActionDebouncerDeathTest, BadArgumentsStopTheProcess) {
+  EXPECT_DEATH((void)ActionDebouncer::groupActions(1, nullptr), "Fatal error: ActionDebouncer needs a queue");
+  EXPECT_DEATH((void)ActionDebouncer::limitSinceLastAction(1, DispatchQueue::main(), nullptr),
+               "Fatal error: ActionDebouncer needs a time source");
   auto debouncer = ActionDebouncer::groupActions(1, DispatchQueue::main(), time);
-  EXPECT_THROW(debouncer->execute(std::function<void()>()), std::invalid_argument);
-  EXPECT_THROW(debouncer->execute(std::shared_ptr<dispatch::DispatchWorkItem>()), std::invalid_argument);
-  EXPECT_THROW(debouncer->execute(std::shared_ptr<const Promise<Unit, NSError>>()), std::invalid_argument);
+  EXPECT_DEATH(debouncer->execute(std::function<void()>()), "Fatal error: ActionDebouncer::execute needs a block");
+  EXPECT_DEATH(debouncer->execute(std::shared_ptr<dispatch::DispatchWorkItem>()),
+               "Fatal error: ActionDebouncer::execute needs a work item");
+  EXPECT_DEATH(debouncer->execute(std::shared_ptr<const Promise<Unit, NSError>>()),
+               "Fatal error: ActionDebouncer::execute needs a promise");
 }
 
 // With the real clock: a burst on a serial queue runs once, there.

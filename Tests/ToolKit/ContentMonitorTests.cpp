@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/JSON.h"
 #include "Tests/Support/MainLoopPump.h"
 #include "Tests/ToolKit/ManualTimeSource.h"
 #include "Tests/ToolKit/TempFolder.h"

@@ -195,7 +195,7 @@ TEST(EventsAndObserversTest, DisposeIsIdempotentAndHarmlessAfterTheObservableIsG
 TEST(EventsAndObserversTest, DroppedRegistrationStaysLive) {
   auto observable = Observable<int>::create(0, false);
   PairRecorder recorder;
-  observable->addObserver({}, recorder.handler());
+  (void)observable->addObserver({}, recorder.handler());
   assign(observable, 1);
   EXPECT_EQ(recorder.pairs(), (std::vector<Pair>{{1, 0}}));
 }

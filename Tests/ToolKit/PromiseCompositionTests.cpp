@@ -441,13 +441,13 @@ TEST(PromiseDelayTest, EachRunSucceedsAfterTheDelay) {
   EXPECT_EQ(captured.text(), "ok");
 }
 
-TEST(PromiseCompositionTest, NullPromisesAreRejected) {
+TEST(PromiseCompositionDeathTest, NullPromisesStopTheProcess) {
   const std::vector<std::shared_ptr<IntPromise>> withNull = {IntPromise::value(1), nullptr};
-  EXPECT_THROW(IntPromise::retry(nullptr, retryWhileFailed, 0, std::nullopt), std::invalid_argument);
-  EXPECT_THROW(IntPromise::withParallel(withNull), std::invalid_argument);
-  EXPECT_THROW(IntPromise::withSequence(withNull), std::invalid_argument);
-  EXPECT_THROW(IntPromise::chain(withNull), std::invalid_argument);
-  EXPECT_THROW(IntPromise::chainFail(failure(0), withNull), std::invalid_argument);
+  EXPECT_DEATH((void)IntPromise::retry(nullptr, retryWhileFailed, 0, std::nullopt), "needs promises, not null");
+  EXPECT_DEATH((void)IntPromise::withParallel(withNull), "Promise::withParallel needs promises, not null");
+  EXPECT_DEATH((void)IntPromise::withSequence(withNull), "Promise::withSequence needs promises, not null");
+  EXPECT_DEATH((void)IntPromise::chain(withNull), "Promise::chain needs promises, not null");
+  EXPECT_DEATH((void)IntPromise::chainFail(failure(0), withNull), "Promise::chainFail needs promises, not null");
 }
 
 }  // namespace

@@ -608,9 +608,9 @@ TEST(PromiseTest, AnyErrorPromisesTakeEveryFrameworkError) {
   EXPECT_EQ(code, 3);
 }
 
-TEST(PromiseTest, OnQueueNeedsAQueue) {
-  EXPECT_THROW(IntPromise::onQueue(nullptr, [](auto completion) { completion(IntResult::success(1)); }),
-               std::invalid_argument);
+TEST(PromiseDeathTest, OnQueueNeedsAQueue) {
+  EXPECT_DEATH((void)IntPromise::onQueue(nullptr, [](auto completion) { completion(IntResult::success(1)); }),
+               "Fatal error: Promise::onQueue needs a queue");
 }
 
 TEST(PromiseDeathTest, CallbackFailingWithAnotherErrorTypeStopsTheProcess) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "ModuleKit/ModuleRoute.h"
 #include "Platform/Foundation/RawRepresentable.h"

@@ -18,7 +18,7 @@ namespace mosaicore {
 class FirewallConfigurationModelWorker final
     : public detail::SingleShieldConfigurationModelWorker<detail::FirewallRow> {
  public:
-  static std::shared_ptr<FirewallConfigurationModelWorker> create(bool oneShot) {
+  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(bool oneShot) {
     return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(oneShot));
   }
   // The name of the firewall-rules notification, which no worker observes; created once on first use.

@@ -109,7 +109,7 @@ class SingleShieldConfigurationModelWorker {
 #define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
   class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
    public:                                                                                      \
-    static std::shared_ptr<Worker> create(bool oneShot) {                                       \
+    [[nodiscard]] static std::shared_ptr<Worker> create(bool oneShot) {                                       \
       return std::shared_ptr<Worker>(new Worker(oneShot));                                      \
     }                                                                                           \
     static const std::string& ConfigChangedNotification();                                      \
@@ -146,7 +146,7 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
   using Base = detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow>;
 
  public:
-  static std::shared_ptr<SmartVPNConfigurationModelWorker> create(bool oneShot) {
+  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(bool oneShot) {
     return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(oneShot));
   }
   static const std::string& ConfigChangedNotification();

@@ -96,7 +96,7 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
   // process stops without one). Unless `oneShot`, it registers its observers (the requested shields'
   // change notifications, then the services status) and then reads every requested shield into the
   // observables, before returning; a one-shot worker reads and observes nothing until `reloadData`.
-  static std::shared_ptr<ShieldsConfigurationModelWorker> create(koapi::KOAPIShieldsConfigReadRequest shields,
+  [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(koapi::KOAPIShieldsConfigReadRequest shields,
                                                                  bool oneShot);
   ~ShieldsConfigurationModelWorker() override;
   ShieldsConfigurationModelWorker(const ShieldsConfigurationModelWorker&) = delete;

@@ -18,7 +18,7 @@ class JXLoggerAdaptor : public foundation::Object {
   using TextClosure = std::function<std::optional<std::string>()>;
 
   // An adaptor around `logger`; null when there is no logger.
-  static std::shared_ptr<JXLoggerAdaptor> create(std::shared_ptr<ExceptionSafeLogger> logger);
+  [[nodiscard]] static std::shared_ptr<JXLoggerAdaptor> create(std::shared_ptr<ExceptionSafeLogger> logger);
 
   // Each level checks the output level first (debug passes at output levels up to 1, info up to 2,
   // warning up to 4, error up to 5), then calls the closure and logs its text, if any.

@@ -13,37 +13,15 @@
 #include <vector>
 
 #include "Platform/Dispatch/Detail/Block.h"
+#include "Platform/Dispatch/Detail/Fatal.h"
+#include "Platform/Dispatch/Detail/FreeList.h"
+#include "Platform/Dispatch/Detail/SpinLock.h"
 #include "Platform/Dispatch/Dispatch.h"
 
 namespace dispatch::detail {
 
-// Prints "Fatal error: <message>" and stops the process.
-[[noreturn]] void fatal(const std::string& message);
-
 // For tests: the capacity of the main queue's ring of blocks.
 std::size_t mainRingCapacityForTesting();
-
-// Tells the processor that this thread is spinning.
-inline void cpuRelax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// A lock for critical sections of a few instructions: it spins briefly, then yields the processor.
-// Usable from any thread.
-class SpinLock {
- public:
-  void lock() noexcept {
-    if (!locked_.exchange(true, std::memory_order_acquire)) return;
-    lockSlow();
-  }
-  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
-
- private:
-  void lockSlow() noexcept;
-  std::atomic<bool> locked_{false};
-};
 
 // A FIFO ring that reuses its storage: pushing and popping do not allocate once it has grown, and a
 // ring left mostly empty after a backlog gives the memory back (it halves once no more than an eighth is
@@ -139,6 +117,12 @@ struct Node {
   std::size_t heapIndex = 0;
 };
 
+// Links free nodes through their own `next`.
+struct NodeLink {
+  static Node* next(Node* node) noexcept { return node->next.load(std::memory_order_relaxed); }
+  static void setNext(Node* node, Node* next) noexcept { node->next.store(next, std::memory_order_relaxed); }
+};
+
 // Nodes freed on this thread, kept for the next submissions from it. One per thread.
 class NodeCache {
  public:
@@ -148,10 +132,30 @@ class NodeCache {
   static void clear() noexcept;
 
  private:
-  Node* free_ = nullptr;
-  int count_ = 0;
+  FreeList<Node, NodeLink> free_;
   bool registered_ = false;
   bool ended_ = false;
+};
+
+// Runs a block submitted with `async`: an exception that leaves it stops the process.
+void runGuarded(Block& block, const DispatchQueue& queue) noexcept;
+
+// The main queue's blocks, drained by the main loop.
+struct MainState {
+  std::mutex mutex;
+  std::condition_variable condition;
+  Ring<Item> items;
+  bool stopRequested = false;
+
+  static MainState& shared() {
+    static MainState* state = new MainState;  // never destroyed, like the main queue
+    return *state;
+  }
+  void push(Item&& item) {
+    std::lock_guard<std::mutex> lock(mutex);
+    items.push(std::move(item));
+    condition.notify_one();
+  }
 };
 
 // The state of a concurrent queue of our own: the blocks not yet handed to the pool, in submission

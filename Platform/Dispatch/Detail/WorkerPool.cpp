@@ -34,20 +34,6 @@ constexpr double kBlockedCpuShare = 0.25;
 
 }  // namespace
 
-void SpinLock::lockSlow() noexcept {
-  for (int spins = 0;;) {
-    while (locked_.load(std::memory_order_relaxed)) {
-      if (spins < 64) {
-        cpuRelax();
-        ++spins;
-      } else {
-        sched_yield();  // the holder may have been preempted
-      }
-    }
-    if (!locked_.exchange(true, std::memory_order_acquire)) return;
-  }
-}
-
 // A pool thread's shared state; entries are reused by later threads once a thread has left.
 struct alignas(64) WorkerPool::Worker {
   // The serial queue this thread drains next (only this thread fills it; others may take it).

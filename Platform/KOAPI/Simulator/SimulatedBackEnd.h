@@ -56,7 +56,7 @@ class SimulatedBackEnd : public KOAPIFactory, public std::enable_shared_from_thi
   static constexpr KOAPILogSeverity kDefaultCallLogSeverity = KOAPILogSeverity::debug;
 
   // A back end posting on `center` (the default notification centre when null).
-  static std::shared_ptr<SimulatedBackEnd> create(
+  [[nodiscard]] static std::shared_ptr<SimulatedBackEnd> create(
       std::shared_ptr<foundation::NotificationCenter> center = nullptr);
   // Creates a back end posting on the default centre and installs it as the process's shared factory.
   static std::shared_ptr<SimulatedBackEnd> install();

@@ -23,6 +23,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/ModuleKit/Fixtures/ProcessStateGuard.h"
 #include "Tests/Support/MainLoopPump.h"
 
 namespace hostfixture {
@@ -50,12 +51,12 @@ class HostAppModule : public fixtures::RecordingUIModule {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    processState_.emplace();
     auto& registry = foundation::ClassRegistry::shared();
     if (!registry.classNamed("ModuleHostTests.AppModule")) {
       registry.registerClass<HostAppModule>("ModuleHostTests.AppModule");
     }
     foundation::Bundle::setMain(std::string(MODULEKIT_FIXTURES_DIR) + "/TestApp");
-    appkit::AnimationDriver::shared().reset();
     auto app = appkit::Application::shared();
     app->setActivationPolicy(appkit::ActivationPolicy::regular);
     app->setMainMenu(std::make_shared<appkit::Menu>());
@@ -78,10 +79,7 @@ class HostTest : public ::testing::Test {
     dispatch::MainLoop::runUntilIdle();
     auto center = foundation::NotificationCenter::defaultCenter();
     for (const auto& observer : observers_) center->removeObserver(observer);
-    appkit::AnimationDriver::shared().reset();
-    app->setActivationPolicy(appkit::ActivationPolicy::regular);
-    app->setMainMenu(std::make_shared<appkit::Menu>());
-    app->setProcessExit(nullptr);
+    processState_.reset();
   }
 
   template <class Manager = modulekit::ModuleManager>
@@ -123,6 +121,7 @@ class HostTest : public ::testing::Test {
 
  private:
   std::vector<foundation::NotificationCenter::ObserverToken> observers_;
+  std::optional<ProcessStateGuard> processState_;
 };
 
 }  // namespace hostfixture

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,23 +34,28 @@ TEST(WorkerPoolTest, BacklogOfShortBlocksStaysNearTheCoreCount) {
   constexpr int kBlocks = 200'000;
   WorkerPool& pool = WorkerPool::shared();
   std::uint64_t startedBefore = pool.threadsStartedForTesting();
-  std::atomic<int> left{kBlocks};
-  std::mutex mutex;
-  std::condition_variable condition;
+  // The last block may still be signalling after the test has seen the count reach zero: what it
+  // signals with outlives the test's scope.
+  struct Done {
+    std::atomic<int> left{kBlocks};
+    std::mutex mutex;
+    std::condition_variable condition;
+  };
+  auto done = std::make_shared<Done>();
   std::size_t peakCapacity = 0;
   for (int index = 0; index < kBlocks; ++index) {
-    DispatchQueue::global()->async([&] {
+    DispatchQueue::global()->async([done] {
       busyFor(2);
-      if (left.fetch_sub(1) == 1) {
-        std::lock_guard<std::mutex> lock(mutex);
-        condition.notify_all();
+      if (done->left.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(done->mutex);
+        done->condition.notify_all();
       }
     });
     if (index % 4096 == 0) peakCapacity = std::max(peakCapacity, pool.ringCapacityForTesting());
   }
   {
-    std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(condition.wait_for(lock, std::chrono::seconds(60), [&] { return left.load() == 0; }));
+    std::unique_lock<std::mutex> lock(done->mutex);
+    ASSERT_TRUE(done->condition.wait_for(lock, std::chrono::seconds(60), [&] { return done->left.load() == 0; }));
   }
   std::uint64_t started = pool.threadsStartedForTesting() - startedBefore;
   EXPECT_LE(started, static_cast<std::uint64_t>(2 * cores())) << "threads started for the backlog";

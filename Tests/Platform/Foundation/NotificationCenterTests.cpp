@@ -48,10 +48,10 @@ TEST_F(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
       received[observer].push_back(n.name + (n.object ? "+sender" : ""));
     };
   };
-  center->addObserver("A", nullptr, nullptr, record("A any"));
-  center->addObserver("A", first, nullptr, record("A first"));
-  center->addObserver(std::nullopt, nullptr, nullptr, record("all"));
-  center->addObserver(std::nullopt, second, nullptr, record("all second"));
+  (void)center->addObserver("A", nullptr, nullptr, record("A any"));
+  (void)center->addObserver("A", first, nullptr, record("A first"));
+  (void)center->addObserver(std::nullopt, nullptr, nullptr, record("all"));
+  (void)center->addObserver(std::nullopt, second, nullptr, record("all second"));
 
   center->post("A", first);
   center->post("A", second);
@@ -63,11 +63,11 @@ TEST_F(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
   EXPECT_EQ(received["all"], (std::vector<std::string>{"A+sender", "A+sender", "A", "B+sender"}));
   EXPECT_EQ(received["all second"], (std::vector<std::string>{"A+sender", "B+sender"}));
   std::vector<std::string> order;
-  center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 1"); });
-  center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification& n) {
+  (void)center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 1"); });
+  (void)center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification& n) {
     if (n.name == "C") order.push_back("every");
   });
-  center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 2"); });
+  (void)center->addObserver("C", nullptr, nullptr, [&](const Notification&) { order.push_back("C 2"); });
   center->post("C");
   EXPECT_EQ(order, (std::vector<std::string>{"C 1", "every", "C 2"}));  // registration order across both kinds
 }
@@ -75,7 +75,7 @@ TEST_F(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
 TEST_F(NotificationCenterTest, ObserverOfADeadSenderGetsNothing) {
   auto sender = std::make_shared<Sender>();
   int calls = 0;
-  center->addObserver("A", sender, nullptr, [&](const Notification&) { ++calls; });
+  (void)center->addObserver("A", sender, nullptr, [&](const Notification&) { ++calls; });
   std::weak_ptr<Sender> watch = sender;
   sender.reset();
   ASSERT_TRUE(watch.expired());  // the registration does not keep its sender alive
@@ -87,7 +87,7 @@ TEST_F(NotificationCenterTest, ObserverOfADeadSenderGetsNothing) {
 TEST_F(NotificationCenterTest, CarriesUserInfoKeyedByEnumeration) {
   std::optional<UserInfo> seen;
   bool sawAbsent = false;
-  center->addObserver("Status", nullptr, nullptr, [&](const Notification& n) {
+  (void)center->addObserver("Status", nullptr, nullptr, [&](const Notification& n) {
     if (!n.userInfo) sawAbsent = true;
     else seen = n.userInfo;
   });
@@ -105,7 +105,7 @@ TEST_F(NotificationCenterTest, CarriesUserInfoKeyedByEnumeration) {
 TEST_F(NotificationCenterTest, QueueObserverRunsOnTheMainLoopWithoutHoldingUpThePoster) {
   std::atomic<int> calls{0};
   std::atomic<bool> ranOnMain{false};
-  center->addObserver("Changed", nullptr, OperationQueue::main(), [&](const Notification&) {
+  (void)center->addObserver("Changed", nullptr, OperationQueue::main(), [&](const Notification&) {
     ranOnMain = dispatch::isMainThread();
     ++calls;
   });
@@ -128,11 +128,11 @@ TEST_F(NotificationCenterTest, SerialQueueObserversRunInOrderAndNotAfterRemoval)
   auto queue = OperationQueue::create(serial);
   std::vector<std::string> seen;  // touched on the serial queue only
   std::atomic<bool> offQueue{false};
-  center->addObserver("A", nullptr, queue, [&](const Notification& n) {
+  (void)center->addObserver("A", nullptr, queue, [&](const Notification& n) {
     if (!serial->isCurrent()) offQueue = true;
     seen.push_back("first " + std::any_cast<std::string>(n.userInfo->at("n")));
   });
-  center->addObserver(std::nullopt, nullptr, queue, [&](const Notification& n) {
+  (void)center->addObserver(std::nullopt, nullptr, queue, [&](const Notification& n) {
     seen.push_back("every " + n.name);
   });
   std::mutex gate;
@@ -149,8 +149,8 @@ TEST_F(NotificationCenterTest, SerialQueueObserversRunInOrderAndNotAfterRemoval)
 
 TEST_F(NotificationCenterTest, ErrorsOfObserversOnThePostingThreadReachThePoster) {
   int later = 0;
-  center->addObserver("Fail", nullptr, nullptr, [](const Notification&) { throw std::runtime_error("observer failed"); });
-  center->addObserver("Fail", nullptr, nullptr, [&](const Notification&) { ++later; });
+  (void)center->addObserver("Fail", nullptr, nullptr, [](const Notification&) { throw std::runtime_error("observer failed"); });
+  (void)center->addObserver("Fail", nullptr, nullptr, [&](const Notification&) { ++later; });
   EXPECT_THROW(center->post("Fail"), std::runtime_error);
   EXPECT_EQ(later, 0);  // the rest of that post is skipped
 }
@@ -160,7 +160,7 @@ TEST(NotificationCenterDeathTest, AnErrorOfAQueueObserverStopsTheProcess) {
       {
         auto center = NotificationCenter::create();
         auto queue = OperationQueue::create(dispatch::DispatchQueue::create("failing-observer"));
-        center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
+        (void)center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
         center->post("Fail");
         queue->underlyingQueue()->sync([] {});
       },
@@ -173,8 +173,8 @@ TEST_F(NotificationCenterTest, TwoQueuesPostingToEachOthersObserversDoNotWaitFor
   auto first = dispatch::DispatchQueue::create("first");
   auto second = dispatch::DispatchQueue::create("second");
   std::atomic<int> delivered{0};
-  center->addObserver("ToFirst", nullptr, OperationQueue::create(first), [&](const Notification&) { ++delivered; });
-  center->addObserver("ToSecond", nullptr, OperationQueue::create(second), [&](const Notification&) { ++delivered; });
+  (void)center->addObserver("ToFirst", nullptr, OperationQueue::create(first), [&](const Notification&) { ++delivered; });
+  (void)center->addObserver("ToSecond", nullptr, OperationQueue::create(second), [&](const Notification&) { ++delivered; });
   std::atomic<int> running{0};
   auto postWhenBothRun = [&](const char* name) {
     ++running;
@@ -221,12 +221,12 @@ TEST_F(NotificationCenterTest, BlocksMayRemoveThemselvesAddObserversAndPost) {
   int nestedCalls = 0;
   int lateCalls = 0;
   bool added = false;
-  center->addObserver("B", nullptr, nullptr, [&](const Notification&) { ++nestedCalls; });
-  center->addObserver("A", nullptr, nullptr, [&](const Notification&) {
+  (void)center->addObserver("B", nullptr, nullptr, [&](const Notification&) { ++nestedCalls; });
+  (void)center->addObserver("A", nullptr, nullptr, [&](const Notification&) {
     center->post("B");
     if (!added) {
       added = true;
-      center->addObserver("A", nullptr, nullptr, [&](const Notification&) { ++lateCalls; });
+      (void)center->addObserver("A", nullptr, nullptr, [&](const Notification&) { ++lateCalls; });
     }
   });
 
@@ -364,8 +364,8 @@ TEST_F(NotificationCenterTest, PostingFromManyThreadsWhileObserversComeAndGo) {
   constexpr int kPosts = 2000;
   std::atomic<int> named{0};
   std::atomic<int> all{0};
-  center->addObserver("Tick", nullptr, nullptr, [&](const Notification&) { ++named; });
-  center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification&) { ++all; });
+  (void)center->addObserver("Tick", nullptr, nullptr, [&](const Notification&) { ++named; });
+  (void)center->addObserver(std::nullopt, nullptr, nullptr, [&](const Notification&) { ++all; });
 
   std::atomic<bool> stop{false};
   std::thread churn([&] {

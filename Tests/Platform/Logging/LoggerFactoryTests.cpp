@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
 
 namespace {
