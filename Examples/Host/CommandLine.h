@@ -2,6 +2,7 @@
 
 // The command line of the example host.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,18 +11,21 @@ namespace example {
 // What the command line asks for, read from the arguments of `main`. Plain value; any thread.
 struct CommandLine {
   enum class Action {
-    runSession,  // no arguments: play the session
+    runSession,  // no arguments (or only `--content-url`): play the session
     showHelp,    // "--help" or "-h"
     fail,        // anything else: `error` says what was wrong
   };
 
   Action action = Action::runSession;
   std::string error;
+  // "--content-url URL": the message content server to use instead of the built-in one. Only an
+  // "http://" or "https://" address is taken.
+  std::optional<std::string> contentURL;
 
   // Reads the arguments after the program name.
   static CommandLine parse(const std::vector<std::string>& arguments);
 
-  // "usage: <program> [--help]".
+  // "usage: <program> [--help] [--content-url URL]".
   static std::string usageLine(const std::string& program);
   // The text `--help` prints: the usage line and what the program does.
   static std::string helpText(const std::string& program);

@@ -16,6 +16,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/KOAPI/KOAPINotifications.h"
 #include "ToolKit/Result.h"
 
 namespace example {
@@ -64,6 +65,8 @@ std::string describe(const SessionEvent& event) {
       return "window of " + event.detail + " closed";
     case Kind::navigation:
       return "navigation completed with " + event.detail;
+    case Kind::served:
+      return "the content server answering " + event.detail;
   }
   return event.detail;
 }
@@ -72,14 +75,17 @@ SessionEvent notified(std::string name) { return {Kind::notification, std::move(
 SessionEvent appeared(std::string route) { return {Kind::appeared, std::move(route)}; }
 SessionEvent closed(std::string navigatorID) { return {Kind::closed, std::move(navigatorID)}; }
 SessionEvent completed(modulekit::RoutingRejectionReason reason) { return {Kind::navigation, name(reason)}; }
+SessionEvent answered(std::string path) { return {Kind::served, std::move(path)}; }
 
 }  // namespace
 
-std::shared_ptr<Session> Session::create(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd) {
-  return std::shared_ptr<Session>(new Session(std::move(backEnd)));
+std::shared_ptr<Session> Session::create(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd,
+                                         std::shared_ptr<ContentServer> server) {
+  return std::shared_ptr<Session>(new Session(std::move(backEnd), std::move(server)));
 }
 
-Session::Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd) : backEnd_(std::move(backEnd)) {}
+Session::Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd, std::shared_ptr<ContentServer> server)
+    : backEnd_(std::move(backEnd)), server_(std::move(server)) {}
 
 Session::~Session() {
   for (const auto& token : defaultObservers_) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
@@ -109,6 +115,22 @@ std::vector<Session::Step> Session::script() {
       {"go back to the dashboard",
        [](Session& s) { s.goBack(); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
+      {"open the settings",
+       [](Session& s) { s.navigate(Route::Preferences::Preferences); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::Preferences::Preferences)}},
+      {"switch the file shield off in the settings",
+       [](Session& s) { s.switchFileShield(false); },
+       {notified(std::string(koapi::KOAPIFileShieldConfigChangedNotification)), notified(ShieldWriteDidSettleNotification),
+        notified(ShieldDidChangeNotification), notified(DashboardStatusDidChangeNotification)}},
+      {"go back to the dashboard",
+       [](Session& s) { s.goBack(); },
+       {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
+      {"fetch the dashboard's messages from the content server",
+       [](Session& s) { s.loadMessages("dashboard"); },
+       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
+      {"fetch the messages placement: its request carries the view counters of the dashboard's messages",
+       [](Session& s) { s.loadMessages("messages"); },
+       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
       {"open the feedback form in a window of its own",
        [](Session& s) { s.navigate(Route::MainModule::FeedbackForm); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::MainModule::FeedbackForm)}},
@@ -129,12 +151,26 @@ std::vector<Session::Step> Session::script() {
 
 void Session::begin() {
   steps_ = script();
+  if (!server_) {
+    // Another server's requests are not seen here: the steps wait only for what the application tells.
+    for (auto& step : steps_) {
+      std::erase_if(step.expected, [](const SessionEvent& event) { return event.kind == Kind::served; });
+    }
+  }
   observe();
   // The process ends by returning from `main` once the session is over, after the main loop has stopped.
   std::weak_ptr<Session> weakSelf = weak_from_this();
   appkit::Application::shared()->setProcessExit([weakSelf] {
     if (auto self = weakSelf.lock()) self->processWillExit();
   });
+  if (server_) {
+    // The server answers on its own threads; the session hears of it on the main queue.
+    server_->setRequestHandler([weakSelf](const ServedRequest& request) {
+      dispatch::DispatchQueue::main()->async([weakSelf, request] {
+        if (auto self = weakSelf.lock()) self->served(request);
+      });
+    });
+  }
   running_ = true;
   dispatch::DispatchQueue::main()->async([weakSelf] {
     if (auto self = weakSelf.lock()) self->runStep(0);
@@ -242,7 +278,7 @@ void Session::finish() {
   running_ = false;
   exitStatus_ = 0;
   printLine("");
-  printLine("session: ended after " + std::to_string(steps_.size()) + " steps");
+  printLine(summary());
   dispatch::MainLoop::stop();
 }
 
@@ -308,6 +344,40 @@ void Session::powerOff() {
   appkit::Workspace::shared()->notificationCenter()->post(appkit::Workspace::willPowerOffNotification);
   printLine("quit: the system asks the application to quit");
   appkit::Application::shared()->terminate(nullptr);
+}
+
+void Session::switchFileShield(bool enabled) {
+  printLine(std::string("settings: the user switches the file shield ") + (enabled ? "on" : "off"));
+  foundation::NotificationCenter::defaultCenter()->post(
+      SwitchFileShieldNotification, nullptr, foundation::UserInfo{{kEnabledKey, std::any(std::string(enabled ? "on" : "off"))}});
+}
+
+void Session::loadMessages(const std::string& placement) {
+  foundation::NotificationCenter::defaultCenter()->post(LoadMessagesNotification, nullptr,
+                                                        foundation::UserInfo{{kPlacementKey, std::any(placement)}});
+}
+
+void Session::served(const ServedRequest& request) {
+  printLine("server: answered GET " + request.path + " (Cookie: " + (request.cookie.empty() ? "none" : request.cookie) +
+            ")");
+  handle(answered(request.path.substr(0, request.path.find('?'))));
+}
+
+std::string Session::summary() const {
+  std::string text = "session: ended after " + std::to_string(steps_.size()) + " steps";
+  if (server_) {
+    int content = 0;
+    int tracking = 0;
+    int pages = 0;
+    for (const auto& request : server_->requests()) {
+      if (request.path.rfind("/ipm/content", 0) == 0) ++content;
+      if (request.path.rfind("/ipm/track/", 0) == 0) ++tracking;
+      if (request.path.rfind("/ipm/page", 0) == 0) ++pages;
+    }
+    text += "; the content server answered " + std::to_string(content) + " content requests, " +
+            std::to_string(tracking) + " tracking requests and " + std::to_string(pages) + " page requests";
+  }
+  return text;
 }
 
 void Session::processWillExit() {

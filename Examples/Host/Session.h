@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Examples/Host/ContentServer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
 
@@ -19,6 +20,7 @@ struct SessionEvent {
     appeared,      // a screen is on screen; `detail` is its route
     closed,        // a navigator's window closed; `detail` is the navigator's identifier
     navigation,    // a navigation request completed; `detail` is the outcome's name
+    served,        // the content server answered a request; `detail` is its path without the query
   };
   Kind kind;
   std::string detail;
@@ -37,12 +39,15 @@ class Session : public std::enable_shared_from_this<Session> {
   // Seconds a step may wait for its outcomes before the session fails.
   static constexpr double kStepTimeout = 20.0;
 
-  static std::shared_ptr<Session> create(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd);
+  // `server` is the built-in content server, or null when the session uses another one.
+  static std::shared_ptr<Session> create(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd,
+                                         std::shared_ptr<ContentServer> server);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Starts observing and submits the first step to the main queue; run the main loop afterwards.
+  // Starts observing (also the content server's requests) and submits the first step to the main queue;
+  // run the main loop afterwards.
   void begin();
   // 0 once every step has finished, 1 after a failure (also while the session has not ended).
   int exitStatus() const { return exitStatus_; }
@@ -56,7 +61,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<SessionEvent> expected;
   };
 
-  explicit Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd);
+  Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd, std::shared_ptr<ContentServer> server);
 
   std::vector<Step> script();
   void observe();
@@ -75,9 +80,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void quit();
   void reopen();
   void powerOff();
+  void switchFileShield(bool enabled);
+  void loadMessages(const std::string& placement);
+  // The content server answered `request` (on one of its threads).
+  void served(const ServedRequest& request);
+  std::string summary() const;
   void processWillExit();
 
   std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd_;
+  std::shared_ptr<ContentServer> server_;
   std::vector<Step> steps_;
   std::size_t current_ = 0;
   bool running_ = false;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "Examples/Host/CommandLine.h"
+#include "Examples/Host/ContentServer.h"
 #include "Examples/Host/ExampleAppModule.h"
 #include "Examples/Host/Session.h"
 #include "Examples/Shared/ExampleVocabulary.h"
 #include "Mosaicore/Implementation/SharedLogger/APILoggerAdapter.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
 
@@ -40,7 +42,14 @@ void printLegend() {
       "  window:        a window opens or closes\n"
       "  notification:  a notification that the framework or the example posted\n"
       "  analytics:     a screen view that the background module reported\n"
-      "  quit, reopen:  what the user or the system does to the application");
+      "  quit, reopen:  what the user or the system does to the application\n"
+      "  settings:      what the settings screen shows, and what the user does there\n"
+      "  shields:       the road of a settings change: the screen writes through the shield's worker, the\n"
+      "                 back end applies it and posts its notification, the worker's observable takes it\n"
+      "  dashboard:     the status items the dashboard shows, features' items and messages merged\n"
+      "  messages:      the road of a message: fetched with the view counters, validated, selected by\n"
+      "                 priority, cached, displayed and counted\n"
+      "  server:        a request the content server answered, with the Cookie header it carried");
 }
 
 // Standard output takes the session: a run whose lines could not all be written has failed.
@@ -52,7 +61,7 @@ int checkedExit(int status, const std::string& program) {
   return status;
 }
 
-int runSession() {
+int runSession(const example::CommandLine& commandLine) {
   // Logging is configured with the first logger: the built-in console configuration, unless the
   // application's bundle or the machine supplies one.
   auto logger = mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Mosaicore);
@@ -66,9 +75,26 @@ int runSession() {
   // its PlugIns folder holds the plug-in bundles.
   example::ExampleAppModule::registerClass();
 
+  // The message content server: the built-in one on the loopback interface unless another is named.
+  std::shared_ptr<example::ContentServer> server;
+  std::string contentURL;
+  if (commandLine.contentURL) {
+    contentURL = *commandLine.contentURL;
+  } else {
+    server = std::make_shared<example::ContentServer>();
+    if (!server->start()) {
+      std::fprintf(stderr, "MosaicoreExample: %s\n", server->error().c_str());
+      return 1;
+    }
+    contentURL = server->baseURL();
+  }
+  // The messaging configuration of the plug-ins: registered, so that it lasts for this run only.
+  foundation::UserDefaults::standard()->register_(foundation::AnyDictionary{{example::kContentURLDefaultsKey, std::any(contentURL)}});
+
   example::printLine("Mosaicore example host: a short session on the simulated back end");
   printLegend();
-  auto session = example::Session::create(backEnd);
+  example::printLine("server: messages come from " + contentURL + (server ? " (the built-in content server)" : ""));
+  auto session = example::Session::create(backEnd, server);
   session->begin();
   dispatch::MainLoop::run();
   return session->exitStatus();
@@ -91,5 +117,5 @@ int main(int argc, char** argv) {
     case example::CommandLine::Action::runSession:
       break;
   }
-  return checkedExit(runSession(), program);
+  return checkedExit(runSession(commandLine), program);
 }

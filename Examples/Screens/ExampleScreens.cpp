@@ -9,20 +9,28 @@
 #include <memory>
 #include <string>
 
+#include "Examples/Screens/DashboardMessaging.h"
+#include "Examples/Screens/DashboardStatus.h"
 #include "Examples/Shared/ExampleVocabulary.h"
 #include "ModuleKit/Navigator.h"
 #include "ModuleKit/RouteIdentifiers.h"
 #include "ModuleKit/SharedDataStorage.h"
 #include "ModuleKit/UIModuleConcreteProtocol.h"
 #include "ModuleKit/ViewControllerBase.h"
+#include "Mosaicore/Implementation/KOAPIModelWorkers/PerShieldConfigurationModelWorkers.h"
+#include "Mosaicore/Implementation/KOAPIModelWorkers/ShieldConfigurationRecords.h"
 #include "Mosaicore/Implementation/Navigation/CommonRouteAccessibilityVerifier.h"
 #include "Mosaicore/Implementation/ProductFeatures/MCUIModuleProtocol.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureProviding.h"
+#include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "ToolKit/Result.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 
 namespace examplescreens {
@@ -162,6 +170,126 @@ class FeedbackFormScreen : public ExampleScreen {
       : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "FeedbackFormScreen") {}
 };
 
+// The file shield's switch in the settings: the widget the shields feature contributes to the settings
+// placement. Main thread.
+class FileShieldSwitch : public appkit::ViewController {};
+
+// The shields feature's one widget. Main thread.
+class FileShieldWidget final : public mosaicore::ProductFeatureWidgetRegistration {
+ public:
+  mosaicore::ProductFeatureIdentifiers feature() const override { return mosaicore::ProductFeatureIdentifiers::shields; }
+  mosaicore::FeatureCategories category() const override { return mosaicore::FeatureCategories::security; }
+  mosaicore::ProductFeatureWidgetIdentifier identifier() const override {
+    return mosaicore::ProductFeatureWidgetIdentifier(std::string("FileShieldWidget"));
+  }
+  bool willCreateController(mosaicore::ProductFeatureWidgetPlacements forPlacement) const override {
+    return forPlacement == mosaicore::ProductFeatureWidgetPlacements::settings;
+  }
+  std::shared_ptr<appkit::ViewController> createController(mosaicore::ProductFeatureWidgetPlacements,
+                                                           const modulekit::ViewControllerSetupContext&) override {
+    return std::make_shared<FileShieldSwitch>();
+  }
+  std::shared_ptr<mosaicore::ProductFeatureWidgetMetadata> metadata(mosaicore::ProductFeatureWidgetPlacements) const override {
+    return nullptr;
+  }
+  std::uint16_t priority(mosaicore::ProductFeatureWidgetPlacements) const override { return 1; }
+};
+
+std::string onOff(const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& configuration) {
+  if (!configuration) return "unknown";
+  auto enabled = configuration->enabled();
+  if (!enabled) return "unknown";
+  return enabled->boolValue() ? "on" : "off";
+}
+
+// The settings: the widgets of every feature for the settings placement, and the file shield's switch,
+// which writes through the shield's own worker and shows what the worker's observable then holds. Main
+// thread.
+class SettingsScreen : public ExampleScreen {
+ public:
+  SettingsScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+                 std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache,
+                 modulekit::ViewControllerSetupContext context)
+      : ExampleScreen(sharedServices, std::move(localCache), std::move(context), "SettingsScreen") {}
+
+  ~SettingsScreen() override { stopObserving(); }
+
+  void willAddToNavigator() override {
+    if (!worker_) {
+      // The worker reads the shield now and follows the back end's notifications from here on.
+      worker_ = mosaicore::FileShieldConfigurationModelWorker::create(false);
+      std::weak_ptr<SettingsScreen> weakSelf = std::dynamic_pointer_cast<SettingsScreen>(shared_from_this());
+      disposables_.append(worker_->configuration()->addObserver(
+          {}, dispatch::DispatchQueue::main(),
+          [weakSelf](const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& now,
+                     const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& before) {
+            if (auto self = weakSelf.lock()) self->fileShieldDidChange(now, before);
+          }));
+      example::printLine("shields: the settings screen's worker reads the file shield: " +
+                         onOff(worker_->configuration()->get()));
+      showWidgets();
+    }
+    std::weak_ptr<SettingsScreen> weakSelf = std::dynamic_pointer_cast<SettingsScreen>(shared_from_this());
+    switchObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
+        example::SwitchFileShieldNotification, nullptr, foundation::OperationQueue::main(),
+        [weakSelf](const foundation::Notification& n) {
+          auto self = weakSelf.lock();
+          if (!self || !n.userInfo) return;
+          auto it = n.userInfo->find(foundation::AnyHashable(example::kEnabledKey));
+          const auto* value = it == n.userInfo->end() ? nullptr : std::any_cast<std::string>(&it->second);
+          if (value) self->switchFileShield(*value == "on");
+        });
+  }
+
+  void didRemoveFromNavigator() override { stopObserving(); }
+
+ private:
+  void showWidgets() {
+    auto registry = mosaicore::features(sharedServices());
+    if (!registry) return;
+    const auto placement = mosaicore::ProductFeatureWidgetPlacements::settings;
+    for (const auto& widget : mosaicore::sortedByPriority(registry->widgets(placement), placement)) {
+      widgets_.push_back(widget->createController(placement, context()));
+      example::printLine("settings: widget " + widget->identifier().rawValue + " of the " +
+                         foundation::rawValue(widget->feature()) + " feature");
+    }
+  }
+
+  void switchFileShield(bool enabled) {
+    example::printLine(std::string("shields: the settings screen asks the file shield's worker to switch it ") +
+                       (enabled ? "on" : "off"));
+    // The change holds the one member that changes.
+    auto change = std::make_shared<mosaicore::ShieldsConfigurationModelWorker::FileShieldConfig>();
+    change->setEnabled(foundation::Number(enabled));
+    worker_->setConfiguration(change, true)
+        ->finally(dispatch::DispatchQueue::main(), [](const toolkit::Result<foundation::Unit, foundation::NSError>& outcome) {
+          std::string text = "success";
+          if (const auto* error = outcome.ifFailure()) text = error->description();
+          example::printLine("shields: the write settled with " + text);
+          foundation::NotificationCenter::defaultCenter()->post(
+              example::ShieldWriteDidSettleNotification, nullptr,
+              foundation::UserInfo{{example::kOutcomeKey, std::any(text)}});
+        });
+  }
+
+  void fileShieldDidChange(const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& now,
+                           const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& before) {
+    example::printLine("shields: the settings screen's file shield is " + onOff(now) + " (was " + onOff(before) + ")");
+    foundation::NotificationCenter::defaultCenter()->post(
+        example::ShieldDidChangeNotification, nullptr, foundation::UserInfo{{example::kEnabledKey, std::any(onOff(now))}});
+  }
+
+  void stopObserving() {
+    if (switchObserver_) foundation::NotificationCenter::defaultCenter()->removeObserver(switchObserver_);
+    switchObserver_ = nullptr;
+  }
+
+  std::shared_ptr<mosaicore::FileShieldConfigurationModelWorker> worker_;
+  std::vector<std::shared_ptr<appkit::ViewController>> widgets_;
+  toolkit::DisposablesHolder disposables_;
+  foundation::NotificationCenter::ObserverToken switchObserver_;
+};
+
 // The windows of this plug-in: the screens fill the window's content view; opening and closing print a
 // line of the session. The title comes from the interface file named after the class, in this bundle's
 // resources. Main thread.
@@ -239,7 +367,18 @@ modulekit::RouteMappingEntry screen(const std::string& navigatorID, const std::s
 // Main thread.
 class ScansFeature : public mosaicore::ProductFeatureProviderBase {
  public:
-  using ProductFeatureProviderBase::ProductFeatureProviderBase;
+  ScansFeature(mosaicore::ProductFeatureIdentifiers identifier,
+               const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+               std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache)
+      : ProductFeatureProviderBase(identifier, sharedServices, std::move(localCache)) {
+    // Its one suggestion, always there: the dashboard shows it while no message takes its place.
+    toolkit::assign(_statusInformation,
+                    mosaicore::ProductFeatureStatusInfos{std::make_shared<ExampleStatusItem>(
+                        "Run a smart scan",
+                        mosaicore::ProductFeatureMessageInfo{mosaicore::FeatureCategories::security,
+                                                             mosaicore::ProductFeatureMessageInfo::Type::suggestion,
+                                                             mosaicore::ProductFeatureMessageInfo::Priority::low})});
+  }
 
   mosaicore::RouteMapping routeMapping() const override {
     return {
@@ -251,6 +390,48 @@ class ScansFeature : public mosaicore::ProductFeatureProviderBase {
   mosaicore::RouteDepthMapping routeDepthMapping() const override {
     return {{Route::Scanning::Scans, 1}, {Route::Scanning::Progress, 2}};
   }
+};
+
+// The shields feature: the settings screen, the file shield's widget in the settings, and a status item
+// while the file shield is off. It follows the shield through a worker of its own, as the dashboard
+// would. Main thread, except the observables.
+class ShieldsFeature : public mosaicore::ProductFeatureProviderBase,
+                       public std::enable_shared_from_this<ShieldsFeature> {
+ public:
+  using ProductFeatureProviderBase::ProductFeatureProviderBase;
+
+  // Publishes the widget and starts following the file shield.
+  void activate() {
+    toolkit::assign(_widgets, mosaicore::ProductFeatureWidgetRegistrations{std::make_shared<FileShieldWidget>()});
+    worker_ = mosaicore::FileShieldConfigurationModelWorker::create(false);
+    std::weak_ptr<ShieldsFeature> weakSelf = shared_from_this();
+    disposables_.append(worker_->configuration()->addObserver(
+        toolkit::ObserverRegistrationOptions::invokeNow,
+        [weakSelf](const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& now,
+                   const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>&) {
+          if (auto self = weakSelf.lock()) self->publish(now);
+        }));
+  }
+
+  mosaicore::RouteMapping routeMapping() const override {
+    return {{Route::Preferences::Preferences, screen<SettingsScreen>(MainNavigatorID, "settings")}};
+  }
+  mosaicore::RouteDepthMapping routeDepthMapping() const override { return {{Route::Preferences::Preferences, 1}}; }
+
+ private:
+  void publish(const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& fileShield) {
+    mosaicore::ProductFeatureStatusInfos items;
+    if (onOff(fileShield) == "off") {
+      items.push_back(std::make_shared<ExampleStatusItem>(
+          "File Shield is off", mosaicore::ProductFeatureMessageInfo{mosaicore::FeatureCategories::security,
+                                                                     mosaicore::ProductFeatureMessageInfo::Type::error,
+                                                                     mosaicore::ProductFeatureMessageInfo::Priority::high}));
+    }
+    toolkit::assign(_statusInformation, std::move(items));
+  }
+
+  std::shared_ptr<mosaicore::FileShieldConfigurationModelWorker> worker_;
+  toolkit::DisposablesHolder disposables_;
 };
 
 // The principal class of the plug-in: its windows, its own routes, and the features whose routes join
@@ -288,14 +469,43 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
   void initialize(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     initializeDefault(services);
     auto scans = std::make_shared<ScansFeature>(mosaicore::ProductFeatureIdentifiers::scans, services, localCache());
-    registerFeature(scans);
-    mainBundleLogger()->info("Feature registered: " + foundation::rawValue(scans->identifier()));
+    auto shields = std::make_shared<ShieldsFeature>(mosaicore::ProductFeatureIdentifiers::shields, services, localCache());
+    shields->activate();
+    for (const std::shared_ptr<mosaicore::ProductFeatureProviderBase>& feature :
+         {std::static_pointer_cast<mosaicore::ProductFeatureProviderBase>(shields),
+          std::static_pointer_cast<mosaicore::ProductFeatureProviderBase>(scans)}) {
+      registerFeature(feature);
+      mainBundleLogger()->info("Feature registered: " + foundation::rawValue(feature->identifier()));
+    }
   }
 
   void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     startDefault(services);
+    dashboardStatus_ = DashboardStatus::create(services);
+    auto contentURL = foundation::UserDefaults::standard()->string(example::kContentURLDefaultsKey);
+    messaging_ = DashboardMessaging::create(contentURL.value_or(""));
+    std::weak_ptr<DashboardMessaging> weakMessaging = messaging_;
+    loadObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
+        example::LoadMessagesNotification, nullptr, foundation::OperationQueue::main(),
+        [weakMessaging](const foundation::Notification& n) {
+          auto messaging = weakMessaging.lock();
+          if (!messaging || !n.userInfo) return;
+          auto it = n.userInfo->find(foundation::AnyHashable(example::kPlacementKey));
+          const auto* name = it == n.userInfo->end() ? nullptr : std::any_cast<std::string>(&it->second);
+          auto placement = name ? foundation::fromRawValue<ipmcontent::IPMContentPlacement>(*name) : std::nullopt;
+          if (placement) messaging->load(*placement);
+        });
     mainBundleLogger()->info("ExampleScreens started");
   }
+
+ ~ExampleScreensModule() override {
+    if (loadObserver_) foundation::NotificationCenter::defaultCenter()->removeObserver(loadObserver_);
+  }
+
+ private:
+  std::shared_ptr<DashboardStatus> dashboardStatus_;
+  std::shared_ptr<DashboardMessaging> messaging_;
+  foundation::NotificationCenter::ObserverToken loadObserver_;
 };
 
 }  // namespace examplescreens

@@ -17,6 +17,32 @@ inline const std::string ScreenDidAppearNotification = "MosaicoreExample.ScreenD
 // No user info.
 inline const std::string ScanDidFinishNotification = "MosaicoreExample.ScanDidFinish";
 
+// Posted by the session: the user switches the file shield on the settings screen. User info:
+// `kEnabledKey`, "on" or "off".
+inline const std::string SwitchFileShieldNotification = "MosaicoreExample.SwitchFileShield";
+// Posted by the settings screen when its write of the file shield has settled. User info: `kOutcomeKey`,
+// "success" or the error's description.
+inline const std::string ShieldWriteDidSettleNotification = "MosaicoreExample.ShieldWriteDidSettle";
+// Posted by the settings screen when its file shield's observable took a new value. User info:
+// `kEnabledKey`.
+inline const std::string ShieldDidChangeNotification = "MosaicoreExample.ShieldDidChange";
+// Posted by the dashboard when the status items it shows changed. No user info.
+inline const std::string DashboardStatusDidChangeNotification = "MosaicoreExample.DashboardStatusDidChange";
+
+// Posted by the session: load the messages of a placement. User info: `kPlacementKey`, "dashboard" or
+// "messages".
+inline const std::string LoadMessagesNotification = "MosaicoreExample.LoadMessages";
+// Posted by the messaging when a load has ended. User info: `kPlacementKey`, and `kOutcomeKey`,
+// "displayed" or the error's description.
+inline const std::string MessagesDidLoadNotification = "MosaicoreExample.MessagesDidLoad";
+
+// The user-defaults key (registration domain) under which the host tells the plug-ins the base address
+// of the message content server.
+inline const std::string kContentURLDefaultsKey = "MosaicoreExample.ContentURL";
+
+inline const std::string kEnabledKey = "enabled";
+inline const std::string kOutcomeKey = "outcome";
+inline const std::string kPlacementKey = "placement";
 inline const std::string kRouteKey = "route";
 inline const std::string kNavigatorIDKey = "navigatorID";
 

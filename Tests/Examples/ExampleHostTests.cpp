@@ -155,6 +155,14 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
       "notification: MosaicoreExample.ScanDidFinish",
       "veto: Scans/Progress resumes what it held back",
       "navigation: back answered resigned",
+      "settings: widget FileShieldWidget of the shields feature",
+      "settings: the user switches the file shield off",
+      "shields: the settings screen asks the file shield's worker to switch it off",
+      "messages: validation refuses \"A message with an unknown button\"",
+      "messages: selected \"Every file you open is scanned\" (priority 10), \"Check the devices on your network\" (priority 20)",
+      "messages: cached 2 items for the dashboard",
+      "messages: displayed 2 items on the dashboard and counted their views",
+      "messages: selected \"See what is new in this version\" (priority 10)",
       "window: opened \"Feedback\" (com.ko.navigator.feedback)",
       "notification: ModuleKit.navigatorWillClose (com.ko.navigator.feedback)",
       "quit: the user quits the application",
@@ -165,7 +173,8 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
       "notification: ModuleKit.AppDidTransformIntoRegularAppNotification",
       "notification: NSWorkspaceWillPowerOffNotification (workspace)",
       "notification: NSApplicationWillTerminateNotification",
-      "session: ended after 11 steps",
+      "session: ended after 16 steps; the content server answered 2 content requests, 0 tracking requests and 0 page "
+      "requests",
   };
   auto printed = lines(session().out);
   auto at = printed.begin();
@@ -184,14 +193,46 @@ TEST_F(ExampleHostTest, SessionChangesRoutesAndReportsScreensExactly) {
                                      "route: ModuleKit.MainNavigatorID shows Scans/Progress (was Scans)",
                                      "route: ModuleKit.MainNavigatorID shows Scans (was Scans/Progress)",
                                      "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Scans)",
+                                     "route: ModuleKit.MainNavigatorID shows Preferences/Preferences (was Dashboard/Home)",
+                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Preferences/Preferences)",
                                      "route: com.ko.navigator.feedback shows Feedback/Form (was none)",
                                      "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)"));
   EXPECT_THAT(linesStartingWith(session().out, "analytics: "),
               ::testing::ElementsAre("analytics: screen view \"dashboard\"", "analytics: screen view \"scans\"",
                                      "analytics: screen view \"scans.progress\"", "analytics: screen view \"scans\"",
+                                     "analytics: screen view \"dashboard\"", "analytics: screen view \"settings\"",
                                      "analytics: screen view \"dashboard\"",
                                      "analytics: screen view \"feedback.form\"",
                                      "analytics: screen view \"dashboard\""));
+}
+
+// The settings road: the write, the back end's notification, the screen's observable and the dashboard's
+// status all happen in the one step, in an order the threads decide; each is there once.
+TEST_F(ExampleHostTest, SettingsChangeComesBackIntoTheScreenAndTheDashboard) {
+  const std::string& out = session().out;
+  for (const char* line : {"shields: the write settled with success",
+                           "notification: KOAPIFileShieldConfigChangedNotification",
+                           "shields: the settings screen's file shield is off (was on)",
+                           "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""}) {
+    EXPECT_EQ(linesStartingWith(out, line).size(), 1u) << line << "\n" << out;
+  }
+  // Before the change the dashboard showed the scans feature's suggestion alone.
+  EXPECT_THAT(linesStartingWith(out, "dashboard: "),
+              ::testing::ElementsAre("dashboard: status suggestion \"Run a smart scan\"",
+                                     "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""));
+}
+
+// The message road as the server saw it: the first content request carried no counters; the one after
+// the dashboard's messages were displayed carried their view counters in its Cookie header.
+TEST_F(ExampleHostTest, ContentServerSeesTheViewCountersAfterTheFirstDisplay) {
+  auto served = linesStartingWith(session().out, "server: answered GET /ipm/content");
+  ASSERT_EQ(served.size(), 2u) << session().out;
+  EXPECT_EQ(served[0], "server: answered GET /ipm/content?placement=dashboard (Cookie: none)");
+  EXPECT_THAT(served[1], ::testing::StartsWith("server: answered GET /ipm/content?placement=messages (Cookie: "));
+  EXPECT_THAT(served[1], ::testing::HasSubstr("ViewCounter_view_fileshield="));
+  EXPECT_THAT(served[1], ::testing::HasSubstr("ViewCounter_view_hns="));
+  // Only the displayed items were counted.
+  EXPECT_THAT(served[1], ::testing::Not(::testing::HasSubstr("ViewCounter_view_vpn")));
 }
 
 struct CommandLineCase {
@@ -217,10 +258,14 @@ TEST_P(ExampleHostCommandLineTest, AnswersWithoutPlayingTheSession) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ExampleHostCommandLineTest,
     ::testing::Values(
-        CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help]", ""},
+        CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help] [--content-url URL]", ""},
+        CommandLineCase{"HelpDescribesBothRoads", {"--help"}, 0, "a second fetch\n              within the throttle window", ""},
         CommandLineCase{"ShortHelp", {"-h"}, 0, "plays a short session on the main loop", ""},
         CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "",
-                        "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help]"},
+                        "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help] [--content-url URL]"},
+        CommandLineCase{"ContentURLWithoutValue", {"--content-url"}, 2, "", "option '--content-url' needs a URL"},
+        CommandLineCase{"ContentURLNotWeb", {"--content-url", "file:///etc/passwd"}, 2, "",
+                        "'file:///etc/passwd' is not an http:// or https:// URL"},
         // The first bad argument is reported, also after a valid one.
         CommandLineCase{"ArgumentAfterHelp", {"--help", "extra"}, 2, "", "MosaicoreExample: unexpected argument 'extra'"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });

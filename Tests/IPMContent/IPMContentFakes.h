@@ -64,6 +64,7 @@ class ManualTimeProvider : public IPMContentTimeProviderProtocol {
  public:
   explicit ManualTimeProvider(double now) : now(now) {}
   double currentTime() const override { return now.load(); }
+  void advance(double seconds) { now.store(now.load() + seconds); }
   std::atomic<double> now;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Values.h"
 #include "ToolKit/Promise.h"
@@ -32,8 +33,8 @@ class IPMNavigationHandling : public virtual foundation::Object {};
 // Carries out a message's actions. Main thread.
 class IPMActionHandling : public virtual foundation::Object {};
 
-// Shows message content for a feature. Main thread.
-class IPMContentMetadataDisplayer : public virtual foundation::Object {};
+// Shows message content for a feature: the content module's displayer contract.
+using IPMContentMetadataDisplayer = ipmcontent::IPMContentMetadataDisplayer;
 
 // A feature's messaging integration; each member may be absent. Threads as the implementation says.
 class IPMIntegratorProtocol : public virtual foundation::Object {
