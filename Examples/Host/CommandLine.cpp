@@ -36,6 +36,13 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
       result.contentURL = url;
       continue;
     }
+    if (argument == "--web-engine") {
+      if (i + 1 == arguments.size()) return failure("option '--web-engine' needs 'headless' or 'gtk'");
+      const std::string& name = arguments[++i];
+      if (name != "headless" && name != "gtk") return failure("unknown web engine '" + name + "'");
+      result.webEngine = name;
+      continue;
+    }
     // The first bad argument is the one reported.
     if (!argument.empty() && argument[0] == '-') return failure("unknown option '" + argument + "'");
     return failure("unexpected argument '" + argument + "'");
@@ -44,7 +51,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 }
 
 std::string CommandLine::usageLine(const std::string& program) {
-  return "usage: " + program + " [--help] [--content-url URL]";
+  return "usage: " + program + " [--help] [--content-url URL] [--web-engine headless|gtk]";
 }
 
 std::string CommandLine::helpText(const std::string& program) {
@@ -77,7 +84,9 @@ std::string CommandLine::helpText(const std::string& program) {
          "options:\n"
          "  -h, --help           print this text and exit\n"
          "  --content-url URL    fetch messages from the server at URL (its /ipm/content, /ipm/track and\n"
-         "                       /ipm/page) instead of the built-in one\n";
+         "                       /ipm/page) instead of the built-in one\n"
+         "  --web-engine NAME    show message pages with the headless engine (the default) or in real\n"
+         "                       windows with the GTK engine (\"gtk\": needs a display)\n";
 }
 
 }  // namespace example

@@ -21,11 +21,14 @@ struct CommandLine {
   // "--content-url URL": the message content server to use instead of the built-in one. Only an
   // "http://" or "https://" address is taken.
   std::optional<std::string> contentURL;
+  // "--web-engine NAME": the page engine of the message window, "headless" (the default) or "gtk"
+  // (real windows; needs a display and a build with the GTK engine).
+  std::optional<std::string> webEngine;
 
   // Reads the arguments after the program name.
   static CommandLine parse(const std::vector<std::string>& arguments);
 
-  // "usage: <program> [--help] [--content-url URL]".
+  // "usage: <program> [--help] [--content-url URL] [--web-engine headless|gtk]".
   static std::string usageLine(const std::string& program);
   // The text `--help` prints: the usage line and what the program does.
   static std::string helpText(const std::string& program);
