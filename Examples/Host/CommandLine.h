@@ -11,7 +11,7 @@ namespace example {
 // What the command line asks for, read from the arguments of `main`. Plain value; any thread.
 struct CommandLine {
   enum class Action {
-    runSession,  // no arguments (or only `--content-url`): play the session
+    runSession,  // no arguments, or only options with values: play the session
     showHelp,    // "--help" or "-h"
     fail,        // anything else: `error` says what was wrong
   };
@@ -28,7 +28,7 @@ struct CommandLine {
   // Reads the arguments after the program name.
   static CommandLine parse(const std::vector<std::string>& arguments);
 
-  // "usage: <program> [--help] [--content-url URL] [--web-engine headless|gtk]".
+  // "usage: <program> [--help] [--content-url URL]": every option, in the order `helpText` lists them.
   static std::string usageLine(const std::string& program);
   // The text `--help` prints: the usage line and what the program does.
   static std::string helpText(const std::string& program);

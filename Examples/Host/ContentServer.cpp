@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Examples/Shared/ExampleVocabulary.h"
+
 namespace example {
 
 namespace {
@@ -36,6 +38,9 @@ json item(int priority, const std::string& category, const std::string& title, c
 }
 
 const std::string kStoreCommand = "ko_command::show_app_store_window:135";
+
+// The page's call to the bridge as a script's string literal.
+std::string bridgeCallLiteral() { return json(kMessagePageBridgeCall).dump(); }
 
 }  // namespace
 
@@ -69,12 +74,13 @@ std::string ContentServer::messagePage() {
 <h1>What is new</h1>
 <p id="version">asking the application...</p>
 <script>
-  // The application answers through the bridge's callback with the identifier the page gave.
-  window.korveliumCallback = function (id, answer) {
-    document.getElementById("version").textContent = "Version " + answer;
+  // The application answers through the callback the page names, with the identifier the page gave.
+  window.showAnswer = function (id, json) {
+    var answer = JSON.parse(json);
+    document.getElementById("version").textContent = answer.application + " " + answer.version;
   };
-  window.webkit.messageHandlers.Korvelium.postMessage(
-      JSON.stringify({"id": "1", "function": "getAppVersion", "params": []}));
+  window.webkit.messageHandlers.Korvelium.postMessage()" +
+         bridgeCallLiteral() + R"();
 </script>
 </body>
 </html>

@@ -51,7 +51,7 @@ class ContentServer {
 
   // The content document of a placement, with tracking addresses under `baseURL`.
   static std::string contentDocument(const std::string& placement, const std::string& baseURL);
-  // The message page: its script asks the bridge for the application's version and reports the answer.
+  // The message page: its script posts `kMessagePageBridgeCall` to the bridge and shows the answer.
   static std::string messagePage();
 
  private:

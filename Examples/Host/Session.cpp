@@ -125,12 +125,32 @@ std::vector<Session::Step> Session::script() {
       {"go back to the dashboard",
        [](Session& s) { s.goBack(); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
-      {"fetch the dashboard's messages from the content server",
-       [](Session& s) { s.loadMessages("dashboard"); },
-       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
+      {"fetch the dashboard's messages from the content server; their views are reported",
+       [](Session& s) { s.post(LoadMessagesNotification, "dashboard"); },
+       {notified(MessagesDidLoadNotification)},
+       {answered("/ipm/content"), notified(DashboardStatusDidChangeNotification), answered("/ipm/track/view"),
+        answered("/ipm/track/view")}},
       {"fetch the messages placement: its request carries the view counters of the dashboard's messages",
-       [](Session& s) { s.loadMessages("messages"); },
-       {answered("/ipm/content"), notified(MessagesDidLoadNotification)}},
+       [](Session& s) { s.post(LoadMessagesNotification, "messages"); },
+       {notified(MessagesDidLoadNotification)},
+       {answered("/ipm/content"), notified(DashboardStatusDidChangeNotification), answered("/ipm/track/view")}},
+      {"close the dashboard's messages",
+       [](Session& s) { s.post(CloseMessagesNotification, "dashboard"); },
+       {notified(MessagesDidCloseNotification)},
+       {notified(DashboardStatusDidChangeNotification), answered("/ipm/track/close"), answered("/ipm/track/close")}},
+      {"load the dashboard's messages again within the throttle window: nothing is fetched",
+       [](Session& s) { s.post(LoadMessagesNotification, "dashboard"); },
+       {notified(MessagesDidLoadNotification)},
+       {},
+       [](Session& s) { s.expectNothingServed(); }},
+      {"open the message of the messages placement: its page opens in the message window and calls the bridge",
+       [](Session& s) { s.post(OpenMessageNotification, "messages"); },
+       {notified(MessageWindowDidOpenNotification), notified(BridgeDidAnswerNotification),
+        notified(PageDidRunScriptNotification)},
+       {answered("/ipm/track/action"), answered("/ipm/page")}},
+      {"close the message window",
+       [](Session& s) { s.closeFrontWindow(); },
+       {notified(MessageWindowDidCloseNotification)}},
       {"open the feedback form in a window of its own",
        [](Session& s) { s.navigate(Route::MainModule::FeedbackForm); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::MainModule::FeedbackForm)}},
@@ -151,11 +171,10 @@ std::vector<Session::Step> Session::script() {
 
 void Session::begin() {
   steps_ = script();
-  if (!server_) {
-    // Another server's requests are not seen here: the steps wait only for what the application tells.
-    for (auto& step : steps_) {
-      std::erase_if(step.expected, [](const SessionEvent& event) { return event.kind == Kind::served; });
-    }
+  // Another server's requests are not seen here, nor is its content known: with it the steps wait only
+  // for what the application tells.
+  if (server_) {
+    for (auto& step : steps_) step.expected.insert(step.expected.end(), step.builtIn.begin(), step.builtIn.end());
   }
   observe();
   // The process ends by returning from `main` once the session is over, after the main loop has stopped.
@@ -231,6 +250,7 @@ void Session::runStep(std::size_t index) {
   current_ = index;
   const Step& step = steps_[index];
   awaited_ = step.expected;
+  servedBeforeStep_ = server_ ? server_->requests().size() : 0;
   printLine("");
   printLine("step " + std::to_string(index + 1) + ": " + step.title);
   // A generous bound, so that a session that hangs ends with a message instead of forever.
@@ -258,6 +278,10 @@ void Session::handle(const SessionEvent& event) {
   }
   awaited_.erase(it);
   if (!awaited_.empty()) return;
+  if (const auto& after = steps_[current_].after) {
+    after(*this);
+    if (!running_) return;
+  }
   // The next step starts on a later turn of the main loop, once what is running now has finished.
   std::weak_ptr<Session> weakSelf = weak_from_this();
   std::size_t next = current_ + 1;
@@ -352,9 +376,20 @@ void Session::switchFileShield(bool enabled) {
       SwitchFileShieldNotification, nullptr, foundation::UserInfo{{kEnabledKey, std::any(std::string(enabled ? "on" : "off"))}});
 }
 
-void Session::loadMessages(const std::string& placement) {
-  foundation::NotificationCenter::defaultCenter()->post(LoadMessagesNotification, nullptr,
+void Session::post(const std::string& name, const std::string& placement) {
+  foundation::NotificationCenter::defaultCenter()->post(name, nullptr,
                                                         foundation::UserInfo{{kPlacementKey, std::any(placement)}});
+}
+
+void Session::expectNothingServed() {
+  if (!server_) return;
+  const std::size_t count = server_->requests().size();
+  if (count != servedBeforeStep_) {
+    fail("the content server received " + std::to_string(count - servedBeforeStep_) + " requests during step " +
+         std::to_string(current_ + 1));
+    return;
+  }
+  printLine("server: received nothing during this step (" + std::to_string(count) + " requests so far)");
 }
 
 void Session::served(const ServedRequest& request) {
@@ -364,6 +399,9 @@ void Session::served(const ServedRequest& request) {
 }
 
 std::string Session::summary() const {
+  auto requests = [](int count, const char* kind) {
+    return std::to_string(count) + " " + kind + (count == 1 ? " request" : " requests");
+  };
   std::string text = "session: ended after " + std::to_string(steps_.size()) + " steps";
   if (server_) {
     int content = 0;
@@ -374,8 +412,8 @@ std::string Session::summary() const {
       if (request.path.rfind("/ipm/track/", 0) == 0) ++tracking;
       if (request.path.rfind("/ipm/page", 0) == 0) ++pages;
     }
-    text += "; the content server answered " + std::to_string(content) + " content requests, " +
-            std::to_string(tracking) + " tracking requests and " + std::to_string(pages) + " page requests";
+    text += "; the content server answered " + requests(content, "content") + ", " + requests(tracking, "tracking") +
+            " and " + requests(pages, "page");
   }
   return text;
 }

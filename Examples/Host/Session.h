@@ -59,6 +59,11 @@ class Session : public std::enable_shared_from_this<Session> {
     // produces synchronously are seen.
     std::function<void(Session&)> action;
     std::vector<SessionEvent> expected;
+    // Outcomes expected as well when the session uses the built-in content server: its requests, and
+    // what its content causes.
+    std::vector<SessionEvent> builtIn = {};
+    // What to check once every outcome has come, before the next step (none: nothing).
+    std::function<void(Session&)> after = nullptr;
   };
 
   Session(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd, std::shared_ptr<ContentServer> server);
@@ -81,7 +86,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void reopen();
   void powerOff();
   void switchFileShield(bool enabled);
-  void loadMessages(const std::string& placement);
+  // Posts a notification of the example whose user info names a message placement.
+  void post(const std::string& name, const std::string& placement);
+  // Fails the session when the content server received a request since the step began.
+  void expectNothingServed();
   // The content server answered `request` (on one of its threads).
   void served(const ServedRequest& request);
   std::string summary() const;
@@ -93,6 +101,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t current_ = 0;
   bool running_ = false;
   std::vector<SessionEvent> awaited_;
+  // The requests the content server had received when the current step began.
+  std::size_t servedBeforeStep_ = 0;
   int exitStatus_ = 1;
   std::vector<foundation::NotificationCenter::ObserverToken> defaultObservers_;
   foundation::NotificationCenter::ObserverToken workspaceObserver_;

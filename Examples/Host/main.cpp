@@ -9,6 +9,7 @@
 #include "Examples/Host/CommandLine.h"
 #include "Examples/Host/ContentServer.h"
 #include "Examples/Host/ExampleAppModule.h"
+#include "Examples/Host/PageEngine.h"
 #include "Examples/Host/Session.h"
 #include "Examples/Shared/ExampleVocabulary.h"
 #include "Mosaicore/Implementation/SharedLogger/APILoggerAdapter.h"
@@ -49,7 +50,10 @@ void printLegend() {
       "                 back end applies it and posts its notification, the worker's observable takes it\n"
       "  dashboard:     the status items the dashboard shows, features' items and messages merged\n"
       "  messages:      the road of a message: fetched with the view counters, validated, selected by\n"
-      "                 priority, cached, displayed and counted\n"
+      "                 priority, cached, displayed and counted; its view, close and action reported\n"
+      "  page:          what a message page does in the message window: its script's call to the bridge,\n"
+      "                 and the answer script the application runs in it\n"
+      "  bridge:        the application's side of the script bridge: the call it got and its answer\n"
       "  server:        a request the content server answered, with the Cookie header it carried");
 }
 
@@ -75,6 +79,9 @@ int runSession(const example::CommandLine& commandLine) {
   // The main bundle is the folder of this executable: its manifest names the application's module, and
   // its PlugIns folder holds the plug-in bundles.
   example::ExampleAppModule::registerClass();
+
+  // Message pages load in the headless engine, over HTTP.
+  example::installHeadlessPageEngine();
 
   // The message content server: the built-in one on the loopback interface unless another is named.
   std::shared_ptr<example::ContentServer> server;

@@ -1,34 +1,51 @@
 #pragma once
 
-// The example's in-product messaging: the content of a placement fetched from the content server with
-// the view counters in the Cookie header, parsed, validated, selected by priority and the counters,
-// cached, and counted once it is shown. Every step is a line of the session.
+// The example's in-product messaging, on the content module's pipeline: a fetcher per placement that
+// fetches from the content server (at most every 900 seconds) with the view counters in the Cookie
+// header, validates through the application's displayer, selects, caches and hands the selection to the
+// content module's displayer, which offers each item to the application's displayer. That one keeps the
+// shown messages in the displayable store (which the dashboard's status merges) and reports their views,
+// closes and actions, whose tracking requests go to the server. A message's page opens in the message
+// window. Every step is a line of the session.
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "IPMContent/APIs/Content/IPMContentEnumerations.h"
-#include "IPMContent/APIs/Content/IPMContentMetadata.h"
+#include "Mosaicore/Implementation/IPM/IPMDisplayableContentStoring.h"
+#include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
 
 namespace examplescreens {
 
-// Main thread; the HTTP answer is parsed and selected on the network callback queue, and the outcome
-// comes back to the main queue, where the selection is cached and counted.
+class MessagePage;
+
+// Main thread; the content server's answers are parsed and selected on the network callback queue, and
+// the outcome comes back to the main queue, where it is cached, counted and displayed.
 class DashboardMessaging : public std::enable_shared_from_this<DashboardMessaging> {
  public:
-  // `contentURL`: the server's base address ("http://127.0.0.1:<port>").
-  static std::shared_ptr<DashboardMessaging> create(std::string contentURL);
+  // `contentURL`: the server's base address ("http://127.0.0.1:<port>"); `features`: the registry whose
+  // features check the navigation of messages. The cache, the last-fetch times and the view-counter
+  // cookies are kept in memory, so that every run starts from nothing.
+  static std::shared_ptr<DashboardMessaging> create(std::string contentURL,
+                                                    std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features);
   ~DashboardMessaging();
 
-  // Loads the placement's content; posts `MessagesDidLoadNotification` with the outcome when done.
+  // The messages shown, per placement.
+  std::shared_ptr<mosaicore::IPMDisplayableContentStoring> displayedMessages() const;
+
+  // Loads the placement's content: from the cache, from the server, or not at all within the throttle
+  // window. Posts `MessagesDidLoadNotification` with the outcome when done.
   void load(ipmcontent::IPMContentPlacement placement);
+  // The user closes every message the placement shows: each close is reported, and the message leaves
+  // the cache and the display. Posts `MessagesDidCloseNotification`.
+  void close(ipmcontent::IPMContentPlacement placement);
+  // The user opens the first message the placement shows: its action is reported and the message page
+  // opens in the message window.
+  void open(ipmcontent::IPMContentPlacement placement);
 
  private:
   struct Parts;
-  explicit DashboardMessaging(std::string contentURL);
-  // Caches the selection and counts its views (main queue).
-  void show(const std::vector<ipmcontent::IPMContentMetadata>& items, ipmcontent::IPMContentPlacement placement);
+  DashboardMessaging(std::string contentURL, std::shared_ptr<mosaicore::ProductFeaturesRegistrator> features);
 
   std::string contentURL_;
   std::unique_ptr<Parts> parts_;

@@ -1,6 +1,7 @@
 #include "Examples/Screens/DashboardStatus.h"
 
 #include "Examples/Shared/ExampleVocabulary.h"
+#include "Mosaicore/Implementation/IPM/IPMContentFeatureCategory.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -24,22 +25,35 @@ class FeatureStatusSource final : public mosaicore::MCProductFeatureStatusInfoSo
 
 }  // namespace
 
+MessageStatusItem::MessageStatusItem(ipmcontent::IPMContentMetadata message,
+                                     std::shared_ptr<ipmcontent::IPMContentMetadataOperating> operator_)
+    : message_(std::move(message)),
+      operating_(std::move(operator_)),
+      info_{mosaicore::featureCategory(message_.category()), mosaicore::ProductFeatureMessageInfo::Type::suggestion,
+            mosaicore::ProductFeatureMessageInfo::Priority::medium} {}
+
 std::string describeStatusItem(const mosaicore::ProductFeatureStatusInfo& item) {
   if (const auto* own = dynamic_cast<const ExampleStatusItem*>(&item)) {
     const bool error = own->messageInfo().type == mosaicore::ProductFeatureMessageInfo::Type::error;
     return std::string(error ? "error" : "suggestion") + " \"" + own->title() + "\"";
   }
+  if (const auto* message = dynamic_cast<const MessageStatusItem*>(&item)) {
+    return "message \"" + message->message().title().text + "\"";
+  }
   return "item";
 }
 
 std::shared_ptr<DashboardStatus> DashboardStatus::create(
-    const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
+    const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
+    std::shared_ptr<mosaicore::IPMDisplayableContentStoring> messages) {
   auto status = std::shared_ptr<DashboardStatus>(new DashboardStatus());
   mosaicore::MCMergedStatusManager::Sources sources;
   if (auto registry = mosaicore::features(services)) {
     for (const auto& feature : registry->providers()) sources.push_back(std::make_shared<FeatureStatusSource>(feature));
   }
-  status->merged_ = mosaicore::MCMergedStatusManager::create(std::move(sources));
+  status->features_ = mosaicore::MCMergedStatusManager::create(std::move(sources));
+  status->merged_ =
+      mosaicore::ProductFeatureStatusInfoIPMMerger::create(status->features_->statusInformation(), std::move(messages));
   std::weak_ptr<DashboardStatus> weakStatus = status;
   // The merger recomputes on the thread that changed a source; the dashboard shows on the main queue.
   status->disposables_.append(status->statusInformation()->addObserver(

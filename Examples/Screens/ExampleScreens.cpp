@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Examples/Screens/DashboardMessaging.h"
 #include "Examples/Screens/DashboardStatus.h"
@@ -481,31 +482,38 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
 
   void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     startDefault(services);
-    dashboardStatus_ = DashboardStatus::create(services);
     auto contentURL = foundation::UserDefaults::standard()->string(example::kContentURLDefaultsKey);
-    messaging_ = DashboardMessaging::create(contentURL.value_or(""));
-    std::weak_ptr<DashboardMessaging> weakMessaging = messaging_;
-    loadObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
-        example::LoadMessagesNotification, nullptr, foundation::OperationQueue::main(),
-        [weakMessaging](const foundation::Notification& n) {
-          auto messaging = weakMessaging.lock();
-          if (!messaging || !n.userInfo) return;
-          auto it = n.userInfo->find(foundation::AnyHashable(example::kPlacementKey));
-          const auto* name = it == n.userInfo->end() ? nullptr : std::any_cast<std::string>(&it->second);
-          auto placement = name ? foundation::fromRawValue<ipmcontent::IPMContentPlacement>(*name) : std::nullopt;
-          if (placement) messaging->load(*placement);
-        });
+    messaging_ = DashboardMessaging::create(contentURL.value_or(""), mosaicore::features(services));
+    dashboardStatus_ = DashboardStatus::create(services, messaging_->displayedMessages());
+    // What the session asks of the messaging, for a placement each.
+    onPlacement(example::LoadMessagesNotification, &DashboardMessaging::load);
+    onPlacement(example::CloseMessagesNotification, &DashboardMessaging::close);
+    onPlacement(example::OpenMessageNotification, &DashboardMessaging::open);
     mainBundleLogger()->info("ExampleScreens started");
   }
 
  ~ExampleScreensModule() override {
-    if (loadObserver_) foundation::NotificationCenter::defaultCenter()->removeObserver(loadObserver_);
+    for (const auto& token : observers_) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
   }
 
  private:
-  std::shared_ptr<DashboardStatus> dashboardStatus_;
+  // Calls `action` of the messaging with the placement that a notification named `name` carries.
+  void onPlacement(const std::string& name, void (DashboardMessaging::*action)(ipmcontent::IPMContentPlacement)) {
+    std::weak_ptr<DashboardMessaging> weakMessaging = messaging_;
+    observers_.push_back(foundation::NotificationCenter::defaultCenter()->addObserver(
+        name, nullptr, foundation::OperationQueue::main(), [weakMessaging, action](const foundation::Notification& n) {
+          auto messaging = weakMessaging.lock();
+          if (!messaging || !n.userInfo) return;
+          auto it = n.userInfo->find(foundation::AnyHashable(example::kPlacementKey));
+          const auto* text = it == n.userInfo->end() ? nullptr : std::any_cast<std::string>(&it->second);
+          auto placement = text ? foundation::fromRawValue<ipmcontent::IPMContentPlacement>(*text) : std::nullopt;
+          if (placement) ((*messaging).*action)(*placement);
+        }));
+  }
+
   std::shared_ptr<DashboardMessaging> messaging_;
-  foundation::NotificationCenter::ObserverToken loadObserver_;
+  std::shared_ptr<DashboardStatus> dashboardStatus_;
+  std::vector<foundation::NotificationCenter::ObserverToken> observers_;
 };
 
 }  // namespace examplescreens

@@ -35,6 +35,26 @@ inline const std::string LoadMessagesNotification = "MosaicoreExample.LoadMessag
 // Posted by the messaging when a load has ended. User info: `kPlacementKey`, and `kOutcomeKey`,
 // "displayed" or the error's description.
 inline const std::string MessagesDidLoadNotification = "MosaicoreExample.MessagesDidLoad";
+// Posted by the session: the user closes the messages a placement shows. User info: `kPlacementKey`.
+inline const std::string CloseMessagesNotification = "MosaicoreExample.CloseMessages";
+// Posted by the messaging once the closed messages have left the display. User info: `kPlacementKey`.
+inline const std::string MessagesDidCloseNotification = "MosaicoreExample.MessagesDidClose";
+// Posted by the session: the user opens the first message a placement shows, whose page opens in the
+// message window. User info: `kPlacementKey`.
+inline const std::string OpenMessageNotification = "MosaicoreExample.OpenMessage";
+// Posted by the messaging when the message window shows a page, and when it has closed. No user info.
+inline const std::string MessageWindowDidOpenNotification = "MosaicoreExample.MessageWindowDidOpen";
+inline const std::string MessageWindowDidCloseNotification = "MosaicoreExample.MessageWindowDidClose";
+// Posted by the messaging when it has answered a message page's call through the script bridge. No user
+// info.
+inline const std::string BridgeDidAnswerNotification = "MosaicoreExample.BridgeDidAnswer";
+// Posted by the host's page engine when a script of the application ran in a page (the bridge's answer).
+// No user info.
+inline const std::string PageDidRunScriptNotification = "MosaicoreExample.PageDidRunScript";
+
+// What the message page's script posts to the bridge's channel once it has loaded: it asks the
+// application for its data, to be answered through the page's `showAnswer`.
+inline const std::string kMessagePageBridgeCall = R"({"id":"1","function":"JsonRequest","callback":"showAnswer"})";
 
 // The user-defaults key (registration domain) under which the host tells the plug-ins the base address
 // of the message content server.

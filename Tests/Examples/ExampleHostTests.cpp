@@ -142,7 +142,8 @@ TEST_F(ExampleHostTest, SessionRunsToItsEndAndExitsZero) {
   EXPECT_THAT(session().err, ::testing::HasSubstr("Simulated back end installed"));
 }
 
-// The milestones of the session, each a line of its own, in this order (other lines may come between).
+// The milestones of the session, both roads included, each a line of its own, in this order (other lines
+// may come between).
 TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
   const std::vector<std::string> milestones{
       "How to read it:",
@@ -158,11 +159,28 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
       "settings: widget FileShieldWidget of the shields feature",
       "settings: the user switches the file shield off",
       "shields: the settings screen asks the file shield's worker to switch it off",
-      "messages: validation refuses \"A message with an unknown button\"",
+      "messages: fetching the content of the dashboard placement from http://127.0.0.1:*",
+      "messages: validation refuses \"A message with an unknown button\" (its button does nothing here)",
       "messages: selected \"Every file you open is scanned\" (priority 10), \"Check the devices on your network\" (priority 20)",
-      "messages: cached 2 items for the dashboard",
-      "messages: displayed 2 items on the dashboard and counted their views",
+      "messages: cached 2 items for the dashboard placement",
+      "messages: displayed 2 items on the dashboard placement and reported their views",
+      "dashboard: status error \"File Shield is off\", message \"Every file you open is scanned\", message \"Check the "
+      "devices on your network\"",
+      "messages: fetching the content of the messages placement from http://127.0.0.1:*",
       "messages: selected \"See what is new in this version\" (priority 10)",
+      "messages: displayed 1 item on the messages placement and reported their views",
+      "messages: the user closes \"Every file you open is scanned\": its close is reported and it leaves the cache",
+      "messages: the dashboard placement shows nothing now; its cache holds 0 items",
+      "messages: too early to fetch the dashboard placement again (last fetched *",
+      "server: received nothing during this step (7 requests so far)",
+      "messages: the user opens \"See what is new in this version\": its action is reported and its page opens in the "
+      "message window",
+      "window: opened \"What is new\" (the message window, 480 by 342) showing http://127.0.0.1:*",
+      "page: its script posts to the \"Korvelium\" channel: {\"id\":\"1\",\"function\":\"JsonRequest\",\"callback\":"
+      "\"showAnswer\"}",
+      "bridge: the page calls JsonRequest; the application answers {\"application\":\"Mosaicore Example\",\"version\":*",
+      "page: http://127.0.0.1:*",
+      "window: closed the message window of http://127.0.0.1:*",
       "window: opened \"Feedback\" (com.ko.navigator.feedback)",
       "notification: ModuleKit.navigatorWillClose (com.ko.navigator.feedback)",
       "quit: the user quits the application",
@@ -173,13 +191,18 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
       "notification: ModuleKit.AppDidTransformIntoRegularAppNotification",
       "notification: NSWorkspaceWillPowerOffNotification (workspace)",
       "notification: NSApplicationWillTerminateNotification",
-      "session: ended after 16 steps; the content server answered 2 content requests, 0 tracking requests and 0 page "
-      "requests",
+      "session: ended after 20 steps; the content server answered 2 content requests, 6 tracking requests and 1 page "
+      "request",
   };
   auto printed = lines(session().out);
   auto at = printed.begin();
   for (const auto& milestone : milestones) {
-    at = std::find(at, printed.end(), milestone);
+    // A milestone ending in "*" is the start of its line: the rest changes from run to run (the server's
+    // port, times).
+    at = std::find_if(at, printed.end(), [&](const std::string& line) {
+      if (milestone.back() != '*') return line == milestone;
+      return line.rfind(milestone.substr(0, milestone.size() - 1), 0) == 0;
+    });
     ASSERT_NE(at, printed.end()) << "missing, or out of order: " << milestone << "\n" << session().out;
     ++at;
   }
@@ -216,10 +239,21 @@ TEST_F(ExampleHostTest, SettingsChangeComesBackIntoTheScreenAndTheDashboard) {
                            "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""}) {
     EXPECT_EQ(linesStartingWith(out, line).size(), 1u) << line << "\n" << out;
   }
-  // Before the change the dashboard showed the scans feature's suggestion alone.
-  EXPECT_THAT(linesStartingWith(out, "dashboard: "),
-              ::testing::ElementsAre("dashboard: status suggestion \"Run a smart scan\"",
-                                     "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""));
+}
+
+// The dashboard's status list as the framework merges it: the features' items alone while no message is
+// displayed; once messages are displayed, the features' errors followed by the messages of every
+// placement (the suggestion gives way); closed messages leave it.
+TEST_F(ExampleHostTest, DashboardMergesTheFeaturesItemsWithTheDisplayedMessages) {
+  EXPECT_THAT(linesStartingWith(session().out, "dashboard: "),
+              ::testing::ElementsAre(
+                  "dashboard: status suggestion \"Run a smart scan\"",
+                  "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\"",
+                  "dashboard: status error \"File Shield is off\", message \"Every file you open is scanned\", "
+                  "message \"Check the devices on your network\"",
+                  "dashboard: status error \"File Shield is off\", message \"Every file you open is scanned\", "
+                  "message \"Check the devices on your network\", message \"See what is new in this version\"",
+                  "dashboard: status error \"File Shield is off\", message \"See what is new in this version\""));
 }
 
 // The message road as the server saw it: the first content request carried no counters; the one after
@@ -233,6 +267,88 @@ TEST_F(ExampleHostTest, ContentServerSeesTheViewCountersAfterTheFirstDisplay) {
   EXPECT_THAT(served[1], ::testing::HasSubstr("ViewCounter_view_hns="));
   // Only the displayed items were counted.
   EXPECT_THAT(served[1], ::testing::Not(::testing::HasSubstr("ViewCounter_view_vpn")));
+}
+
+// The tracking requests the server received, without their Cookie header: a view per displayed message,
+// a close per closed one, an action for the opened one; the refused message is never tracked.
+TEST_F(ExampleHostTest, TrackingRequestsOfEveryReportedEventReachTheServer) {
+  std::vector<std::string> tracked;
+  for (auto line : linesStartingWith(session().out, "server: answered GET /ipm/track/")) {
+    tracked.push_back(line.substr(0, line.find(" (Cookie: ")));
+  }
+  const std::string get = "server: answered GET /ipm/track/";
+  EXPECT_THAT(tracked, ::testing::UnorderedElementsAre(get + "view?item=fileshield", get + "view?item=hns",
+                                                       get + "view?item=news", get + "close?item=fileshield",
+                                                       get + "close?item=hns", get + "action?item=news"))
+      << session().out;
+}
+
+// The lines of the step whose title starts with `title`, without its "step N:" line.
+std::vector<std::string> stepLines(const std::string& out, const std::string& title) {
+  std::vector<std::string> result;
+  bool inside = false;
+  for (auto& line : lines(out)) {
+    if (line.rfind("step ", 0) == 0 || line.rfind("session: ", 0) == 0) {
+      auto colon = line.find(": ");
+      inside = line.rfind("step ", 0) == 0 && colon != std::string::npos && line.compare(colon + 2, title.size(), title) == 0;
+      continue;
+    }
+    if (inside) result.push_back(line);
+  }
+  return result;
+}
+
+// A load within the throttle window after the cache was emptied: the fetcher answers at once that it is
+// too early, and the server receives nothing during the step.
+TEST_F(ExampleHostTest, SecondFetchWithinTheThrottleWindowSendsNothing) {
+  auto step = stepLines(session().out, "load the dashboard's messages again within the throttle window");
+  ASSERT_FALSE(step.empty()) << session().out;
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("messages: too early to fetch the dashboard placement again")));
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: received nothing during this step")));
+  EXPECT_THAT(step, ::testing::Not(::testing::Contains(::testing::StartsWith("server: answered"))));
+  EXPECT_THAT(step, ::testing::Not(::testing::Contains(::testing::StartsWith("messages: fetching"))));
+}
+
+// Standard Base64, as the bridge's answer scripts carry their JSON.
+std::string base64Decoded(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    auto value = alphabet.find(c);
+    if (value == std::string::npos) break;
+    buffer = buffer << 6 | static_cast<unsigned>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The message page's call through the bridge: it was loaded from the server in the message window, and
+// the answer script the application ran in it calls the page's callback with the request's identifier
+// and exactly the JSON the application answered.
+TEST_F(ExampleHostTest, MessagePageCallsTheBridgeAndGetsItsAnswer) {
+  auto step = stepLines(session().out, "open the message of the messages placement");
+  const std::string bridge = "bridge: the page calls JsonRequest; the application answers ";
+  auto answered = std::find_if(step.begin(), step.end(), [&](const std::string& line) { return line.rfind(bridge, 0) == 0; });
+  ASSERT_NE(answered, step.end()) << session().out;
+  const std::string json = answered->substr(bridge.size());
+  EXPECT_THAT(json, ::testing::StartsWith(R"({"application":"Mosaicore Example","version":")"));
+
+  const std::string marker = " runs the answer script showAnswer('1', atob('";
+  auto script = std::find_if(step.begin(), step.end(), [&](const std::string& line) {
+    return line.rfind("page: ", 0) == 0 && line.find(marker) != std::string::npos;
+  });
+  ASSERT_NE(script, step.end()) << session().out;
+  EXPECT_THAT(*script, ::testing::StartsWith("page: http://127.0.0.1:"));
+  EXPECT_THAT(*script, ::testing::HasSubstr("/ipm/page?placement=messages runs"));
+  EXPECT_THAT(*script, ::testing::EndsWith("'))"));
+  EXPECT_EQ(base64Decoded(script->substr(script->find(marker) + marker.size())), json);
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: answered GET /ipm/page?placement=messages")));
 }
 
 struct CommandLineCase {
@@ -259,7 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ExampleHostCommandLineTest,
     ::testing::Values(
         CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help] [--content-url URL]", ""},
-        CommandLineCase{"HelpDescribesBothRoads", {"--help"}, 0, "a second fetch\n              within the throttle window", ""},
+        CommandLineCase{"HelpDescribesTheSettingsRoad", {"--help"}, 0, "  settings    the settings screen", ""},
+        CommandLineCase{"HelpDescribesTheMessageRoad", {"--help"}, 0,
+                        "within the\n              900-second throttle window sends nothing", ""},
+        CommandLineCase{"HelpListsTheOptions", {"--help"}, 0,
+                        "options:\n  -h, --help           print this text and exit\n  --content-url URL    fetch "
+                        "messages from the server at URL (its /ipm/content, /ipm/track and\n                       "
+                        "/ipm/page) instead of the built-in one\n",
+                        ""},
         CommandLineCase{"ShortHelp", {"-h"}, 0, "plays a short session on the main loop", ""},
         CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "",
                         "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help] [--content-url URL]"},

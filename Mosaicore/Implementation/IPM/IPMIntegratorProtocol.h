@@ -8,9 +8,14 @@
 #include <string>
 
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
+#include "Mosaicore/Implementation/IPM/DORIPMElements.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Values.h"
 #include "ToolKit/Promise.h"
+
+namespace koapi {
+class KOAPIEventLogActivityDataProtocol;
+}  // namespace koapi
 
 namespace mosaicore {
 
@@ -19,6 +24,13 @@ namespace mosaicore {
 class IPMParametersProviding : public virtual foundation::Object {
  public:
   using DataPromise = toolkit::Promise<foundation::AnyDictionary, foundation::AnyError>;
+  using ParametersPromise = toolkit::Promise<foundation::AnyDictionary, foundation::AnyError>;
+
+  // The parameters of one message element, keyed by parameter name.
+  virtual std::shared_ptr<ParametersPromise> ipmParameters(DORIPMElements element) const = 0;
+  // The same, computed at once from a result of the activity statistics (`from` is never null).
+  virtual foundation::AnyDictionary ipmParameters(
+      DORIPMElements element, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>& from) const = 0;
 
   // Whether `data(for)` answers the key. Default: false.
   virtual bool providesData(const std::string& for_) const;
@@ -27,8 +39,15 @@ class IPMParametersProviding : public virtual foundation::Object {
   virtual std::shared_ptr<DataPromise> data(const std::string& for_) const;
 };
 
-// Maps a message's navigation path to what the application opens. Threads as the implementation says.
-class IPMNavigationHandling : public virtual foundation::Object {};
+// Maps a message's navigation path to what the application opens. Threads as the implementation says;
+// `navigate` is called on the main thread.
+class IPMNavigationHandling : public virtual foundation::Object {
+ public:
+  // Opens what the path stands for; answers whether the path was handled.
+  virtual bool navigate(const std::string& path) = 0;
+  // Whether `navigate` would handle the path, without acting.
+  virtual bool validate(const std::string& path) const = 0;
+};
 
 // Carries out a message's actions. Main thread.
 class IPMActionHandling : public virtual foundation::Object {};

@@ -107,7 +107,7 @@ TEST_F(ProductFeatureTest, WidgetsForAPlacementKeepThoseThatCreateAController) {
 }
 
 TEST(IPMParametersProvidingTest, DefaultsOfferNoData) {
-  mosaicore::IPMParametersProviding provider;
+  featurefixtures::FixtureParameters provider;
   EXPECT_FALSE(provider.providesData("any"));
   std::optional<toolkit::Result<foundation::AnyDictionary, foundation::AnyError>> outcome;
   provider.data("any")->finally(nullptr, [&](toolkit::Result<foundation::AnyDictionary, foundation::AnyError> result) {

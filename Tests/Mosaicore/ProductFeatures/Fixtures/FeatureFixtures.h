@@ -25,6 +25,18 @@
 
 namespace featurefixtures {
 
+// A messaging parameters provider with no parameters, relying on the defaults for data sets.
+class FixtureParameters : public mosaicore::IPMParametersProviding {
+ public:
+  std::shared_ptr<ParametersPromise> ipmParameters(mosaicore::DORIPMElements) const override {
+    return ParametersPromise::value({});
+  }
+  foundation::AnyDictionary ipmParameters(
+      mosaicore::DORIPMElements, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>&) const override {
+    return {};
+  }
+};
+
 // A morphing service whose widget priorities come from a table keyed by widget identifier (100 for a
 // widget it does not list) and whose category priorities are the category's position, reversed when
 // asked. It keeps the preparations it is given weakly and counts additions and removals.

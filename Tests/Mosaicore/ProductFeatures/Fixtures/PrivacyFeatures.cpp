@@ -31,7 +31,7 @@ class VpnDevelopmentMenu : public mosaicore::DevelopmentMenuInfo {};
 class VpnIntegrator : public mosaicore::IPMIntegratorProtocol {
  public:
   std::shared_ptr<mosaicore::IPMParametersProviding> parametersProvider() const override {
-    return std::make_shared<mosaicore::IPMParametersProviding>();
+    return std::make_shared<featurefixtures::FixtureParameters>();
   }
   std::shared_ptr<mosaicore::IPMNavigationHandling> navigationHandler() const override { return nullptr; }
   std::shared_ptr<mosaicore::IPMActionHandling> actionHandler() const override { return nullptr; }
