@@ -34,11 +34,6 @@ class GtkWebEngine : public WebEngine, public std::enable_shared_from_this<GtkWe
   std::uint64_t documentGeneration() const override;
   bool isLoading() const override;
 
-  // The window's title.
-  void setTitle(const std::string& title);
-  // Whether the toolkit's window is shown (the user's close button hides it).
-  bool isWindowVisible() const;
-
   struct State;
 
  private:

@@ -544,10 +544,4 @@ std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state
 std::uint64_t GtkWebEngine::documentGeneration() const { return state_->generation; }
 bool GtkWebEngine::isLoading() const { return state_->current.has_value(); }
 
-void GtkWebEngine::setTitle(const std::string& title) {
-  gtk_window_set_title(GTK_WINDOW(state_->window), title.c_str());
-}
-
-bool GtkWebEngine::isWindowVisible() const { return gtk_widget_get_visible(state_->window); }
-
 }  // namespace webkit
