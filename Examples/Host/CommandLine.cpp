@@ -38,6 +38,13 @@ const ValueOption kValueOptions[] = {
        commandLine.contentURL = url;
        return {};
      }},
+    {"--web-engine", "NAME",
+     "show message pages with the headless engine (\"headless\", the default) or\nin real windows of the GTK engine (\"gtk\": needs a display)",
+     [](CommandLine& commandLine, const std::string& name) -> std::string {
+       if (name != "headless" && name != "gtk") return "unknown web engine '" + name + "' (headless or gtk)";
+       commandLine.webEngine = name;
+       return {};
+     }},
 };
 
 const ValueOption* valueOption(const std::string& argument) {

@@ -21,6 +21,9 @@ struct CommandLine {
   // "--content-url URL": the message content server to use instead of the built-in one. Only an
   // "http://" or "https://" address is taken.
   std::optional<std::string> contentURL;
+  // "--web-engine NAME": the page engine of the message window, "headless" (the default) or "gtk"
+  // (real windows; needs a display and a build with the GTK engine).
+  std::optional<std::string> webEngine;
 
   // Reads the arguments after the program name.
   static CommandLine parse(const std::vector<std::string>& arguments);

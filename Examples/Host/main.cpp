@@ -18,6 +18,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
+#include "Platform/WebKit/WebEngine.h"
 
 namespace {
 
@@ -101,6 +102,14 @@ int runSession(const example::CommandLine& commandLine) {
   example::printLine("Mosaicore example host: a short session on the simulated back end");
   printLegend();
   example::printLine("server: messages come from " + contentURL + (server ? " (the built-in content server)" : ""));
+  if (commandLine.webEngine) {
+    auto kind = webkit::webEngineKindFromName(*commandLine.webEngine);
+    if (!kind || !webkit::selectWebEngine(*kind)) {
+      std::fprintf(stderr, "MosaicoreExample: the %s web engine is not available here (no display, or not built)\n",
+                   commandLine.webEngine->c_str());
+      return 1;
+    }
+  }
   auto session = example::Session::create(backEnd, server);
   session->begin();
   dispatch::MainLoop::run();

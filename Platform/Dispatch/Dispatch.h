@@ -225,9 +225,28 @@ inline constexpr DispatchQueue::Attributes DispatchQueue::Attributes::concurrent
 // True on the process's main thread, the one that drains the main queue.
 bool isMainThread();
 
+// Another event loop that shares the main thread (a toolkit's or a page engine's). Once installed, the
+// main loop runs the other loop's pending work on every turn and sleeps in it rather than on its own, so
+// that both loops' events and deadlines are kept.
+class MainLoopPump {
+ public:
+  virtual ~MainLoopPump() = default;
+  // Runs the work that is ready now, without waiting (with a cap, so that a loop that keeps itself busy
+  // cannot starve the main queue); answers whether it ran any. Main thread.
+  virtual bool dispatchPending() = 0;
+  // Sleeps until the other loop has work (which it may run), `wakeUp()` is called, or the deadline
+  // comes. Main thread.
+  virtual void waitUntil(DispatchTime deadline) = 0;
+  // Ends the `waitUntil` in progress, or makes the next one return at once. Any thread.
+  virtual void wakeUp() = 0;
+};
+
 // The loop that drains the main queue. Its functions must be called on the main thread.
 class MainLoop {
  public:
+  // Installs the pump of another event loop (null removes it). Main thread.
+  static void setPump(std::shared_ptr<MainLoopPump> pump);
+
   // Runs the main queue's blocks until `stop()` is called (from any thread).
   static void run();
   // Makes a running `run()` return after the block it is running; may be called from any thread. A stop

@@ -7,8 +7,12 @@
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Number.h"
+#include "Platform/WebKit/Detail/EngineSupport.h"
 
 namespace webkit {
+
+using detail::cancelledError;
+using detail::onceOnMain;
 
 namespace {
 
@@ -19,22 +23,6 @@ struct DefaultFactory {
 DefaultFactory& defaultFactory() {
   static auto* instance = new DefaultFactory();
   return *instance;
-}
-
-foundation::NSError cancelledError(const URLRequest& request) {
-  return foundation::NSError(URLErrorDomain, URLErrorCode::cancelled,
-                             {{"NSErrorFailingURLStringKey", request.url.absoluteString()}});
-}
-
-// A decision handler that the delegate may call from any thread, once: the decision is taken on the main
-// queue, later calls are ignored.
-template <class Policy>
-std::function<void(Policy)> onceOnMain(std::function<void(Policy)> decide) {
-  auto called = std::make_shared<std::atomic<bool>>(false);
-  return [called, decide = std::move(decide)](Policy policy) {
-    if (called->exchange(true)) return;
-    dispatch::DispatchQueue::main()->async([decide, policy] { decide(policy); });
-  };
 }
 
 }  // namespace

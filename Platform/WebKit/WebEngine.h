@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/WebKit/WebKitTypes.h"
@@ -73,5 +74,17 @@ std::shared_ptr<WebEngine> makeDefaultWebEngine();
 // Installs the factory of the process (null restores the headless default). Tests use it to put their
 // own transport behind the views that code under test creates. Main thread.
 void setDefaultWebEngineFactory(WebEngineFactory factory);
+
+// The page engines a process can choose from: the headless one (the default) and the GTK one, which
+// shows pages in real windows of its toolkit.
+enum class WebEngineKind { headless, gtk };
+// "headless" or "gtk"; none for any other name.
+std::optional<WebEngineKind> webEngineKindFromName(std::string_view name);
+// Whether web views can use `kind`: the headless engine always; the GTK engine when the framework was
+// built with it and a display can be opened (the first call opens it). Main thread.
+bool isWebEngineAvailable(WebEngineKind kind);
+// Makes `kind` the engine of the web views made from now on (through the default factory); answers
+// false, changing nothing, when it is not available. Main thread.
+bool selectWebEngine(WebEngineKind kind);
 
 }  // namespace webkit

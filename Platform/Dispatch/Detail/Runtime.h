@@ -146,15 +146,31 @@ struct MainState {
   std::condition_variable condition;
   Ring<Item> items;
   bool stopRequested = false;
+  // The other event loop the main thread sleeps in, if any: a new block wakes it.
+  std::shared_ptr<MainLoopPump> pump;
 
   static MainState& shared() {
     static MainState* state = new MainState;  // never destroyed, like the main queue
     return *state;
   }
   void push(Item&& item) {
-    std::lock_guard<std::mutex> lock(mutex);
-    items.push(std::move(item));
-    condition.notify_one();
+    std::shared_ptr<MainLoopPump> sleeper;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      items.push(std::move(item));
+      condition.notify_one();
+      if (pump) sleeper = pump;
+    }
+    if (sleeper) sleeper->wakeUp();
+  }
+  void wakeAll() {
+    std::shared_ptr<MainLoopPump> sleeper;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      condition.notify_all();
+      sleeper = pump;
+    }
+    if (sleeper) sleeper->wakeUp();
   }
 };
 

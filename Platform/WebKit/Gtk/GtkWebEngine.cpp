@@ -1,0 +1,547 @@
+#include "Platform/WebKit/GtkWebEngine.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/WebKit/Detail/EngineSupport.h"
+
+namespace webkit {
+
+namespace {
+
+// Page scripts post to `window.webkit.messageHandlers.<name>` in their own script world. The engine
+// reports no frame for a message posted there, so that world only hands the message on, through an
+// event on the frame's document, to a script of an isolated world of ours, which adds what it knows of
+// its frame (main frame or not, and the address) and posts to the one real handler. A page cannot
+// reach that handler, nor make one frame's message look like another's: a frame's script reaches
+// another frame's document only when it is of the same origin, which gives it that frame's powers
+// anyway. Both scripts name the event "mosaicore-script-message".
+constexpr const char* kIsolatedWorld = "mosaicore-script-messages";
+constexpr const char* kRelayChannel = "mosaicoreScriptMessage";
+
+constexpr const char* kPageWorldScript = R"JS((() => {
+  const cache = Object.create(null);
+  const handlers = new Proxy(cache, {
+    get(target, name) {
+      if (typeof name !== "string") return undefined;
+      if (!(name in target)) {
+        target[name] = Object.freeze({
+          postMessage(body) {
+            const detail = JSON.stringify({ name, body: body === undefined ? null : body });
+            document.dispatchEvent(new CustomEvent("mosaicore-script-message", { detail }));
+          },
+        });
+      }
+      return target[name];
+    },
+  });
+  Object.defineProperty(window, "webkit", {
+    value: Object.freeze({ messageHandlers: handlers }), writable: false, configurable: false,
+  });
+})();)JS";
+
+constexpr const char* kIsolatedWorldScript = R"JS(document.addEventListener("mosaicore-script-message", (event) => {
+  if (typeof event.detail !== "string") return;
+  window.webkit.messageHandlers.mosaicoreScriptMessage.postMessage(
+      { message: event.detail, isMainFrame: window === window.top, url: String(window.location.href) });
+});)JS";
+
+// The GLib loop of the toolkit, pumped from the main loop.
+class GLibPump : public dispatch::MainLoopPump {
+ public:
+  bool dispatchPending() override {
+    // Enough for a burst of engine messages; a source that is always ready cannot starve the queue.
+    constexpr int kCap = 64;
+    int ran = 0;
+    while (ran < kCap && g_main_context_iteration(nullptr, FALSE)) ++ran;
+    return ran > 0;
+  }
+
+  void waitUntil(dispatch::DispatchTime deadline) override {
+    if (deadline == dispatch::DispatchTime::distantFuture()) {
+      g_main_context_iteration(nullptr, TRUE);
+      return;
+    }
+    double seconds = deadline.secondsSince(dispatch::DispatchTime::now());
+    if (seconds <= 0) return;
+    // Deadlines of the main loop are kept with a time-out source of their own.
+    auto milliseconds = static_cast<guint>(std::min(std::ceil(seconds * 1000.0), 86400000.0));
+    GSource* timeout = g_timeout_source_new(milliseconds);
+    g_source_set_callback(timeout, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(timeout, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+  }
+
+  // g_main_context_wakeup is safe from any thread; one that comes before the wait makes it return.
+  void wakeUp() override { g_main_context_wakeup(nullptr); }
+};
+
+WebKitWebContext* ephemeralContext() {
+  // One context for the process: its web process and network process are shared by the views.
+  static WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  return context;
+}
+
+std::optional<foundation::URL> parseURL(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  return foundation::URL::string(text);
+}
+
+// The engine's failures in the codes the headless engine reports.
+foundation::NSError translate(const GError* error, const char* failingURI) {
+  std::string domain = g_quark_to_string(error->domain);
+  std::int64_t code = error->code;
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    domain = URLErrorDomain;
+    switch (error->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED: code = URLErrorCode::cancelled; break;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: code = URLErrorCode::fileDoesNotExist; break;
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: code = URLErrorCode::unsupportedURL; break;
+      default: code = foundation::URLError::cannotConnectToHost; break;
+    }
+  } else if (error->domain == WEBKIT_POLICY_ERROR) {
+    // The policy codes are the engine error codes of the web-view layer (102: interrupted by policy).
+    domain = WebKitErrorDomain;
+  } else if (error->domain == G_IO_ERROR) {
+    domain = URLErrorDomain;
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED: code = URLErrorCode::cancelled; break;
+      case G_IO_ERROR_TIMED_OUT: code = foundation::URLError::timedOut; break;
+      case G_IO_ERROR_HOST_NOT_FOUND: code = URLErrorCode::cannotFindHost; break;
+      case G_IO_ERROR_CONNECTION_CLOSED: code = foundation::URLError::networkConnectionLost; break;
+      default: code = foundation::URLError::cannotConnectToHost; break;
+    }
+  } else if (error->domain == G_RESOLVER_ERROR) {
+    domain = URLErrorDomain;
+    code = URLErrorCode::cannotFindHost;
+  }
+  foundation::AnyDictionary userInfo{{foundation::NSLocalizedDescriptionKey, std::string(error->message)}};
+  if (failingURI != nullptr) userInfo["NSErrorFailingURLStringKey"] = std::string(failingURI);
+  return foundation::NSError(domain, code, std::move(userInfo));
+}
+
+NavigationType navigationType(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::linkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::formSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::formResubmitted;
+    default: return NavigationType::other;
+  }
+}
+
+URLResponse translate(WebKitURIResponse* response, const URLRequest& request) {
+  URLResponse translated(parseURL(webkit_uri_response_get_uri(response)).value_or(request.url));
+  if (const char* mime = webkit_uri_response_get_mime_type(response)) translated.mimeType = mime;
+  guint64 length = webkit_uri_response_get_content_length(response);
+  translated.expectedContentLength = length == 0 ? -1 : static_cast<std::int64_t>(length);
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    translated.statusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) translated.headerFields.emplace_back(name, value);
+    if (const char* announced = soup_message_headers_get_one(headers, "Content-Length")) {
+      translated.expectedContentLength = std::strtoll(announced, nullptr, 10);
+    }
+  }
+  return translated;
+}
+
+// A script's value in the forms of `ScriptMessage::body`; undefined and values without a JSON form
+// give an empty value.
+std::any toAny(JSCValue* value) {
+  if (value == nullptr || jsc_value_is_undefined(value)) return {};
+  gchar* json = jsc_value_to_json(value, 0);
+  if (json == nullptr) return {};
+  std::any result;
+  try {
+    result = foundation::toAny(foundation::parseJSON(json));
+  } catch (const foundation::Error&) {
+  }
+  g_free(json);
+  return result;
+}
+
+}  // namespace
+
+struct GtkWebEngine::State {
+  enum class Stage { actionPolicy, provisional, responsePolicy, committing, committed };
+  struct Pending {
+    std::uint64_t navigationID;
+    URLRequest request;
+    Stage stage = Stage::actionPolicy;
+    // The engine's decision we answer for the delegate, while it is asked.
+    WebKitPolicyDecision* decision = nullptr;
+  };
+
+  std::weak_ptr<GtkWebEngine> owner;
+  std::weak_ptr<WebEngineClient> client;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  GCancellable* scripts = nullptr;
+  std::optional<Pending> current;
+  // Cancellations the engine is still to report for loads this engine stopped or replaced: those were
+  // reported already.
+  int stoppedLoads = 0;
+  std::optional<foundation::URL> committedURL;
+  std::uint64_t generation = 0;
+
+  bool isCurrent(std::uint64_t navigationID) const { return current && current->navigationID == navigationID; }
+
+  // Runs `call` with the client on the main queue, later, while the engine lives.
+  void notify(std::function<void(WebEngineClient&)> call) {
+    dispatch::DispatchQueue::main()->async([owner = owner, call = std::move(call)] {
+      auto engine = owner.lock();
+      if (!engine) return;
+      if (auto client = engine->state_->client.lock()) call(*client);
+    });
+  }
+
+  void dropDecision() {
+    if (current && current->decision) {
+      webkit_policy_decision_ignore(current->decision);
+      g_object_unref(current->decision);
+      current->decision = nullptr;
+    }
+  }
+
+  FrameInfo mainFrame() const {
+    FrameInfo frame;
+    frame.isMainFrame = true;
+    if (committedURL) {
+      frame.requestURL = committedURL;
+      frame.securityOrigin = SecurityOrigin::fromURL(*committedURL);
+    }
+    return frame;
+  }
+
+  void cancelCurrent() {
+    if (!current) return;
+    const bool asked = current->stage == Stage::actionPolicy;
+    dropDecision();
+    Pending cancelled = std::move(*current);
+    current.reset();
+    // A navigation still waiting for the action policy has not started: nothing is reported for it.
+    if (asked) return;
+    ++stoppedLoads;
+    const bool committed = cancelled.stage == Stage::committed;
+    notify([cancelled = std::move(cancelled), committed](WebEngineClient& client) {
+      if (committed) {
+        client.engineDidFailNavigation(cancelled.navigationID, detail::cancelledError(cancelled.request));
+      } else {
+        client.engineDidFailProvisionalNavigation(cancelled.navigationID, detail::cancelledError(cancelled.request));
+      }
+    });
+  }
+
+  gboolean decideNavigation(WebKitNavigationPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    // The first action after `load` is the load's own; redirects, sub-frames and the page's own
+    // navigations go ahead without the delegate.
+    if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr ||
+        webkit_navigation_action_is_redirect(action)) {
+      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+      return TRUE;
+    }
+    current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    const std::uint64_t navigationID = current->navigationID;
+    NavigationAction asked{current->request, navigationType(webkit_navigation_action_get_navigation_type(action)),
+                           mainFrame()};
+    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
+      if (!isCurrent(navigationID)) return;
+      client.engineDecidePolicyForNavigationAction(
+          navigationID, asked,
+          detail::onceOnMain<NavigationActionPolicy>([owner = owner, navigationID](NavigationActionPolicy policy) {
+            auto engine = owner.lock();
+            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedAction(policy);
+          }));
+    });
+    return TRUE;
+  }
+
+  void decidedAction(NavigationActionPolicy policy) {
+    if (current->decision == nullptr) return;
+    if (policy == NavigationActionPolicy::cancel) {
+      // A refused action never starts: the platform reports nothing for it.
+      dropDecision();
+      current.reset();
+      return;
+    }
+    WebKitPolicyDecision* decision = std::exchange(current->decision, nullptr);
+    current->stage = Stage::provisional;
+    const std::uint64_t navigationID = current->navigationID;
+    webkit_policy_decision_use(decision);
+    g_object_unref(decision);
+    notify([navigationID](WebEngineClient& client) { client.engineDidStartProvisionalNavigation(navigationID); });
+  }
+
+  gboolean decideResponse(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) || !current ||
+        current->stage != Stage::provisional) {
+      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+      return TRUE;
+    }
+    current->stage = Stage::responsePolicy;
+    current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    const std::uint64_t navigationID = current->navigationID;
+    NavigationResponse asked{translate(webkit_response_policy_decision_get_response(decision), current->request), true};
+    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
+      if (!isCurrent(navigationID)) return;
+      client.engineDecidePolicyForNavigationResponse(
+          navigationID, asked,
+          detail::onceOnMain<NavigationResponsePolicy>([owner = owner, navigationID](NavigationResponsePolicy policy) {
+            auto engine = owner.lock();
+            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedResponse(policy);
+          }));
+    });
+    return TRUE;
+  }
+
+  void decidedResponse(NavigationResponsePolicy policy) {
+    if (current->decision == nullptr) return;
+    const std::uint64_t navigationID = current->navigationID;
+    if (policy == NavigationResponsePolicy::cancel) {
+      // Reported now, as the headless engine does; the engine's own report of it finds no navigation.
+      dropDecision();
+      current.reset();
+      notify([navigationID](WebEngineClient& client) {
+        client.engineDidFailProvisionalNavigation(
+            navigationID, foundation::NSError(WebKitErrorDomain, WebKitError::frameLoadInterruptedByPolicyChange));
+      });
+      return;
+    }
+    WebKitPolicyDecision* decision = std::exchange(current->decision, nullptr);
+    current->stage = Stage::committing;
+    webkit_policy_decision_use(decision);
+    g_object_unref(decision);
+  }
+
+  void loadChanged(WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      // Another document is shown, whoever started its load.
+      committedURL = parseURL(webkit_web_view_get_uri(view));
+      ++generation;
+      // A load stopped earlier can report nothing more once another document is in.
+      stoppedLoads = 0;
+      if (current && current->stage == Stage::committing) {
+        current->stage = Stage::committed;
+        const std::uint64_t navigationID = current->navigationID;
+        notify([navigationID](WebEngineClient& client) { client.engineDidCommitNavigation(navigationID); });
+      }
+    } else if (event == WEBKIT_LOAD_FINISHED && current && current->stage == Stage::committed) {
+      const std::uint64_t navigationID = current->navigationID;
+      current.reset();
+      notify([navigationID](WebEngineClient& client) { client.engineDidFinishNavigation(navigationID); });
+    }
+  }
+
+  void loadFailed(const char* failingURI, GError* error) {
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED && stoppedLoads > 0) {
+      --stoppedLoads;
+      return;
+    }
+    // Before the delegate allowed the current navigation, failures are those of loads it replaced.
+    if (!current || current->stage == Stage::actionPolicy) return;
+    dropDecision();
+    const bool committed = current->stage == Stage::committed;
+    const std::uint64_t navigationID = current->navigationID;
+    current.reset();
+    notify([navigationID, committed, failure = translate(error, failingURI)](WebEngineClient& client) {
+      if (committed) {
+        client.engineDidFailNavigation(navigationID, failure);
+      } else {
+        client.engineDidFailProvisionalNavigation(navigationID, failure);
+      }
+    });
+  }
+
+  void scriptMessage(JSCValue* value) {
+    std::any envelope = toAny(value);
+    const auto* fields = std::any_cast<foundation::AnyDictionary>(&envelope);
+    if (fields == nullptr) return;
+    auto field = [&](const char* key) -> const std::any* {
+      auto found = fields->find(key);
+      return found == fields->end() ? nullptr : &found->second;
+    };
+    const auto* message = field("message") ? std::any_cast<std::string>(field("message")) : nullptr;
+    const auto* isMainFrame = field("isMainFrame") ? std::any_cast<foundation::Number>(field("isMainFrame")) : nullptr;
+    const auto* url = field("url") ? std::any_cast<std::string>(field("url")) : nullptr;
+    if (message == nullptr || isMainFrame == nullptr || url == nullptr) return;
+    nlohmann::json posted;
+    try {
+      posted = foundation::parseJSON(*message);
+    } catch (const foundation::Error&) {
+      return;
+    }
+    if (!posted.is_object() || !posted.contains("name") || !posted["name"].is_string()) return;
+    FrameInfo frame;
+    frame.isMainFrame = isMainFrame->boolValue();
+    frame.requestURL = foundation::URL::string(*url);
+    if (frame.requestURL) frame.securityOrigin = SecurityOrigin::fromURL(*frame.requestURL);
+    std::any body = posted.contains("body") ? foundation::toAny(posted["body"]) : std::any();
+    notify([name = posted["name"].get<std::string>(), body = std::move(body), frame = std::move(frame)](
+               WebEngineClient& client) { client.engineDidReceiveScriptMessage(name, body, frame); });
+  }
+};
+
+namespace {
+
+using State = GtkWebEngine::State;
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return state->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return state->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    default:
+      // No page opens windows of its own.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+  }
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) { static_cast<State*>(data)->loadChanged(event); }
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
+  static_cast<State*>(data)->loadFailed(failingURI, error);
+  return TRUE;  // no error page of the engine's own: the delegate decides what to show
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  static_cast<State*>(data)->scriptMessage(webkit_javascript_result_get_js_value(result));
+}
+
+struct ScriptCall {
+  std::weak_ptr<GtkWebEngine> owner;
+  JavaScriptCompletion completion;
+};
+
+void onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  std::any answer;
+  std::optional<foundation::NSError> failure;
+  const bool gone = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error != nullptr) {
+    failure = foundation::NSError(WKErrorDomain, WKErrorCode::javaScriptExceptionOccurred,
+                                  {{foundation::NSLocalizedDescriptionKey, std::string(error->message)}});
+    g_error_free(error);
+  } else {
+    answer = toAny(value);
+  }
+  if (value != nullptr) g_object_unref(value);
+  if (gone || !call->completion || call->owner.expired()) return;
+  // Not inside the engine's callback: the completion may release the engine.
+  dispatch::DispatchQueue::main()->async([call = std::move(call), answer = std::move(answer),
+                                          failure = std::move(failure)] { call->completion(answer, failure); });
+}
+
+}  // namespace
+
+bool GtkWebEngine::isAvailable() {
+  static std::once_flag once;
+  static bool available = false;
+  std::call_once(once, [] {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return;
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    dispatch::MainLoop::setPump(std::make_shared<GLibPump>());
+    available = true;
+  });
+  return available;
+}
+
+std::shared_ptr<GtkWebEngine> GtkWebEngine::create() {
+  if (!isAvailable()) return nullptr;
+  auto engine = std::shared_ptr<GtkWebEngine>(new GtkWebEngine());
+  engine->state_->owner = engine;
+  return engine;
+}
+
+GtkWebEngine::GtkWebEngine() : state_(std::make_unique<State>()) {
+  State& state = *state_;
+  state.content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_in_world(state.content, kRelayChannel, kIsolatedWorld);
+  std::string detailed = std::string("script-message-received::") + kRelayChannel;
+  g_signal_connect(state.content, detailed.c_str(), G_CALLBACK(onScriptMessage), &state);
+  WebKitUserScript* page = webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(kIsolatedWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(state.content, page);
+  webkit_user_content_manager_add_script(state.content, relay);
+  webkit_user_script_unref(page);
+  webkit_user_script_unref(relay);
+
+  state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ephemeralContext(),
+                                            "user-content-manager", state.content, nullptr));
+  g_signal_connect(state.view, "decide-policy", G_CALLBACK(onDecidePolicy), &state);
+  g_signal_connect(state.view, "load-changed", G_CALLBACK(onLoadChanged), &state);
+  g_signal_connect(state.view, "load-failed", G_CALLBACK(onLoadFailed), &state);
+  state.scripts = g_cancellable_new();
+
+  state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(state.window), 800, 600);
+  gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+  // The close button hides the window: the web view that owns the engine decides when it ends.
+  g_signal_connect(state.window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+  gtk_widget_show_all(state.window);
+}
+
+GtkWebEngine::~GtkWebEngine() {
+  State& state = *state_;
+  state.client.reset();
+  state.dropDecision();
+  g_signal_handlers_disconnect_by_data(state.view, &state);
+  g_signal_handlers_disconnect_by_data(state.content, &state);
+  g_cancellable_cancel(state.scripts);
+  g_object_unref(state.scripts);
+  webkit_web_view_stop_loading(state.view);
+  gtk_widget_destroy(state.window);  // and the view in it
+  g_object_unref(state.content);
+}
+
+void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) { state_->client = std::move(client); }
+
+void GtkWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
+  state_->cancelCurrent();
+  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr};
+  webkit_web_view_load_uri(state_->view, request.url.absoluteString().c_str());
+}
+
+void GtkWebEngine::stopLoading() {
+  if (!state_->current) return;
+  state_->cancelCurrent();
+  webkit_web_view_stop_loading(state_->view);
+}
+
+void GtkWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) {
+  auto* call = new ScriptCall{weak_from_this(), std::move(completion)};
+  webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, state_->scripts, onScriptFinished, call);
+}
+
+std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state_->committedURL; }
+std::uint64_t GtkWebEngine::documentGeneration() const { return state_->generation; }
+bool GtkWebEngine::isLoading() const { return state_->current.has_value(); }
+
+}  // namespace webkit

@@ -1,0 +1,448 @@
+// The GTK engine with real pages from the loopback server. Skipped where no display can be opened (run
+// the suite under `xvfb-run -a` to have one).
+
+#include "Platform/WebKit/GtkWebEngine.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IPMWebView/IPMFactory.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/AppKit/WorkspaceOpener.h"
+#include "Platform/WebKit/WebView.h"
+#include "Tests/IPMWebView/IPMWebViewTestSupport.h"
+#include "Tests/Support/LoopbackHTTPServer.h"
+#include "Tests/Support/MainLoopPump.h"
+
+namespace {
+
+using testsupport::pumpUntil;
+using webkit::NavigationActionPolicy;
+using webkit::NavigationResponsePolicy;
+
+namespace fs = std::filesystem;
+
+// The engine's files would go below these folders; the tests give them a folder of their own, set
+// before the first engine starts its processes, so that they can show that nothing is written.
+const fs::path& homeFolder() {
+  static const fs::path folder = [] {
+    char pattern[] = "/tmp/gtk-engine-home-XXXXXX";
+    fs::path made = ::mkdtemp(pattern);
+    ::setenv("HOME", made.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (made / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
+    // The engine's web processes refuse to start in their sandbox as root, which only tests and CI in a
+    // container are; users are not root, and keep the sandbox.
+    if (::geteuid() == 0) ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    // No accessibility bus in a bare Xvfb session; the graphics driver's shader cache and the
+    // toolkit's settings store are not the pages' and stay out of the folder.
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    return made;
+  }();
+  return folder;
+}
+
+// Files (not folders) below `folder`.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_regular_file()) files.push_back(it->path().string());
+  }
+  return files;
+}
+
+// A port nobody listens on: bound to port 0, then closed (the engine blocks well-known ports itself).
+int closedPort() {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+class GtkWebEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    homeFolder();
+    if (!webkit::GtkWebEngine::isAvailable()) GTEST_SKIP() << "no display for the GTK engine";
+  }
+  void TearDown() override { dispatch::MainLoop::runUntilIdle(); }
+
+  static std::shared_ptr<webkit::WebViewConfiguration> gtkConfiguration() {
+    auto configuration = webkit::WebViewConfiguration::create();
+    configuration->engineFactory = [] { return webkit::GtkWebEngine::create(); };
+    return configuration;
+  }
+
+  // Evaluates `script` in the view's page and waits for its value.
+  static std::any evaluate(const std::shared_ptr<webkit::WebView>& view, const std::string& script) {
+    std::any value;
+    bool done = false;
+    view->evaluateJavaScript(script, [&](const std::any& result, const std::optional<foundation::NSError>&) {
+      value = result;
+      done = true;
+    });
+    pumpUntil([&] { return done; });
+    return value;
+  }
+
+  testsupport::LoopbackHTTPServer server;
+};
+
+// Records the navigation callbacks; answers each decision later, from another thread.
+struct RecordingDelegate : webkit::NavigationDelegate {
+  NavigationActionPolicy actionPolicy = NavigationActionPolicy::allow;
+  NavigationResponsePolicy responsePolicy = NavigationResponsePolicy::allow;
+  std::vector<std::string> events;
+  std::vector<foundation::NSError> errors;
+  int ended = 0;
+
+  void decidePolicyForNavigationAction(const std::shared_ptr<webkit::WebView>&, const webkit::NavigationAction& action,
+                                       std::function<void(NavigationActionPolicy)> decide) override {
+    events.push_back("action " + action.request.url.path());
+    dispatch::DispatchQueue::global()->async([decide, policy = actionPolicy] { decide(policy); });
+  }
+  void decidePolicyForNavigationResponse(const std::shared_ptr<webkit::WebView>&,
+                                         const webkit::NavigationResponse& response,
+                                         std::function<void(NavigationResponsePolicy)> decide) override {
+    // The announced length is the transfer's (the server may compress): only its presence is checked.
+    events.push_back("response " + std::to_string(response.response.statusCode.value_or(0)) + " " +
+                     response.response.mimeType + (response.response.expectedContentLength > 0 ? " announced" : ""));
+    dispatch::DispatchQueue::global()->async([decide, policy = responsePolicy] { decide(policy); });
+  }
+  void didStartProvisionalNavigation(const std::shared_ptr<webkit::WebView>&,
+                                     const std::shared_ptr<webkit::Navigation>& navigation) override {
+    events.push_back("start " + navigation->request().url.path());
+  }
+  void didCommitNavigation(const std::shared_ptr<webkit::WebView>&,
+                           const std::shared_ptr<webkit::Navigation>& navigation) override {
+    events.push_back("commit " + navigation->request().url.path());
+  }
+  void didFinishNavigation(const std::shared_ptr<webkit::WebView>&,
+                           const std::shared_ptr<webkit::Navigation>& navigation) override {
+    events.push_back("finish " + navigation->request().url.path());
+    ++ended;
+  }
+  void didFailProvisionalNavigation(const std::shared_ptr<webkit::WebView>&,
+                                    const std::shared_ptr<webkit::Navigation>& navigation,
+                                    const foundation::NSError& error) override {
+    events.push_back("failProvisional " + navigation->request().url.path() + " " + error.domain + " " +
+                     std::to_string(error.code));
+    errors.push_back(error);
+    ++ended;
+  }
+  void didFailNavigation(const std::shared_ptr<webkit::WebView>&, const std::shared_ptr<webkit::Navigation>& navigation,
+                         const foundation::NSError& error) override {
+    events.push_back("fail " + navigation->request().url.path() + " " + std::to_string(error.code));
+    errors.push_back(error);
+    ++ended;
+  }
+};
+
+// The delegate's decisions, answered from another thread, in the order the headless engine asks them,
+// with its failure codes.
+TEST_F(GtkWebEngineTest, NavigationsRunTheHeadlessSequenceWithAsynchronousDecisions) {
+  const std::string body = "<html><body>page</body></html>";
+  server.reply("/page", 200, body, "text/html");
+  struct Case {
+    NavigationActionPolicy action;
+    NavigationResponsePolicy response;
+    std::vector<std::string> events;
+  };
+  const std::string response = "response 200 text/html announced";
+  const std::vector<Case> cases = {
+      {NavigationActionPolicy::allow, NavigationResponsePolicy::allow,
+       {"action /page", "start /page", response, "commit /page", "finish /page"}},
+      {NavigationActionPolicy::allow, NavigationResponsePolicy::cancel,
+       {"action /page", "start /page", response, "failProvisional /page WebKitErrorDomain 102"}},
+      {NavigationActionPolicy::cancel, NavigationResponsePolicy::allow, {"action /page"}},
+  };
+  for (const auto& c : cases) {
+    auto view = webkit::WebView::create({}, gtkConfiguration());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->actionPolicy = c.action;
+    delegate->responsePolicy = c.response;
+    view->setNavigationDelegate(delegate);
+    view->load(webkit::URLRequest(*foundation::URL::string(server.url("/page"))));
+    if (c.action == NavigationActionPolicy::cancel) {
+      pumpUntil([&] { return !view->isLoading(); });
+    } else {
+      pumpUntil([&] { return delegate->ended == 1; });
+    }
+    dispatch::MainLoop::runUntil([] { return false; }, 0.2);  // nothing more comes
+    EXPECT_EQ(delegate->events, c.events);
+    EXPECT_EQ(view->url().has_value(), c.events.size() == 5);
+    if (view->url()) {
+      EXPECT_EQ(view->url()->absoluteString(), server.url("/page"));
+    }
+  }
+}
+
+// A load replaced by another, and a stopped one, fail as cancelled; a closed port fails to connect.
+TEST_F(GtkWebEngineTest, ReplacedStoppedAndUnreachableLoadsFail) {
+  server.hold("/slow");
+  server.reply("/fast", 200, "<html>fast</html>", "text/html");
+  auto view = webkit::WebView::create({}, gtkConfiguration());
+  auto delegate = std::make_shared<RecordingDelegate>();
+  view->setNavigationDelegate(delegate);
+  auto url = [&](const std::string& path) { return webkit::URLRequest(*foundation::URL::string(server.url(path))); };
+
+  view->load(url("/slow"));
+  pumpUntil([&] { return server.heldCount() == 1; });
+  view->load(url("/fast"));
+  pumpUntil([&] { return delegate->ended == 2; });
+  EXPECT_EQ(delegate->events.at(2), "failProvisional /slow NSURLErrorDomain -999");
+  EXPECT_EQ(delegate->events.back(), "finish /fast");
+
+  view->load(url("/slow"));
+  pumpUntil([&] { return server.heldCount() == 2; });
+  view->stopLoading();
+  pumpUntil([&] { return delegate->ended == 3; });
+  EXPECT_EQ(delegate->events.back(), "failProvisional /slow NSURLErrorDomain -999");
+  EXPECT_FALSE(view->isLoading());
+  server.release();
+
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  view->load(webkit::URLRequest(*foundation::URL::string(closed)));
+  pumpUntil([&] { return delegate->ended == 4; });
+  EXPECT_EQ(delegate->errors.back().domain, webkit::URLErrorDomain);
+  EXPECT_EQ(delegate->errors.back().code, foundation::URLError::cannotConnectToHost);
+  dispatch::MainLoop::runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(delegate->ended, 4);
+  EXPECT_EQ(view->url()->absoluteString(), server.url("/fast"));  // the shown page stays
+}
+
+// Scripts run in the page and give their values in the forms of script messages; a failing script
+// gives the script error.
+TEST_F(GtkWebEngineTest, ScriptsAnswerWithValuesOrTheScriptError) {
+  server.reply("/page", 200, "<!doctype html><html><body style='margin:0'><div style='width:120px;height:40px'></div></body></html>",
+               "text/html");
+  auto view = webkit::WebView::create({}, gtkConfiguration());
+  view->load(webkit::URLRequest(*foundation::URL::string(server.url("/page"))));
+  pumpUntil([&] { return view->url().has_value() && !view->isLoading(); });
+  auto object = evaluate(view, "({a: [1, 'two', null], b: true})");
+  const auto* dictionary = std::any_cast<foundation::AnyDictionary>(&object);
+  ASSERT_NE(dictionary, nullptr);
+  EXPECT_EQ(foundation::toJSON(*dictionary), nlohmann::json::parse(R"({"a":[1,"two",null],"b":true})"));
+  EXPECT_EQ(std::any_cast<foundation::Number>(evaluate(view, "document.body.offsetHeight;")).intValue(), 40);
+  EXPECT_FALSE(evaluate(view, "undefined").has_value());
+
+  std::optional<foundation::NSError> failure;
+  bool done = false;
+  view->evaluateJavaScript("throw new Error('no')", [&](const std::any&, const std::optional<foundation::NSError>& e) {
+    failure = e;
+    done = true;
+  });
+  pumpUntil([&] { return done; });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->domain, webkit::WKErrorDomain);
+  EXPECT_EQ(failure->code, webkit::WKErrorCode::javaScriptExceptionOccurred);
+}
+
+// Records script messages with their frames, then hands them on.
+struct FrameRecorder : webkit::ScriptMessageHandler {
+  std::shared_ptr<webkit::ScriptMessageHandler> next;
+  std::vector<webkit::ScriptMessage> messages;
+  void userContentController(const std::shared_ptr<webkit::UserContentController>& controller,
+                             const webkit::ScriptMessage& message) override {
+    messages.push_back(message);
+    if (next) next->userContentController(controller, message);
+  }
+};
+
+// Messages carry their frame: the main frame with its origin, a sub-frame of the same origin and one
+// of another origin (another port) each as what they are. Nothing of the page stays on disk.
+TEST_F(GtkWebEngineTest, ScriptMessagesCarryTheirFrameAndTheContextIsEphemeral) {
+  testsupport::LoopbackHTTPServer other;
+  const std::string post = "<script>window.webkit.messageHandlers.Korvelium.postMessage(";
+  server.on("/main", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "visited=1; Max-Age=86400");
+    response.set_content("<html><body><iframe src='/sub'></iframe><iframe src='" + other.url("/sub") + "'></iframe>" +
+                             post + "'main');localStorage.setItem('k','v');indexedDB.open('db');</script></body></html>",
+                         "text/html");
+  });
+  server.reply("/sub", 200, "<html>" + post + "'same')</script></html>", "text/html");
+  other.reply("/sub", 200, "<html>" + post + "{other: [1, 2]})</script></html>", "text/html");
+
+  auto configuration = gtkConfiguration();
+  auto recorder = std::make_shared<FrameRecorder>();
+  configuration->userContentController->addScriptMessageHandler(recorder, "Korvelium");
+  auto view = webkit::WebView::create({}, configuration);
+  view->load(webkit::URLRequest(*foundation::URL::string(server.url("/main"))));
+  pumpUntil([&] { return recorder->messages.size() == 3; });
+
+  bool sawMain = false, sawSame = false, sawOther = false;
+  for (const auto& message : recorder->messages) {
+    EXPECT_EQ(message.webView.lock(), view);
+    if (const auto* text = std::any_cast<std::string>(&message.body); text && *text == "main") {
+      sawMain = true;
+      EXPECT_TRUE(message.frameInfo.isMainFrame);
+      EXPECT_EQ(message.frameInfo.securityOrigin, (webkit::SecurityOrigin{"http", "127.0.0.1", server.port()}));
+      EXPECT_EQ(message.frameInfo.requestURL->absoluteString(), server.url("/main"));
+    } else if (text && *text == "same") {
+      sawSame = true;
+      EXPECT_FALSE(message.frameInfo.isMainFrame);
+    } else if (const auto* object = std::any_cast<foundation::AnyDictionary>(&message.body)) {
+      sawOther = true;
+      EXPECT_EQ(foundation::toJSON(*object), nlohmann::json::parse(R"({"other":[1,2]})"));
+      EXPECT_FALSE(message.frameInfo.isMainFrame);
+      EXPECT_EQ(message.frameInfo.securityOrigin.port, other.port());
+    }
+  }
+  EXPECT_TRUE(sawMain && sawSame && sawOther);
+  EXPECT_EQ(filesBelow(homeFolder()), std::vector<std::string>{});
+}
+
+// ----- message pages in the real engine ------------------------------------------------------------
+
+using ipmwebview::testing::FullDelegate;
+using ipmwebview::testing::RecordingDisplay;
+
+class GtkMessagePageTest : public GtkWebEngineTest {
+ protected:
+  void SetUp() override {
+    GtkWebEngineTest::SetUp();
+    if (IsSkipped()) return;
+    ipmwebview::IPMURLBuilder::setServer("http://127.0.0.1:" + std::to_string(server.port()));
+    webkit::setDefaultWebEngineFactory([] { return webkit::GtkWebEngine::create(); });
+    display = std::make_shared<RecordingDisplay>();
+    delegate = std::make_shared<FullDelegate>();
+  }
+  void TearDown() override {
+    GtkWebEngineTest::TearDown();
+    webkit::setDefaultWebEngineFactory(nullptr);
+    ipmwebview::IPMURLBuilder::setServer("");
+  }
+
+  std::shared_ptr<ipmwebview::IPMView> open(const std::string& path) {
+    auto korvelium = ipmwebview::IPMKorvelium::create(server.url(path), delegate);
+    return ipmwebview::IPMView::create(korvelium, display);
+  }
+
+  std::shared_ptr<RecordingDisplay> display;
+  std::shared_ptr<FullDelegate> delegate;
+};
+
+// The page calls every function of the bridge and checks, itself, what the answer scripts deliver.
+constexpr const char* kBridgePage = R"HTML(<!doctype html><html><body><script>
+const post = (message) => window.webkit.messageHandlers.Korvelium.postMessage(JSON.stringify(message));
+const expected = {
+  currentUrl: location.href, failedUrl: null, JsonRequest: {k: 1}, JsonDataFor: {k: 1}, installCleanup: 0,
+  installKWS: 0, installPasswords: 0, installVPN: 0, isMenubarIconVisible: true, getAccountInfo: {name: "Ann"},
+  isImplemented: 0, getPartnerLogo: "logo.png", showToaster: 0, loginToAccount: 0,
+};
+const data = {
+  JsonDataFor: {q: 1}, isImplemented: "openToaster", showToaster: {width: 300, height: 200},
+  loginToAccount: {email: "a@b.c", verified: true, tickets: {t: "v"}},
+};
+window.report = {pending: Object.keys(expected).length + 1, wrong: []};
+const check = (name, got) => {
+  if (JSON.stringify(got) !== JSON.stringify(expected[name])) report.wrong.push(name + ": " + JSON.stringify(got));
+  report.pending -= 1;
+};
+for (const name of Object.keys(expected)) window.addEventListener(name, (event) => check(event.detail.id, event.detail.data));
+window.pageCallback = (id, json) => check(id, JSON.parse(json));
+
+post({function: "openMainWindow"});
+post({function: "navigateInBrowser", data: "https://example.org/a"});
+post({function: "navigateInProgram", data: "settings"});
+post({function: "actionInProgram", data: {a: 1}});
+post({function: "openToaster"});
+post({function: "triggerToaster"});
+post({function: "openNag", data: 1});
+post({function: "loginToBRTAccount", data: {refresh_token: "tok"}});
+post({function: "registerOnWindowClosed", id: "closed"});
+for (const name of Object.keys(expected)) post({function: name, id: name, data: data[name]});
+post({function: "currentUrl", id: "currentUrl", callback: "pageCallback"});
+</script></body></html>)HTML";
+
+TEST_F(GtkMessagePageTest, APageCallsEveryBridgeFunctionAndChecksTheAnswers) {
+  auto opener = std::make_shared<appkit::RecordingWorkspaceOpener>();
+  appkit::WorkspaceOpener::setCurrent(opener);
+  server.reply("/message", 200, kBridgePage, "text/html");
+  auto view = open("/message");
+  pumpUntil([&] { return view->displayed(); });
+  nlohmann::json report;
+  pumpUntil([&] {
+    auto text = evaluate(view, "JSON.stringify(window.report)");
+    if (!text.has_value()) return false;
+    report = nlohmann::json::parse(std::any_cast<std::string>(text));
+    return report["pending"] == 0;
+  });
+  EXPECT_EQ(report["wrong"], nlohmann::json::array());
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"openMainWindow", "navigateInProgram", "actionInProgram",
+                                                       "openToaster", "openToaster", "openNag", "loginToBRTAccount:tok",
+                                                       "loginToAccount:a@b.c"}));
+  EXPECT_EQ(delegate->products.size(), 4u);
+  ASSERT_EQ(opener->openedURLs().size(), 1u);
+  EXPECT_EQ(opener->openedURLs()[0].absoluteString(), "https://example.org/a");
+  EXPECT_TRUE(view->korvelium()->onCloseCallbackRegistered());
+
+  evaluate(view, "post({function: 'closeWindow'}); 0");
+  pumpUntil([&] { return !display->closed.empty(); });
+  appkit::WorkspaceOpener::setCurrent(nullptr);
+}
+
+// The bridge refuses a page of another origin than the message's (here reached by a redirect) and the
+// page's sub-frames; their messages reach it and are dropped.
+TEST_F(GtkMessagePageTest, AnotherOriginAndSubFramesAreRefused) {
+  testsupport::LoopbackHTTPServer other;
+  const std::string calls = "<script>window.webkit.messageHandlers.Korvelium.postMessage("
+                            "JSON.stringify({function: 'openNag', data: location.href}))</script>";
+  server.on("/moved", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(other.url("/page"));
+  });
+  other.reply("/page", 200, "<html>" + calls + "</html>", "text/html");
+  server.reply("/framed", 200, "<html><iframe src='/sub'></iframe><iframe src='" + other.url("/sub") + "'></iframe></html>",
+               "text/html");
+  server.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
+  other.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
+
+  for (const auto& [path, messages] : {std::pair<std::string, std::size_t>{"/moved", 1}, {"/framed", 2}}) {
+    SCOPED_TRACE(path);
+    auto view = open(path);
+    auto recorder = std::make_shared<FrameRecorder>();
+    recorder->next = view->configuration()->userContentController->handler("Korvelium");
+    ASSERT_NE(recorder->next, nullptr);
+    view->configuration()->userContentController->addScriptMessageHandler(recorder, "Korvelium");
+    pumpUntil([&] { return recorder->messages.size() == messages; });
+    dispatch::MainLoop::runUntilIdle();
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{});
+  }
+}
+
+// A 404 and an empty 200 are replaced by the display's replacement page.
+TEST_F(GtkMessagePageTest, RefusedAnswersLeadToTheReplacementPage) {
+  server.reply("/sorry", 200, "<html>sorry</html>", "text/html");
+  server.reply("/empty", 200, "", "text/html");
+  server.reply("/missing", 404, "missing");
+  display->replacement = server.url("/sorry");
+  for (const char* path : {"/empty", "/missing"}) {
+    SCOPED_TRACE(path);
+    auto view = open(path);
+    pumpUntil([&] { return view->displayed(); });
+    EXPECT_EQ(view->url()->absoluteString(), server.url("/sorry"));
+    EXPECT_EQ(view->korvelium()->failedUrl(), server.url(path));
+  }
+  EXPECT_EQ(display->loadFailedCount, 2);
+}
+
+}  // namespace
