@@ -49,12 +49,22 @@ struct MessagePage::Display final : ipmwebview::IPMDisplayProtocol {
 
 // The application's side of message pages: a page may ask for the application's data. Main thread.
 struct MessagePage::Delegate final : ipmwebview::IPMKorveliumDelegate::JsonData {
+  // Set when the page runs in an engine that runs its scripts: the answer script then runs in the page
+  // itself, where the host does not see it, so handing it over is the last step the session can hear of.
+  bool pageRunsItsScripts = false;
+
   std::any jsonData() override {
     std::any answer = foundation::AnyDictionary{{"application", std::any(std::string("Mosaicore Example"))},
                                                 {"version", std::any(std::string(MOSAICORE_EXAMPLE_VERSION))}};
     example::printLine("bridge: the page calls JsonRequest; the application answers " + ipmwebview::jsonFragment(answer));
     // The answer goes back into the page as this call returns; the session hears of it afterwards.
-    dispatch::DispatchQueue::main()->async([] { post(example::BridgeDidAnswerNotification); });
+    dispatch::DispatchQueue::main()->async([inPage = pageRunsItsScripts] {
+      post(example::BridgeDidAnswerNotification);
+      if (inPage) {
+        example::printLine("page: the answer script runs in the page itself");
+        post(example::PageDidRunScriptNotification);
+      }
+    });
     return answer;
   }
 };
@@ -80,6 +90,7 @@ void MessagePage::open(const std::string& url) {
   auto factory = ipmwebview::IPMFactory::sharedInstance();
   auto korvelium = factory->createIPMKorveliumWithURL(url, std::static_pointer_cast<ipmwebview::IPMKorveliumDelegate>(delegate_));
   view_ = ipmwebview::IPMView::create(korvelium, display_);
+  delegate_->pageRunsItsScripts = !std::dynamic_pointer_cast<webkit::HeadlessWebEngine>(view_->webView()->engine());
   example::printLine("messages: the message view loads " + url);
 }
 

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -349,6 +352,19 @@ TEST_F(ExampleHostTest, MessagePageCallsTheBridgeAndGetsItsAnswer) {
   EXPECT_THAT(*script, ::testing::EndsWith("'))"));
   EXPECT_EQ(base64Decoded(script->substr(script->find(marker) + marker.size())), json);
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: answered GET /ipm/page?placement=messages")));
+}
+
+// With a display and the GTK page engine, the message page runs its own script, which calls the bridge.
+TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  Outcome outcome = runExample({"--web-engine", "gtk"});
+  if (outcome.exitStatus == 1 && outcome.err.find("is not available here") != std::string::npos) {
+    GTEST_SKIP() << "the GTK page engine is not built or cannot start";
+  }
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
+  auto step = stepLines(outcome.out, "open the message of the messages placement");
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
+  EXPECT_THAT(step, ::testing::Contains(std::string("page: the answer script runs in the page itself")));
 }
 
 struct CommandLineCase {
