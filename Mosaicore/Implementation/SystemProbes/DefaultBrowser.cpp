@@ -33,7 +33,7 @@ std::string trimmed(const std::string& text) {
   return first < last ? std::string(first, last) : std::string();
 }
 
-// A folder of the XDG variable `name` when it is absolute (the specification ignores relative ones),
+// A folder of the XDG variable `name` when it is absolute (the XDG rules ignore relative ones),
 // else the fallback below the home folder.
 std::optional<std::string> userFolder(const std::string& name, const std::string& belowHome) {
   if (auto value = SystemProbeFiles::environmentValue(name); value && value->front() == '/') return value;
