@@ -118,6 +118,15 @@ std::optional<HTTPCookie> HTTPCookieStorage::cookie(std::string_view name, std::
   return *slot;
 }
 
+std::optional<std::string> HTTPCookieStorage::cookieValue(std::string_view name, std::string_view domain,
+                                                          std::string_view path) const {
+  Date now = clock_();
+  std::lock_guard lock(mutex_);
+  const std::optional<HTTPCookie>* slot = findLocked(KeyView{name, domain, path});
+  if (!slot || isExpired(**slot, now)) return std::nullopt;
+  return (*slot)->value();
+}
+
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
   Date now = clock_();
   bool schedule = false;

@@ -62,6 +62,8 @@ class HTTPCookieStorage : public Object, public std::enable_shared_from_this<HTT
   std::vector<HTTPCookie> cookies() const;
   // The stored cookie of this name, domain and path, unless it has expired.
   std::optional<HTTPCookie> cookie(std::string_view name, std::string_view domain, std::string_view path) const;
+  // Its value only: no copy of the rest.
+  std::optional<std::string> cookieValue(std::string_view name, std::string_view domain, std::string_view path) const;
   void setCookie(const HTTPCookie& cookie);
   // Removes the stored cookie of the same name, domain and path; nothing when there is none.
   void deleteCookie(const HTTPCookie& cookie);

@@ -38,8 +38,8 @@ class CookieTimes {
   const std::optional<std::vector<double>>& of(const std::string& name) {
     auto [entry, inserted] = times_.try_emplace(name);
     if (inserted) {
-      if (auto cookie = storage_.cookie(name, IPMContentCounterCookiesManager::kCookieDomain, "/")) {
-        entry->second = IPMContentCounterCookiesManager::times(cookie->value());
+      if (auto value = storage_.cookieValue(name, IPMContentCounterCookiesManager::kCookieDomain, "/")) {
+        entry->second = IPMContentCounterCookiesManager::times(*value);
       }
     }
     return entry->second;
