@@ -236,6 +236,8 @@ TEST_F(HTTPCookieStorageTest, AChangeIsWrittenSoonAfterItWasMade) {
     if (!written) std::this_thread::yield();
   }
   EXPECT_TRUE(written);
+  // Waits for the background write to let go of the store, whose clock reads this fixture.
+  storage->flush();
 }
 
 // Expired cookies are never answered; the file keeps none of them.
