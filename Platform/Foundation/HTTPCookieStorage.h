@@ -33,7 +33,8 @@ namespace foundation {
 // Pending changes are also written by `flush`, when the store is destroyed and, for the shared store,
 // when the process exits normally; a process killed loses at most the changes of that last moment, never
 // the file. A write that fails keeps the cookies in memory, is reported on standard error and is tried
-// again with the next change.
+// again with the next change. A scheduled write holds the store only while it runs, so the store may be
+// destroyed on the thread of that write: its clock must stay callable until the last owner lets go.
 //
 // When it opens its file the store removes the temporary files that writers killed mid-write left beside
 // it. A file that cannot be read or does not decode is set aside (`setAsideDamagedFile`, every copy
