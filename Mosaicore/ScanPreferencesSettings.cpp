@@ -2,11 +2,15 @@
 
 #include <any>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
+
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Number.h"
+#include "Platform/Foundation/TextFile.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace mosaicore {
@@ -63,6 +67,47 @@ DefaultValues defaultValues(ScanType type) {
   values.scanWholeFiles = type == ScanType::folder;
   values.scanArchives = type != ScanType::smart && type != ScanType::quick;
   return values;
+}
+
+const std::shared_ptr<ExceptionSafeLogger>& logger() {
+  static const auto shared = SharedLogger::createLogger(SharedLogger::Identifiers::Preferences);
+  return shared;
+}
+
+// `path` for a log line: printable ASCII and well-formed UTF-8 as they are, a backslash doubled, every
+// other byte as "\xNN".
+std::string escapedPath(std::string_view path) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  std::size_t i = 0;
+  auto escape = [&text](unsigned char byte) {
+    text += "\\x";
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  };
+  while (i < path.size()) {
+    auto byte = static_cast<unsigned char>(path[i]);
+    if (byte == '\\') {
+      text += "\\\\";
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+      ++i;
+    } else if (byte < 0x80) {
+      text += static_cast<char>(byte);
+      ++i;
+    } else {
+      std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (length > 1 && i + length <= path.size() && foundation::isValidUTF8(path.substr(i, length))) {
+        text.append(path.substr(i, length));
+        i += length;
+      } else {
+        escape(byte);
+        ++i;
+      }
+    }
+  }
+  return text;
 }
 
 void announceChange() { toolkit::assign(ScanSettingsChangeWatcher::shared()->update, foundation::Unit{}); }
@@ -163,7 +208,14 @@ class ScanPreferencesStringArraySetting : public ScanPreferencesSettingBase<std:
     return paths;
   }
 
+  // The store holds UTF-8 only, while a path here is any bytes: a path that is not UTF-8 is left out
+  // and named in the log, and the others are stored.
   void setValue(std::vector<std::string> value) const {
+    std::erase_if(value, [](const std::string& path) {
+      if (foundation::isValidUTF8(path)) return false;
+      logger()->warning("Scan exclusion " + escapedPath(path) + " is not UTF-8 and cannot be stored; left out");
+      return true;
+    });
     if (value.empty()) {
       storage->removeObject(key());
     } else {

@@ -73,7 +73,8 @@ class ScanPreferences : public virtual foundation::Object {
   virtual void setScanTimeMachine(bool value) = 0;
   virtual bool scanArchives() const = 0;
   virtual void setScanArchives(bool value) = 0;
-  // Paths left out of the scan.
+  // Paths left out of the scan. The store holds UTF-8 text only: a path that is not UTF-8 is not stored
+  // (a warning names it, escaped) and the others are.
   virtual std::vector<std::string> exclusions() const = 0;
   virtual void setExclusions(std::vector<std::string> value) = 0;
   virtual bool scanRemovables() const = 0;

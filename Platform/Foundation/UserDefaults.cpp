@@ -1,21 +1,18 @@
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -111,6 +108,12 @@ std::string applicationName() {
   return acceptable(executable) ? executable : "mosaicore";
 }
 
+std::string folderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 struct StandardSlot {
   std::mutex mutex;
   std::shared_ptr<UserDefaults> store;
@@ -119,56 +122,6 @@ struct StandardSlot {
 StandardSlot& standardSlot() {
   static auto* slot = new StandardSlot();
   return *slot;
-}
-
-// Writes all of `bytes` to `fd`; false with errno set when it cannot.
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
-}
-
-// Replaces the file at `path` with `bytes` so that readers see either the old or the new file whole.
-// Answers the failure's description, or an empty text on success.
-std::string replaceAtomically(const std::string& path, const std::string& bytes) {
-  std::filesystem::path file(path);
-  std::filesystem::path folder = file.parent_path();
-  if (!folder.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return "cannot create the folder " + folder.string() + ": " + error.message();
-  }
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return "cannot write " + path + ": " + std::strerror(saved);
-  }
-  // The rename itself is durable once the folder is synchronised.
-  int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
-  return {};
 }
 
 }  // namespace
@@ -211,25 +164,29 @@ std::shared_ptr<UserDefaults> UserDefaults::create(std::string filePath) {
 UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {}
 
 void UserDefaults::load() {
+  removeStaleTemporaryFiles(filePath_);
   auto contents = FileManager::defaultManager()->contents(filePath_);
-  if (!contents) {
-    if (errno != ENOENT) warn("cannot read " + filePath_ + ": " + std::strerror(errno) + "; starting empty");
-    return;
-  }
-  nlohmann::json document;
   std::string problem;
-  try {
-    document = parseJSON(std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
-    if (!document.is_object()) problem = "the document is " + json::kindName(document) + ", not an object";
-  } catch (const JSONError& error) {
-    problem = error.description();
+  nlohmann::json document;
+  if (!contents) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    problem = std::string("cannot be read: ") + std::strerror(errno);
+  } else {
+    try {
+      document = parseJSON(std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
+      if (!document.is_object()) problem = "the document is " + json::kindName(document) + ", not an object";
+    } catch (const JSONError& error) {
+      problem = error.description();
+    }
+    if (!problem.empty()) problem = "is damaged (" + problem + ")";
   }
   if (!problem.empty()) {
-    std::string aside = filePath_ + ".damaged";
-    if (::rename(filePath_.c_str(), aside.c_str()) == 0) {
-      warn(filePath_ + " is damaged (" + problem + "); set aside as " + aside + ", the defaults apply");
-    } else {
-      warn(filePath_ + " is damaged (" + problem + ") and cannot be set aside (" + std::strerror(errno) +
+    // Set aside, never dropped: the next change would otherwise replace the only copy of the settings.
+    try {
+      std::string aside = setAsideDamagedFile(filePath_);
+      warn(printablePath(filePath_) + " " + problem + "; set aside as " + printablePath(aside) + ", the defaults apply");
+    } catch (const Error& error) {
+      warn(printablePath(filePath_) + " " + problem + " and cannot be set aside (" + error.description() +
            "); the defaults apply");
     }
     return;
@@ -363,8 +320,12 @@ void UserDefaults::persist(const nlohmann::json& document, std::uint64_t generat
   std::lock_guard lock(fileMutex_);
   // A writer that took the lock later may have written a newer state already: never put an older one back.
   if (generation <= writtenGeneration_) return;
-  if (std::string failure = replaceAtomically(filePath_, bytes); !failure.empty()) {
-    warn(failure + "; the change is kept in memory only");
+  try {
+    FileManager::defaultManager()->createDirectory(folderOf(filePath_), true);
+    writeFileAtomically(filePath_, bytes, 0600);
+  } catch (const Error& error) {
+    warn("cannot write " + printablePath(filePath_) + " (" + error.description() +
+         "); the change is kept in memory only");
     return;
   }
   writtenGeneration_ = generation;

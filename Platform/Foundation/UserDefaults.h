@@ -9,11 +9,12 @@
 // or `std::vector<std::string>` for arrays, `AnyDictionary` for dictionaries; they read back as
 // `foundation::toAny` gives them (numbers and Booleans as `Number`).
 //
-// Persistence: every change rewrites the whole file atomically (a temporary file in the same folder,
-// `fsync`, `rename`, then `fsync` of the folder), one writer at a time, so that neither a crash nor a
-// second writer leaves a half-written file. A file that cannot be read as a JSON object is set aside
-// as "<file>.damaged" with a warning on standard error, and the store starts empty. A change that cannot
-// be written is kept in memory and reported on standard error the same way.
+// Persistence: every change rewrites the whole file with `writeFileAtomically`, one writer at a time,
+// so that neither a crash nor a second writer leaves a half-written file; the temporary files of writers
+// killed mid-write are removed when a store opens the file. A file that cannot be read, or read as a JSON
+// object, is set aside with `setAsideDamagedFile` (every damaged copy is kept) with a warning on standard
+// error naming the copy, and the store starts empty. A change that cannot be written is kept in memory
+// and reported on standard error the same way.
 //
 // The standard store of the process lives in "<XDG config folder>/<application>/UserDefaults.json": the
 // XDG config folder is `$XDG_CONFIG_HOME` when it is an absolute path, else "~/.config"; the application

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
 
@@ -26,10 +27,28 @@ std::mutex& counterCookiesMutex() {
   return mutex;
 }
 
-const HTTPCookie* findCookie(const std::vector<HTTPCookie>& cookies, const std::string& name) {
-  auto found = std::find_if(cookies.begin(), cookies.end(), [&](const HTTPCookie& c) { return c.name() == name; });
-  return found == cookies.end() ? nullptr : &*found;
-}
+// The times of each counter cookie, read from the store once per name and operation: an operation
+// sees every cookie as it was when it first asked for it, as if it had read the whole store at once,
+// at the cost of one look-up per name.
+class CookieTimes {
+ public:
+  explicit CookieTimes(const foundation::HTTPCookieStorage& storage) : storage_(storage) {}
+
+  // None when the store holds no counter cookie of this name.
+  const std::optional<std::vector<double>>& of(const std::string& name) {
+    auto [entry, inserted] = times_.try_emplace(name);
+    if (inserted) {
+      if (auto value = storage_.cookieValue(name, IPMContentCounterCookiesManager::kCookieDomain, "/")) {
+        entry->second = IPMContentCounterCookiesManager::times(*value);
+      }
+    }
+    return entry->second;
+  }
+
+ private:
+  const foundation::HTTPCookieStorage& storage_;
+  std::unordered_map<std::string, std::optional<std::vector<double>>> times_;
+};
 
 // Seconds as a whole number of seconds (truncated toward zero), or none beyond the signed 64-bit range.
 std::optional<std::int64_t> wholeSeconds(double seconds) {
@@ -103,10 +122,12 @@ void IPMContentCounterCookiesManager::recordCounterEvent(IPMContentEventTypes ev
   static constexpr std::string_view kFunction = "recordCounterEvent(_:counters:)";
   std::lock_guard lock(counterCookiesMutex());
   const double now = timeProvider_->currentTime();
-  const std::vector<HTTPCookie> cookies = cookieStorage_->cookies();
   if (counters.empty()) return;
   const auto nowSeconds = wholeSeconds(now);
   if (!nowSeconds) return;  // a clock that answers no usable time records nothing
+  // Read before any of this call's writes, so that a second counter of the same name starts again from
+  // the stored cookie.
+  CookieTimes stored(*cookieStorage_);
 
   for (const IPMContentCounter& counter : counters) {
     if (!HTTPCookie::isToken(counter.name)) {
@@ -124,8 +145,8 @@ void IPMContentCounterCookiesManager::recordCounterEvent(IPMContentEventTypes ev
       if (!value.empty()) value += ',';
       value += std::to_string(seconds);
     };
-    if (const HTTPCookie* existing = findCookie(cookies, name)) {
-      for (double time : times(existing->value())) {
+    if (const auto& times = stored.of(name)) {
+      for (double time : *times) {
         if (!(time >= now - counter.age)) continue;
         if (auto seconds = wholeSeconds(time)) append(*seconds);
       }
@@ -167,16 +188,16 @@ std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const 
                                                                           IPMContentPlacement,
                                                                           const IPMContentMetadataValidating& with) {
   static constexpr std::string_view kFunction = "evaluate(contents:for:with:)";
-  const std::vector<HTTPCookie> cookies = cookieStorage_->cookies();
+  CookieTimes stored(*cookieStorage_);
   const double now = timeProvider_->currentTime();
-  std::map<std::string, std::int64_t> counts;
+  std::unordered_map<std::string, std::int64_t> counts;
 
   for (const IPMContentMetadata& item : contents) {
     for (const auto& [event, counters] : item.counters()) {
       for (const IPMContentCounter& counter : counters) {
         const std::string name = cookieName(event, counter);
-        const HTTPCookie* cookie = findCookie(cookies, name);
-        counts[name] = cookie ? static_cast<std::int64_t>(countSince(times(cookie->value()), now - counter.age)) : 0;
+        const auto& times = stored.of(name);
+        counts[name] = times ? static_cast<std::int64_t>(countSince(*times, now - counter.age)) : 0;
       }
     }
   }
@@ -202,11 +223,10 @@ std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const 
           break;
         }
         if (counter.suspension) {
-          if (const HTTPCookie* cookie = findCookie(cookies, name)) {
-            std::vector<double> recorded = times(cookie->value());
-            if (!recorded.empty() && *counter.suspension + recorded.back() > now) {
+          if (const auto& recorded = stored.of(name)) {
+            if (!recorded->empty() && *counter.suspension + recorded->back() > now) {
               logger_->debug(
-                  [name, suspension = *counter.suspension, last = recorded.back(), now] {
+                  [name, suspension = *counter.suspension, last = recorded->back(), now] {
                     return "Still in suspension period " + name + ". Suspension " + decimalText(suspension) +
                            ". LastDisplay " + decimalText(last) + ". Now " + decimalText(now) + ".";
                   },

@@ -14,8 +14,10 @@ namespace ipmcontent {
 
 // Keeps each counter's history as a cookie "ViewCounter_<event>_<name>" whose value lists the event times
 // in whole seconds since 1970 ("1700000000,1700000010"), with the counter's age as its maximum age, on a
-// domain that matches no host so that only the content request carries it. Holds no state of its own;
-// any thread (the cookie store is thread-safe).
+// domain that matches no host so that only the content request carries it. A counter's history is the
+// cookie of that name on that domain at the path "/", one look-up in the store's index (a cookie of the
+// same name elsewhere is not this manager's). Holds no state of its own; any thread (the cookie store is
+// thread-safe).
 class IPMContentCounterCookiesManager final : public IPMContentCounterCookiesManaging {
  public:
   // The most items `evaluate` chooses.

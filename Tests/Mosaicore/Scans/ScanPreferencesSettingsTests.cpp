@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Number.h"
 #include "Tests/Mosaicore/Scans/ScanTestSupport.h"
+#include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
 
 namespace {
 
@@ -170,6 +171,32 @@ TEST_F(ScanPreferencesSettingsTest, ExclusionsReadTextsAndTheOlderFormAndNothing
   mac->setExclusions({});
   EXPECT_FALSE(persisted()->object(key));
   EXPECT_TRUE(mac->exclusions().empty());
+}
+
+// A path is bytes on this system, so a chooser can hand over one that is not UTF-8: the store cannot hold
+// it. The other paths are stored, the refused one is named once in the log (escaped), and the write is
+// still announced.
+TEST_F(ScanPreferencesSettingsTest, AnExclusionThatIsNotUTF8IsLoggedOnceAndTheOthersAreKept) {
+  auto memory = sharedloggertest::captureSharedLogging();
+  memory->clear();
+  auto mac = ScanPreferencesStorage::LoadPreferences(ScanType::mac);
+  int signals = 0;
+  auto subscription = mac->update()->addObserver({}, [&](auto&, auto&) { ++signals; });
+
+  EXPECT_NO_THROW(mac->setExclusions({"/a", "/caf\xe9\n", "/b"}));
+  EXPECT_EQ(mac->exclusions(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(persisted()->stringArray("MacScanScanExclusions"), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(signals, 1);
+  auto messages = memory->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("/caf\\xe9\\x0a"), std::string::npos) << messages[0];
+
+  // Only refused paths: nothing can be stored, so the list is emptied rather than kept stale.
+  memory->clear();
+  EXPECT_NO_THROW(mac->setExclusions({"\xff"}));
+  EXPECT_TRUE(mac->exclusions().empty());
+  EXPECT_EQ(memory->messages().size(), 1u);
+  subscription->dispose();
 }
 
 // One signal per write, of any kind's preference, also when the value does not change; every object

@@ -135,25 +135,43 @@ TEST_F(UserDefaultsTest, BooleanReadingOfStoredValues) {
   EXPECT_FALSE(store->bool_("missing"));
 }
 
-// A file that is not a JSON object is set aside with a warning; the defaults apply and the next change
-// writes a sound file in its place.
-TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
-  for (const char* damaged : {R"({"flag": tru)", R"(["flag"])", "\x01\x02"}) {
-    writeFile(damaged);
+// A file that is not a JSON object is set aside with a warning naming the copy; the defaults apply and
+// the next change writes a sound file in its place. Every damage keeps its own copy.
+TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideWithEveryCopyKept) {
+  std::vector<std::string> damaged = {R"({"flag": tru)", R"(["flag"])", "\x01\x02"};
+  for (const std::string& contents : damaged) {
+    writeFile(contents);
     ::testing::internal::CaptureStderr();
     auto store = UserDefaults::create(file_);
     std::string warning = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(warning.find("damaged"), std::string::npos) << warning;
+    EXPECT_NE(warning.find(file_ + ".damaged"), std::string::npos) << warning;
 
     store->register_({{"flag", Number(true)}});
-    EXPECT_TRUE(store->bool_("flag")) << damaged;
-    EXPECT_EQ(read(file_ + ".damaged"), damaged);
+    EXPECT_TRUE(store->bool_("flag")) << contents;
     EXPECT_FALSE(std::filesystem::exists(file_));
 
     store->set(Number(false), "flag");
     EXPECT_EQ(UserDefaults::create(file_)->optionalBool("flag"), false);
     std::filesystem::remove(file_);
   }
+  std::vector<std::string> copies;
+  for (const std::string& name : folderEntries()) {
+    EXPECT_TRUE(name.starts_with("UserDefaults.json.damaged")) << name;
+    copies.push_back(read((std::filesystem::path(file_).parent_path() / name).string()));
+  }
+  std::sort(copies.begin(), copies.end());
+  std::sort(damaged.begin(), damaged.end());
+  EXPECT_EQ(copies, damaged);
+}
+
+// A writer killed before its rename leaves its temporary file; the next store on the file removes it.
+TEST_F(UserDefaultsTest, OpeningRemovesStaleTemporaryFiles) {
+  writeFile(R"({"kept": 1})");
+  std::ofstream(file_ + ".tmp-Zz9Yy8") << R"({"kept": )";
+  auto store = UserDefaults::create(file_);
+  EXPECT_EQ(store->integer("kept"), 1);
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"UserDefaults.json"}));
 }
 
 // Two threads write their own keys at once: every write reaches the file, which stays whole.
