@@ -127,6 +127,17 @@ std::optional<std::string> HTTPCookieStorage::cookieValue(std::string_view name,
   return (*slot)->value();
 }
 
+std::optional<std::string> HTTPCookieStorage::firstCookieValueNamed(std::string_view name) const {
+  Date now = clock_();
+  std::lock_guard lock(mutex_);
+  auto found = byName_.find(name);
+  if (found == byName_.end()) return std::nullopt;
+  for (std::size_t index : found->second) {
+    if (!isExpired(*slots_[index], now)) return slots_[index]->value();
+  }
+  return std::nullopt;
+}
+
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
   Date now = clock_();
   bool schedule = false;
@@ -152,8 +163,7 @@ void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
       if (existing) {
         **existing = cookie;
       } else {
-        index_.emplace(Key{cookie.name(), cookie.domain(), cookie.path()}, slots_.size());
-        slots_.emplace_back(cookie);
+        insertLocked(cookie);
       }
     }
     compactLocked();
@@ -176,6 +186,12 @@ void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
   if (schedule) scheduleWrite();
 }
 
+void HTTPCookieStorage::insertLocked(HTTPCookie cookie) const {
+  index_.emplace(Key{cookie.name(), cookie.domain(), cookie.path()}, slots_.size());
+  byName_[cookie.name()].insert(slots_.size());
+  slots_.emplace_back(std::move(cookie));
+}
+
 std::optional<HTTPCookie>* HTTPCookieStorage::findLocked(const KeyView& key) const {
   auto found = index_.find(key);
   return found == index_.end() ? nullptr : &slots_[found->second];
@@ -186,6 +202,10 @@ void HTTPCookieStorage::eraseLocked(std::optional<HTTPCookie>& slot) const {
   if (auto found = index_.find(KeyView{slot->name(), slot->domain(), slot->path()}); found != index_.end()) {
     index_.erase(found);
   }
+  if (auto named = byName_.find(slot->name()); named != byName_.end()) {
+    named->second.erase(static_cast<std::size_t>(&slot - slots_.data()));
+    if (named->second.empty()) byName_.erase(named);
+  }
   slot.reset();
 }
 
@@ -193,8 +213,10 @@ void HTTPCookieStorage::compactLocked() const {
   // Once most slots are empty: the cost stays proportional to the cookies stored.
   if (slots_.size() > 32 && index_.size() < slots_.size() / 2) {
     std::erase_if(slots_, [](const std::optional<HTTPCookie>& s) { return !s; });
+    byName_.clear();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       index_.find(KeyView{slots_[i]->name(), slots_[i]->domain(), slots_[i]->path()})->second = i;
+      byName_[slots_[i]->name()].insert(i);
     }
   }
 }
@@ -314,8 +336,7 @@ void HTTPCookieStorage::load() {
     if (std::optional<HTTPCookie>* existing = findLocked(KeyView{cookie.name(), cookie.domain(), cookie.path()})) {
       **existing = std::move(cookie);
     } else {
-      index_.emplace(Key{cookie.name(), cookie.domain(), cookie.path()}, slots_.size());
-      slots_.emplace_back(std::move(cookie));
+      insertLocked(std::move(cookie));
     }
   }
 }

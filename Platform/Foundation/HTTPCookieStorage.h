@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +66,9 @@ class HTTPCookieStorage : public Object, public std::enable_shared_from_this<HTT
   std::optional<HTTPCookie> cookie(std::string_view name, std::string_view domain, std::string_view path) const;
   // Its value only: no copy of the rest.
   std::optional<std::string> cookieValue(std::string_view name, std::string_view domain, std::string_view path) const;
+  // The value of the first cookie of this name, of any domain and path, in the order of `cookies()`; none
+  // when no cookie of that name is stored (or all of them have expired). One look-up, not a scan.
+  std::optional<std::string> firstCookieValueNamed(std::string_view name) const;
   void setCookie(const HTTPCookie& cookie);
   // Removes the stored cookie of the same name, domain and path; nothing when there is none.
   void deleteCookie(const HTTPCookie& cookie);
@@ -99,6 +103,13 @@ class HTTPCookieStorage : public Object, public std::enable_shared_from_this<HTT
     }
   };
 
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
+  // Appends a cookie of a key not yet stored; called with `mutex_` held.
+  void insertLocked(HTTPCookie cookie) const;
   // The slot of the cookie of this key, or none; called with `mutex_` held.
   std::optional<HTTPCookie>* findLocked(const KeyView& key) const;
   // Empties a slot; `compactLocked` then drops the empty slots once they are most. With `mutex_` held.
@@ -121,6 +132,8 @@ class HTTPCookieStorage : public Object, public std::enable_shared_from_this<HTT
   // In the order first stored; an erased cookie leaves an empty slot until the next compaction.
   mutable std::vector<std::optional<HTTPCookie>> slots_;
   mutable std::unordered_map<Key, std::size_t, KeyHash, KeyEqual> index_;
+  // The occupied slots of each name, in slot order (so the first is the first stored).
+  mutable std::unordered_map<std::string, std::set<std::size_t>, NameHash, std::equal_to<>> byName_;
   // No cookie expires before this moment (seconds since 1970); infinity when none can.
   mutable double earliestExpiry_ = std::numeric_limits<double>::infinity();
   mutable double lastPurge_ = -std::numeric_limits<double>::infinity();

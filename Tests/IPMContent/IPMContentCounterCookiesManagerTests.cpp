@@ -167,6 +167,32 @@ TEST_F(IPMContentCounterCookiesManagerTest, CountersDecideWhichItemsAreChosen) {
   }
 }
 
+// A counter reads the first cookie of its name in the store, whatever its domain: one stored by
+// another domain before the counter's own decides, until it goes.
+TEST_F(IPMContentCounterCookiesManagerTest, TheFirstCookieOfTheNameIsReadWhateverItsDomain) {
+  auto foreign = foundation::HTTPCookie::cookie({{foundation::HTTPCookiePropertyKey::name, "ViewCounter_view_seen"},
+                                                  {foundation::HTTPCookiePropertyKey::value, "999990"},
+                                                  {foundation::HTTPCookiePropertyKey::domain, "example.com"},
+                                                  {foundation::HTTPCookiePropertyKey::path, "/"}});
+  cookies->setCookie(*foreign);
+  for (int i = 0; i < 40; ++i) view("filler" + std::to_string(i), T - 10);  // enough slots to compact later
+  view("seen", T - 7200);
+  auto item = contentItem("item", 0, {{IPMContentEventTypes::view, {counter("seen", 3600, 1)}}});
+  EXPECT_THAT(evaluate({item}), IsEmpty());
+
+  // Recording starts from the first one too, and writes the counter's own cookie.
+  view("seen", T - 5);
+  EXPECT_EQ(cookies->cookie("ViewCounter_view_seen", "dont-send-by-default", "/")->value(), "999990,999995");
+
+  cookies->deleteCookie(*foreign);
+  for (int i = 0; i < 40; ++i) {
+    cookies->deleteCookie(*cookies->cookie("ViewCounter_view_filler" + std::to_string(i), "dont-send-by-default", "/"));
+  }
+  auto uncounted = contentItem("item", 0, {{IPMContentEventTypes::view, {counter("seen", 3, 1)}}});
+  EXPECT_EQ(evaluate({uncounted}).size(), 1u);
+  EXPECT_THAT(evaluate({item}), IsEmpty());
+}
+
 TEST_F(IPMContentCounterCookiesManagerTest, ChoosesAtMostTwoByPriorityAndSharesCounts) {
   EXPECT_THAT(ids(evaluate({contentItem("c", 3), contentItem("a", 1), contentItem("b", 2)})), ElementsAre("a", "b"));
   EXPECT_THAT(ids(evaluate({contentItem("x", 5), contentItem("y", 5), contentItem("z", 5)})), ElementsAre("x", "y"));

@@ -38,7 +38,7 @@ class CookieTimes {
   const std::optional<std::vector<double>>& of(const std::string& name) {
     auto [entry, inserted] = times_.try_emplace(name);
     if (inserted) {
-      if (auto value = storage_.cookieValue(name, IPMContentCounterCookiesManager::kCookieDomain, "/")) {
+      if (auto value = storage_.firstCookieValueNamed(name)) {
         entry->second = IPMContentCounterCookiesManager::times(*value);
       }
     }
