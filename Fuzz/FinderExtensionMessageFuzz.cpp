@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/QuietLogging.h"
 #include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessages.h"
 
 namespace {
@@ -24,6 +25,8 @@ void roundTrip(const foundation::Data& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = (fuzz::quietFrameworkLogging(), true);
+  (void)quiet;
   foundation::Data message(data, data + size);
   roundTrip<std::vector<mosaicore::FinderExtensionAction>>(message);
   roundTrip<mosaicore::FinderExtensionAction>(message);

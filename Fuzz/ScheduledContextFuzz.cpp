@@ -6,12 +6,16 @@
 #include <memory>
 #include <string_view>
 
+#include "Fuzz/QuietLogging.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Mosaicore/ScheduledParser/ScheduledInfoParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::shared_ptr<mosaicore::ExceptionSafeLogger> logger =
-      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Scanning);
+  // The parser logs every input it rejects, at error level.
+  static const std::shared_ptr<mosaicore::ExceptionSafeLogger> logger = [] {
+    fuzz::quietFrameworkLogging();
+    return mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Scanning);
+  }();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   using mosaicore::ScheduledInfoParser;
   try {

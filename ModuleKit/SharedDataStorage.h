@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <concepts>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,7 +13,10 @@ namespace modulekit {
 
 // One value of the shared cache. Plain value; touched only on the cache's queue.
 struct SharedDataStorageCacheData {
-  explicit SharedDataStorageCacheData(std::any data) : data(std::move(data)) {}
+  // Takes exactly a std::any: a plain std::any parameter would make the copy constructor's overload
+  // resolution ask whether std::any is constructible from this type, while the type is being completed.
+  template <std::same_as<std::any> Any>
+  explicit SharedDataStorageCacheData(Any data) : data(std::move(data)) {}
   std::any data;
 };
 

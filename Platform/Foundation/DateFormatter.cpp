@@ -3,6 +3,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 #include <unicode/udisplaycontext.h>
 #include <unicode/unistr.h>
 
@@ -33,6 +34,19 @@ UDisplayContext icuCapitalization(FormattingContext context) {
     case FormattingContext::dynamic: return UDISPCTX_CAPITALIZATION_NONE;
   }
   return UDISPCTX_CAPITALIZATION_NONE;
+}
+
+// Longer runs of decimal digits (of any script) are no date: ICU divides by zero when it reads a fraction of
+// a second of 35 digits or more, and no field of a date comes near this many.
+constexpr int32_t kLongestDigitRun = 32;
+
+bool hasOverlongDigitRun(const icu::UnicodeString& text) {
+  int32_t run = 0;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    run = u_isdigit(text.char32At(i)) ? run + 1 : 0;
+    if (run > kLongestDigitRun) return true;
+  }
+  return false;
 }
 
 // The ICU format of the formatter's settings, or null when they make none.
@@ -85,6 +99,7 @@ std::optional<Date> DateFormatter::date(std::string_view from) const {
   auto format = makeFormat(*this);
   if (!format) return std::nullopt;
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
+  if (hasOverlongDigitRun(text)) return std::nullopt;
   icu::ParsePosition position(0);
   UDate milliseconds = format->parse(text, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) return std::nullopt;

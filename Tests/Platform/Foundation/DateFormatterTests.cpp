@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "Platform/Foundation/Calendar.h"
 #include "Tests/Platform/Foundation/PinnedLocale.h"
 
@@ -42,6 +45,21 @@ TEST_F(DateFormatterTest, RelativeDaysAndTheirCapitalisation) {
   EXPECT_EQ(formatter.string(now), "Today");
   EXPECT_EQ(formatter.string(now.addingTimeInterval(-86400)), "Yesterday");
   EXPECT_EQ(formatter.string(kLeapDay), "Feb 29, 2024");
+}
+
+TEST_F(DateFormatterTest, ReadsDatesAndRefusesOverlongRunsOfDigits) {
+  DateFormatter formatter;
+  formatter.setLocale("en_US_POSIX");
+  formatter.setDateFormat("yyyy-MM-dd'T'HH:mm:ss.SSSZ");
+  EXPECT_EQ(formatter.date("2024-02-29T13:05:00.000+0000"), kLeapDay);
+  EXPECT_EQ(formatter.date("2024-02-29T13:05:00.0000000000000000000000000000000+0000"), kLeapDay);
+  // Fractions of a second of 40 digits, in ASCII, full-width and Arabic-Indic digits: no date (the
+  // calendar library divides by zero reading them).
+  for (const std::string digit : {"0", "\uFF10", "\u0660"}) {
+    std::string fraction;
+    for (int i = 0; i < 40; ++i) fraction += digit;
+    EXPECT_EQ(formatter.date("2024-02-29T13:05:00." + fraction + "+0000"), std::nullopt) << digit;
+  }
 }
 
 }  // namespace
