@@ -51,6 +51,10 @@ class ProcessExecutor {
 
   using Outcome = Promise<std::string, Errors>;
 
+  // Seconds a program is given to end after the terminate signal at its time limit; one still running
+  // then is killed (and the run fails with `exitCode(9)`).
+  static constexpr double terminationGracePeriod = 2.0;
+
   // A promise that, on each run, launches the program at `path` with `arguments`, reads what it writes
   // to standard output while it runs, and waits for it to exit on a thread of `queue` (blocking that
   // thread meanwhile). A program still running `timeout` seconds after its launch is terminated by a
