@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -351,10 +352,13 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
       }
       addUnwatched(walk);
     };
-    for (;;) {
+    for (bool more = true; more;) {
       ssize_t length = ::read(inotify_, buffer, sizeof buffer);
       if (length < 0 && errno == EINTR) continue;
       if (length <= 0) break;
+      // A read that left room for the longest event took all there was; what comes later wakes the thread
+      // again. That spares a read that would find nothing.
+      more = static_cast<std::size_t>(length) > sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
       for (char* cursor = buffer; cursor < buffer + length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(cursor);
         cursor += sizeof(inotify_event) + event->len;

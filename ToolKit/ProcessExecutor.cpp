@@ -1,6 +1,7 @@
 #include "ToolKit/ProcessExecutor.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -58,10 +59,12 @@ class UTF8Check {
       if (i + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
-        if ((word & 0x8080808080808080ull) == 0) {
+        std::uint64_t high = word & 0x8080808080808080ull;
+        if (high == 0) {
           i += 8;
           continue;
         }
+        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;  // to the first byte that is not ASCII
       }
       std::uint8_t lead = bytes[i];
       if (lead < 0x80) {
