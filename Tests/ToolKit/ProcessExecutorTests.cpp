@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"False", "/bin/false", {}, "", std::nullopt, Errors::exitCode{1}},
         OutcomeCase{"NoSuchProgram", "/nonexistent/program", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"NotExecutable", "@plain", {}, "", std::nullopt, Errors::exception{}},
-        OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt}),
+        OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt},
+        OutcomeCase{"FourByteCharacter", "/usr/bin/printf", {"\\360\\237\\230\\200"}, "", "\xF0\x9F\x98\x80",
+                    std::nullopt},
+        OutcomeCase{"SurrogateGivesEmptyText", "/usr/bin/printf", {"a\\355\\240\\200"}, "", "", std::nullopt},
+        OutcomeCase{"OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
+        OutcomeCase{"PastTheLastCodePointGivesEmptyText", "/usr/bin/printf", {"\\364\\220\\200\\200"}, "", "",
+                    std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More than a pipe holds: the output is read while the program runs, so it exits normally.
