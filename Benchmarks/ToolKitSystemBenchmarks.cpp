@@ -116,12 +116,14 @@ void BM_ReadOutput_PipeReadLoop(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) state.SkipWithError("posix_spawn failed");
+    if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0)
+      state.SkipWithError("posix_spawn failed");
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     std::string output;
     char buffer[64 * 1024];
-    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(count));
+    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+      output.append(buffer, static_cast<std::size_t>(count));
     ::close(ends[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -190,8 +192,20 @@ void BM_ArmAndCancel_DispatchTimer(benchmark::State& state) {
 
 BENCHMARK(BM_RunTrue_ProcessExecutor)->Name("BM_RunTrue/ProcessExecutor")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunTrue_PosixSpawn)->Name("BM_RunTrue/PosixSpawnWaitpid")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadOutput_ProcessExecutor)->Name("BM_ReadOutput/ProcessExecutor")->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadOutput_PipeReadLoop)->Name("BM_ReadOutput/PipeReadLoop")->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadOutput_ProcessExecutor)
+    ->Name("BM_ReadOutput/ProcessExecutor")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadOutput_PipeReadLoop)
+    ->Name("BM_ReadOutput/PipeReadLoop")
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteToCallback_ContentMonitor)->Name("BM_WriteToCallback/ContentMonitor")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteToCallback_InotifyReadLoop)->Name("BM_WriteToCallback/InotifyReadLoop")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArmAndCancel_WallTimer)->Name("BM_ArmAndCancel/WallTimer");

@@ -149,10 +149,10 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
 
   // What a walk of a tree found besides the watches it added.
   struct Walk {
-    bool listEntries = false;                // put every entry below the top in `entries`
+    bool listEntries = false;  // put every entry below the top in `entries`
     std::vector<std::string> entries;
-    std::vector<std::string> unwatched;      // folders whose watch could not be added
-    std::unordered_set<int> watched;         // every watch the walk added or found in place
+    std::vector<std::string> unwatched;  // folders whose watch could not be added
+    std::unordered_set<int> watched;     // every watch the walk added or found in place
   };
 
   Stream() = default;
@@ -338,7 +338,8 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
       batch.push_back(ContentChangeEvent{nextId(counter), std::move(path), flags});
     };
     auto addUnwatched = [&](Walk& walk) {
-      for (std::string& folder : walk.unwatched) add(std::move(folder), EventFlags::isDirectory | EventFlags::mustScanSubDirs);
+      for (std::string& folder : walk.unwatched)
+        add(std::move(folder), EventFlags::isDirectory | EventFlags::mustScanSubDirs);
     };
     // A folder that has appeared in the trees, under whatever name it had when it was created: it is
     // watched under the name it has now, and what is already in it is reported.
@@ -363,7 +364,8 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         const auto* event = reinterpret_cast<const inotify_event*>(cursor);
         cursor += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {
-          for (const std::string& root : roots_) add(root, EventFlags::mustScanSubDirs | EventFlags::kernelDropped);
+          for (const std::string& root : roots_)
+            add(root, EventFlags::mustScanSubDirs | EventFlags::kernelDropped);
           overflowed = true;
           continue;
         }
@@ -388,7 +390,9 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         bool folder = (event->mask & IN_ISDIR) != 0;
         if (name.empty()) folder = watch.isFolder;  // the watched path itself, perhaps already gone
         // Only a file's contents are written: a write needs no look at what the entry is.
-        flags |= folder ? EventFlags::isDirectory : (event->mask & IN_MODIFY) ? EventFlags::isFile : kindOf(path);
+        flags |= folder                      ? EventFlags::isDirectory
+                 : (event->mask & IN_MODIFY) ? EventFlags::isFile
+                                             : kindOf(path);
         add(path, flags);
 
         if (!folder || name.empty()) continue;

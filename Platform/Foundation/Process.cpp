@@ -169,7 +169,8 @@ void Process::waitUntilExit() { wait(-1, nullptr); }
 
 Data Process::waitUntilExitReadingOutput() {
   Data bytes;
-  waitUntilExitReadingOutput([&](const std::uint8_t* piece, std::size_t size) { bytes.insert(bytes.end(), piece, piece + size); });
+  waitUntilExitReadingOutput(
+      [&](const std::uint8_t* piece, std::size_t size) { bytes.insert(bytes.end(), piece, piece + size); });
   return bytes;
 }
 

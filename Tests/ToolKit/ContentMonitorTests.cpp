@@ -223,7 +223,6 @@ TEST_F(ContentMonitorTest, RealClockWithoutLatencyDeliversOnTheQueue) {
   queue->sync([&] { monitor->stop(); });
 }
 
-
 // The usual way to publish a folder: fill it under a temporary name, then rename it into place. The
 // folder's creation is read only after it has moved; it is watched under its new name all the same, and
 // the files already in it are reported. Once within a window of the manual clock, once at latency 0 with
@@ -293,9 +292,8 @@ TEST_F(ContentMonitorTest, AfterAnOverflowTheTreesAreWalkedAgain) {
   ASSERT_EQ(::mkdir((folder / "after").c_str(), 0755), 0);
   folder.write("after/g", "2");
   endWindow();
-  EXPECT_TRUE(testsupport::pumpUntil([&] {
-    return !flagsOf(during + "/deeper/f").empty() && !flagsOf(folder / "after/g").empty();
-  }));
+  EXPECT_TRUE(testsupport::pumpUntil(
+      [&] { return !flagsOf(during + "/deeper/f").empty() && !flagsOf(folder / "after/g").empty(); }));
 }
 
 // The watch limit is per user namespace: inside one of our own it can be lowered without privileges. The
@@ -334,7 +332,8 @@ TEST(ContentMonitorWatchLimitTest, FoldersBeyondTheWatchLimitAreReportedForAResc
                                std::to_string(kCannotLowerLimit) + "; exec \"$0\" \"$@\"",
                            self, "--gtest_filter=ContentMonitorTest.WatchLimitInsideUserNamespace"},
                           true);
-  if (status == kCannotLowerLimit) GTEST_SKIP() << "the watch limit cannot be lowered in a user namespace here";
+  if (status == kCannotLowerLimit)
+    GTEST_SKIP() << "the watch limit cannot be lowered in a user namespace here";
   EXPECT_EQ(status, 0) << "the part inside the namespace failed (see its output above)";
 }
 
@@ -379,7 +378,9 @@ TEST_F(ContentMonitorTest, WatchLimitInsideUserNamespace) {
   EXPECT_EQ(missed, 0);
   // The reason is logged once, not once a folder.
   std::size_t lines = 0;
-  for (std::size_t at = log.find("cannot watch"); at != std::string::npos; at = log.find("cannot watch", at + 1)) ++lines;
+  for (std::size_t at = log.find("cannot watch"); at != std::string::npos;
+       at = log.find("cannot watch", at + 1))
+    ++lines;
   EXPECT_EQ(lines, 1u) << log;
 }
 

@@ -83,18 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"WritesAbc", "/usr/bin/printf", {"abc"}, "", "abc", std::nullopt},
         // Arguments reach the program as they are: no shell sees them.
-        OutcomeCase{"ArgumentsAreNotInterpreted", "/usr/bin/printf", {"%s|", "$HOME;", "a b"}, "", "$HOME;|a b|",
+        OutcomeCase{"ArgumentsAreNotInterpreted",
+                    "/usr/bin/printf",
+                    {"%s|", "$HOME;", "a b"},
+                    "",
+                    "$HOME;|a b|",
                     std::nullopt},
-        OutcomeCase{"ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
+        OutcomeCase{
+            "ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
         OutcomeCase{"False", "/bin/false", {}, "", std::nullopt, Errors::exitCode{1}},
         OutcomeCase{"NoSuchProgram", "/nonexistent/program", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"NotExecutable", "@plain", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt},
-        OutcomeCase{"FourByteCharacter", "/usr/bin/printf", {"\\360\\237\\230\\200"}, "", "\xF0\x9F\x98\x80",
+        OutcomeCase{"FourByteCharacter",
+                    "/usr/bin/printf",
+                    {"\\360\\237\\230\\200"},
+                    "",
+                    "\xF0\x9F\x98\x80",
                     std::nullopt},
         OutcomeCase{"SurrogateGivesEmptyText", "/usr/bin/printf", {"a\\355\\240\\200"}, "", "", std::nullopt},
-        OutcomeCase{"OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
-        OutcomeCase{"PastTheLastCodePointGivesEmptyText", "/usr/bin/printf", {"\\364\\220\\200\\200"}, "", "",
+        OutcomeCase{
+            "OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
+        OutcomeCase{"PastTheLastCodePointGivesEmptyText",
+                    "/usr/bin/printf",
+                    {"\\364\\220\\200\\200"},
+                    "",
+                    "",
                     std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -189,7 +203,8 @@ TEST_F(ProcessExecutorTest, ProgramIgnoringTerminateIsKilledAfterTheGracePeriod)
   auto started = std::chrono::steady_clock::now();
   Outcome real = run(ProcessExecutor::execute(stubborn, {}, 0.5, queue));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_TRUE(real == Outcome::failure(Errors::exitCode{SIGKILL}) || real == Outcome::failure(Errors::exitCode{SIGTERM}));
+  EXPECT_TRUE(real == Outcome::failure(Errors::exitCode{SIGKILL}) ||
+              real == Outcome::failure(Errors::exitCode{SIGTERM}));
   EXPECT_LT(seconds, 30);
 }
 
@@ -217,17 +232,20 @@ TEST_F(ProcessExecutorTest, TwoHundredRunsAtOnce) {
   std::vector<std::optional<Outcome>> outcomes(kRuns);
   int finished = 0;
   for (int i = 0; i < kRuns; ++i) {
-    ProcessExecutor::execute("/usr/bin/printf", {"%s", std::to_string(i)}, 60, dispatch::DispatchQueue::global())
+    ProcessExecutor::execute("/usr/bin/printf", {"%s", std::to_string(i)}, 60,
+                             dispatch::DispatchQueue::global())
         ->finally([&, i](Outcome result) {
           std::lock_guard<std::mutex> guard(mutex);
           outcomes[i].emplace(std::move(result));
           ++finished;
         });
   }
-  ASSERT_TRUE(testsupport::pumpUntil([&] {
-    std::lock_guard<std::mutex> guard(mutex);
-    return finished == kRuns;
-  }, 120));
+  ASSERT_TRUE(testsupport::pumpUntil(
+      [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        return finished == kRuns;
+      },
+      120));
   std::lock_guard<std::mutex> guard(mutex);
   for (int i = 0; i < kRuns; ++i) EXPECT_EQ(*outcomes[i], Outcome::success(std::to_string(i))) << i;
 }
