@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "Platform/Foundation/FatalError.h"
@@ -102,7 +107,10 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     return stream;
   }
 
-  ~Stream() { invalidate(); }
+  ~Stream() {
+    if (inotify_ >= 0) ::close(inotify_);
+    if (control_ >= 0) ::close(control_);
+  }
 
   // Starts the waiting thread; batches go to `monitor` on `queue` after `latency` seconds.
   void begin(const std::shared_ptr<ContentMonitor>& monitor, std::shared_ptr<dispatch::DispatchQueue> queue) {
@@ -110,18 +118,26 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     queue_ = std::move(queue);
     latency_ = monitor->latency_;
     timeSource_ = monitor->timeSource_;
-    reader_ = std::thread([this] { waitForEvents(); });
+    // Without a window, a batch is read and delivered by the waiting thread itself, running as the queue
+    // (`sync`), which spares a hop to another thread for each change. Not on the main queue: its blocks run
+    // only on the main thread.
+    inline_ = latency_ <= 0 && queue_ != dispatch::DispatchQueue::main();
+    // The thread keeps the stream, and so its descriptors, until it has ended.
+    reader_ = std::thread([self = shared_from_this()] { self->waitForEvents(); });
   }
 
-  // Ends the thread and closes the instance; a batch already scheduled then finds nothing to do.
+  // Ends the thread; a batch already scheduled then finds nothing to do. On the delivery queue the thread
+  // may be waiting for that queue to deliver inline, and on the thread itself it cannot be waited for:
+  // there it is left to end on its own, which it does before delivering anything more.
   void invalidate() {
     stopping_.store(true, std::memory_order_release);
     wake();
-    if (reader_.joinable()) reader_.join();
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (inotify_ >= 0) ::close(inotify_);
-    if (control_ >= 0) ::close(control_);
-    inotify_ = control_ = -1;
+    if (!reader_.joinable()) return;
+    if (reader_.get_id() == std::this_thread::get_id() || (inline_ && queue_->isCurrent())) {
+      reader_.detach();
+    } else {
+      reader_.join();
+    }
   }
 
  private:
@@ -131,6 +147,14 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     bool isFolder = true;
   };
 
+  // What a walk of a tree found besides the watches it added.
+  struct Walk {
+    bool listEntries = false;  // put every entry below the top in `entries`
+    std::vector<std::string> entries;
+    std::vector<std::string> unwatched;  // folders whose watch could not be added
+    std::unordered_set<int> watched;     // every watch the walk added or found in place
+  };
+
   Stream() = default;
 
   void wake() {
@@ -138,8 +162,9 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     if (control_ >= 0) (void)!::write(control_, &one, sizeof one);
   }
 
-  // The thread: waits for the first event of a window, schedules the window's batch and waits until that
-  // batch has been read before looking at the instance again.
+  // The thread: waits for the first event of a window, then either delivers at once (see `begin`) or
+  // schedules the window's batch and waits until that batch has been read before looking at the instance
+  // again.
   void waitForEvents() {
     for (;;) {
       bool pending = pending_.load(std::memory_order_acquire);
@@ -153,40 +178,57 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         (void)!::read(control_, &count, sizeof count);
         if (stopping_.load(std::memory_order_acquire)) return;
       }
-      if (!pending && descriptors[1].revents != 0) {
-        pending_.store(true, std::memory_order_release);
-        std::weak_ptr<Stream> weak = weak_from_this();
-        timeSource_->asyncAfter(queue_, latency_, [weak] {
-          if (auto self = weak.lock()) self->flush();
-        });
+      if (pending || descriptors[1].revents == 0) continue;
+      if (inline_) {
+        queue_->sync([this] { readAndDeliver(); });
+        continue;
       }
+      pending_.store(true, std::memory_order_release);
+      std::weak_ptr<Stream> weak = weak_from_this();
+      timeSource_->asyncAfter(queue_, latency_, [weak] {
+        if (auto self = weak.lock()) self->flush();
+      });
     }
   }
 
-  // On the delivery queue, once the window has passed: reads every event the instance holds and
-  // delivers them as one batch.
+  // On the delivery queue, once the window has passed: delivers the window's batch and lets the thread
+  // look at the instance again.
   void flush() {
-    auto monitor = monitor_.lock();
-    std::vector<ContentChangeEvent> batch;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (inotify_ < 0) return;
-      readEvents(batch, monitor ? &monitor->lastIssuedId_ : nullptr);
-    }
-    if (monitor && !stopping_.load(std::memory_order_acquire)) monitor->deliver(batch);
+    readAndDeliver();
     pending_.store(false, std::memory_order_release);
     wake();
   }
 
-  // Adds a watch on `path` and, for a folder, on every folder below it. With `created`, the entries found
-  // below are reported as created. Answers false when `path` itself cannot be watched, or when the watch
-  // limit is reached; folders below that cannot be watched (gone, not readable) are skipped.
-  bool watchTree(const std::string& path, bool isRoot, std::vector<std::string>* created) {
-    bool folder = isDirectoryPath(path, isRoot);
+  // On the delivery queue: reads every event the instance holds and delivers them as one batch.
+  void readAndDeliver() {
+    if (stopping_.load(std::memory_order_acquire)) return;
+    auto monitor = monitor_.lock();
+    std::vector<ContentChangeEvent> batch;
+    readEvents(batch, monitor ? &monitor->lastIssuedId_ : nullptr);
+    if (monitor && !stopping_.load(std::memory_order_acquire)) monitor->deliver(batch);
+  }
+
+  // Adds the watch of one path, or finds the one it has: a folder keeps its watch when it moves, so a
+  // watch found in place under another name is moved to the name it has now. Answers the watch, or -1
+  // with `errno` set.
+  int addWatch(const std::string& path, bool isRoot, bool folder) {
     std::uint32_t mask = isRoot ? kRootMask : (kTreeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
     int wd = ::inotify_add_watch(inotify_, path.c_str(), mask);
-    if (wd < 0) return false;
-    watches_[wd] = Watch{path, isRoot, folder};
+    if (wd < 0) return -1;
+    auto [found, added] = watches_.try_emplace(wd, Watch{path, isRoot, folder});
+    if (!added && found->second.path != path) renameWatches(found->second.path, path);
+    return wd;
+  }
+
+  // Adds a watch on `path` and, for a folder, on every folder below it. Without `walk` (at the start):
+  // answers false when `path` itself cannot be watched, or when the watch limit is reached; folders below
+  // that cannot be watched for another reason (gone, not readable) are skipped. With `walk`, every folder
+  // that cannot be watched is noted there instead, and the answer is true.
+  bool watchTree(const std::string& path, bool isRoot, Walk* walk) {
+    bool folder = isDirectoryPath(path, isRoot);
+    int wd = addWatch(path, isRoot, folder);
+    if (wd < 0) return noteUnwatched(path, walk);
+    if (walk) walk->watched.insert(wd);
     if (!folder) return true;
     std::vector<std::string> folders{path};
     while (!folders.empty()) {
@@ -198,23 +240,47 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         std::string child = current == "/" ? "/" + name : current + "/" + name;
-        if (created) created->push_back(child);
+        if (walk && walk->listEntries) walk->entries.push_back(child);
         bool childFolder = entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isDirectoryPath(child, false));
         if (!childFolder) continue;
-        int childWd = ::inotify_add_watch(inotify_, child.c_str(), kTreeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+        int childWd = addWatch(child, false, true);
         if (childWd < 0) {
-          if (errno == ENOSPC) {
+          if (!walk && errno == ENOSPC) {
             ::closedir(directory);
             return false;
           }
+          noteUnwatched(child, walk);
           continue;
         }
-        watches_[childWd] = Watch{child, false, true};
+        if (walk) walk->watched.insert(childWd);
         folders.push_back(child);
       }
       ::closedir(directory);
     }
     return true;
+  }
+
+  // A folder whose watch could not be added (`errno` says why). A folder that is gone, or no folder any
+  // more, needs nothing: its removal is an event of its own. Any other reason is logged once for the
+  // stream, and the folder is reported as needing a rescan.
+  bool noteUnwatched(const std::string& path, Walk* walk) {
+    int error = errno;
+    if (!walk) return false;
+    if (error == ENOENT || error == ENOTDIR) return true;
+    walk->unwatched.push_back(path);
+    if (loggedCauses_.insert(error).second) {
+      std::fprintf(stderr,
+                   "ContentMonitor: cannot watch %s (%s); such folders are reported as needing a rescan\n",
+                   path.c_str(), std::strerror(error));
+    }
+    return true;
+  }
+
+  bool isWatched(const std::string& path) const {
+    for (const auto& [wd, watch] : watches_) {
+      if (watch.path == path) return true;
+    }
+    return false;
   }
 
   // Moves the watches of `from` and below to `to`, after a folder moved within the trees.
@@ -240,6 +306,22 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     }
   }
 
+  // After the system dropped events: watches every folder of the trees that has none, gives the watches
+  // of folders that moved their current names, and drops those of folders no longer in the trees.
+  Walk rewalk() {
+    Walk walk;
+    for (const std::string& root : roots_) watchTree(root, true, &walk);
+    for (auto it = watches_.begin(); it != watches_.end();) {
+      if (!it->second.isRoot && walk.watched.count(it->first) == 0) {
+        ::inotify_rm_watch(inotify_, it->first);
+        it = watches_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return walk;
+  }
+
   std::uint64_t nextId(std::atomic<std::uint64_t>* counter) {
     if (counter == nullptr) return 0;
     std::uint64_t id = counter->load(std::memory_order_relaxed);
@@ -251,18 +333,40 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
   void readEvents(std::vector<ContentChangeEvent>& batch, std::atomic<std::uint64_t>* counter) {
     alignas(inotify_event) char buffer[64 * 1024];
     std::map<std::uint32_t, std::string> movedAway;  // folders moved from, by cookie, not yet seen arriving
+    bool overflowed = false;
     auto add = [&](std::string path, EventFlags flags) {
       batch.push_back(ContentChangeEvent{nextId(counter), std::move(path), flags});
     };
-    for (;;) {
+    auto addUnwatched = [&](Walk& walk) {
+      for (std::string& folder : walk.unwatched)
+        add(std::move(folder), EventFlags::isDirectory | EventFlags::mustScanSubDirs);
+    };
+    // A folder that has appeared in the trees, under whatever name it had when it was created: it is
+    // watched under the name it has now, and what is already in it is reported.
+    auto appeared = [&](const std::string& folder) {
+      Walk walk;
+      walk.listEntries = true;
+      watchTree(folder, false, &walk);
+      for (std::string& entry : walk.entries) {
+        EventFlags kind = kindOf(entry);
+        add(std::move(entry), EventFlags::created | kind);
+      }
+      addUnwatched(walk);
+    };
+    for (bool more = true; more;) {
       ssize_t length = ::read(inotify_, buffer, sizeof buffer);
       if (length < 0 && errno == EINTR) continue;
       if (length <= 0) break;
+      // A read that left room for the longest event took all there was; what comes later wakes the thread
+      // again. That spares a read that would find nothing.
+      more = static_cast<std::size_t>(length) > sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
       for (char* cursor = buffer; cursor < buffer + length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(cursor);
         cursor += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {
-          for (const std::string& root : roots_) add(root, EventFlags{});
+          for (const std::string& root : roots_)
+            add(root, EventFlags::mustScanSubDirs | EventFlags::kernelDropped);
+          overflowed = true;
           continue;
         }
         auto found = watches_.find(event->wd);
@@ -285,7 +389,10 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         if (event->mask & IN_ATTRIB) flags |= EventFlags::inodeMetaModified;
         bool folder = (event->mask & IN_ISDIR) != 0;
         if (name.empty()) folder = watch.isFolder;  // the watched path itself, perhaps already gone
-        flags |= folder ? EventFlags::isDirectory : kindOf(path);
+        // Only a file's contents are written: a write needs no look at what the entry is.
+        flags |= folder                      ? EventFlags::isDirectory
+                 : (event->mask & IN_MODIFY) ? EventFlags::isFile
+                                             : kindOf(path);
         add(path, flags);
 
         if (!folder || name.empty()) continue;
@@ -295,30 +402,31 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
           if (auto from = movedAway.find(event->cookie); from != movedAway.end()) {
             renameWatches(from->second, path);
             movedAway.erase(from);
-          } else {
-            watchTree(path, false, nullptr);
           }
+          // Moved in from outside, or moved before its creation was read (so never watched).
+          if (!isWatched(path)) appeared(path);
         } else if (event->mask & IN_CREATE) {
-          std::vector<std::string> inside;
-          watchTree(path, false, &inside);
-          for (std::string& entry : inside) {
-            EventFlags kind = kindOf(entry);
-            add(std::move(entry), EventFlags::created | kind);
-          }
+          appeared(path);
         }
       }
     }
     for (const auto& [cookie, folder] : movedAway) forgetWatches(folder);
+    if (overflowed) {
+      Walk walk = rewalk();
+      addUnwatched(walk);
+    }
   }
 
-  std::mutex mutex_;  // the descriptors and the watches, between the delivery queue and `invalidate`
   int inotify_ = -1;
   int control_ = -1;
+  // The watches and the causes logged: used by one batch at a time, on the delivery queue.
   std::map<int, Watch> watches_;
+  std::set<int> loggedCauses_;
   std::vector<std::string> roots_;
   std::weak_ptr<ContentMonitor> monitor_;
   std::shared_ptr<dispatch::DispatchQueue> queue_;
   double latency_ = 0;
+  bool inline_ = false;
   std::shared_ptr<TimeSource> timeSource_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> pending_{false};  // a batch is scheduled and has not been read yet

@@ -16,9 +16,19 @@
 // move, and a watched path that is moved itself, `renamed`; a write `modified`; any change of the
 // metadata (permissions, owner, times, links, extended attributes) `inodeMetaModified`. Each event also
 // carries `isDirectory`, `isSymlink` or `isFile`. `changeOwner`, `xattrsModified` and `finderInfoModified`
-// never occur: the system does not tell those changes apart. The entries found in a folder that was just
-// created are reported as created too (they may have appeared before its watch). When the system's event
-// queue overflows and changes were lost, each watched path is reported once with no flags: rescan it.
+// never occur: the system does not tell those changes apart. A folder that appears in a tree (created, or
+// moved in) is watched under the name it has when its event is read, also when it was renamed meanwhile,
+// and the entries found in it are reported as created too (they may have appeared before its watch).
+//
+// Changes that may have been missed are said, never dropped silently. When the system's event queue
+// overflows, each watched path is reported once with `mustScanSubDirs | kernelDropped`, and the trees are
+// walked again so that the folders made meanwhile are watched from then on. A new folder that cannot be
+// watched (the watch limit is reached, a permission is missing) is reported with `isDirectory |
+// mustScanSubDirs`, and the reason is written to standard error once for each cause.
+//
+// At latency 0 on a queue other than the main queue, the thread that waits for the system's events
+// delivers them itself, running as the queue (as `sync` does), so that a change reaches the callback
+// without a hop to another thread.
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +66,14 @@ struct EventFlags {
   // The eleven together.
   static const EventFlags all;
 
+  // Outside the eleven, and so in no description: the bits that tell a client to look again. An event
+  // with `mustScanSubDirs` names a folder whose changes may not all have been reported (the system's event
+  // queue overflowed, or a new folder could not be watched): read it again, with everything below it.
+  // `kernelDropped` adds that the system dropped events, `userDropped` that the monitor did.
+  static const EventFlags mustScanSubDirs;
+  static const EventFlags userDropped;
+  static const EventFlags kernelDropped;
+
   // The flags word of an event, every bit unchanged.
   static constexpr EventFlags event(std::uint32_t flags) { return EventFlags{static_cast<std::int64_t>(flags)}; }
 
@@ -85,6 +103,9 @@ inline constexpr EventFlags EventFlags::finderInfoModified{0x2000};
 inline constexpr EventFlags EventFlags::inodeMetaModified{0x400};
 inline constexpr EventFlags EventFlags::xattrsModified{0x8000};
 inline constexpr EventFlags EventFlags::all{0x7FF00};
+inline constexpr EventFlags EventFlags::mustScanSubDirs{0x1};
+inline constexpr EventFlags EventFlags::userDropped{0x2};
+inline constexpr EventFlags EventFlags::kernelDropped{0x4};
 
 // Encoded as its integer raw value.
 void to_json(nlohmann::json& json, const EventFlags& flags);

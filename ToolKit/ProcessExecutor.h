@@ -28,8 +28,9 @@ class ProcessExecutor {
   ProcessExecutor() = delete;
 
   // Why a run failed: the program ended with a non-zero status (its exit status, or the number of the
-  // signal that ended it: 15 when the time limit terminated it), or it could not be launched or a platform
-  // exception or error interrupted the run.
+  // signal that ended it: 15 when the time limit terminated it, 9 when it was killed after the grace
+  // period), or it could not be launched, its status could not be read, or a platform exception or error
+  // interrupted the run.
   class Errors : public foundation::ErrorBase<Errors> {
    public:
     struct exitCode {
@@ -51,13 +52,21 @@ class ProcessExecutor {
 
   using Outcome = Promise<std::string, Errors>;
 
+  // Seconds a program is given to end after the terminate signal at its time limit; one still running
+  // then is killed (and the run fails with `exitCode(9)`).
+  static constexpr double terminationGracePeriod = 2.0;
+
   // A promise that, on each run, launches the program at `path` with `arguments`, reads what it writes
   // to standard output while it runs, and waits for it to exit on a thread of `queue` (blocking that
   // thread meanwhile). A program still running `timeout` seconds after its launch is terminated by a
-  // watchdog on the main queue. The outcome, delivered on that thread of `queue`: the output decoded as
-  // UTF-8 (the empty text when it is not valid UTF-8) for a status of 0, else `exitCode(status)`;
-  // `exception` when the launch fails. `queue` must not be the main queue (the watchdog could never
-  // run): that stops the process. `timeSource` counts the time limit (tests pass their own).
+  // watchdog on the main queue, and killed when it is still running `terminationGracePeriod` seconds
+  // later, so no thread of `queue` waits much past `timeout` plus the grace period. The outcome,
+  // delivered on that thread of `queue`: the output decoded as UTF-8 (the empty text when it is not
+  // valid UTF-8) for a status of 0, else `exitCode(status)`; `exception` when the launch fails, and when
+  // the program's status cannot be read (with SIGCHLD ignored the system reaps the program itself; the
+  // status is then taken from the process's descriptor where the system keeps it there). `queue` must
+  // not be the main queue (the watchdog could never run): that stops the process. `timeSource` counts
+  // the time limit and the grace period (tests pass their own).
   static std::shared_ptr<Outcome> execute(const std::string& path, std::vector<std::string> arguments, double timeout,
                                           std::shared_ptr<dispatch::DispatchQueue> queue,
                                           std::shared_ptr<TimeSource> timeSource = TimeSource::system());

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #include "Platform/Foundation/FileManager.h"
 
@@ -28,19 +31,47 @@ void closeDescriptor(int& fd) {
   fd = -1;
 }
 
-// Reads what `fd` (non-blocking) holds now into `bytes`; answers false at the end of the data or on an
+using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
+
+// Hands what `fd` (non-blocking) holds now to `sink`; answers false at the end of the data or on an
 // error, true when the pipe is merely empty for the moment.
-bool drain(int fd, Data& bytes) {
+bool drain(int fd, const Sink& sink) {
   std::uint8_t buffer[64 * 1024];
   for (;;) {
     ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + count);
+      sink(buffer, static_cast<std::size_t>(count));
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
     return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
+}
+
+// What the system keeps with a process's descriptor, as far as the exit status (the layout of its first
+// version, which the system accepts from any caller).
+struct PidfdInfo {
+  std::uint64_t mask;
+  std::uint64_t cgroupid;
+  std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+  std::int32_t exitCode;  // a wait status
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr std::uint64_t kPidfdInfoExit = 1u << 3;
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+
+// The wait status of a process that was reaped by someone else, from its descriptor, where the system
+// keeps it there. The system stores it just after it tells the descriptor's pollers of the exit.
+std::optional<int> exitStatusFromDescriptor(int pidfd) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    PidfdInfo info{};
+    info.mask = kPidfdInfoExit;
+    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0 && errno != ESRCH) return std::nullopt;
+    if (info.mask & kPidfdInfoExit) return info.exitCode;
+    timespec pause{0, 50'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return std::nullopt;
 }
 
 // Frees the attributes of one launch whatever path leaves it.
@@ -130,17 +161,26 @@ void Process::terminate() {
   if (pidfd_ >= 0 && isRunning()) ::pidfd_send_signal(pidfd_, SIGTERM, nullptr, 0);
 }
 
+void Process::kill() {
+  if (pidfd_ >= 0 && isRunning()) ::pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0);
+}
+
 void Process::waitUntilExit() { wait(-1, nullptr); }
 
 Data Process::waitUntilExitReadingOutput() {
   Data bytes;
-  int output = standardOutput ? standardOutput->fileHandleForReading() : -1;
-  if (output >= 0) ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
-  wait(output, output >= 0 ? &bytes : nullptr);
+  waitUntilExitReadingOutput(
+      [&](const std::uint8_t* piece, std::size_t size) { bytes.insert(bytes.end(), piece, piece + size); });
   return bytes;
 }
 
-void Process::wait(int output, Data* bytes) {
+void Process::waitUntilExitReadingOutput(const Sink& sink) {
+  int output = standardOutput ? standardOutput->fileHandleForReading() : -1;
+  if (output >= 0) ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+  wait(output, output >= 0 ? &sink : nullptr);
+}
+
+void Process::wait(int output, const Sink* sink) {
   if (!isRunning()) return;
   pollfd descriptors[2] = {{pidfd_, POLLIN, 0}, {output, POLLIN, 0}};
   bool reading = output >= 0;
@@ -150,9 +190,9 @@ void Process::wait(int output, Data* bytes) {
       if (errno == EINTR) continue;
       break;  // cannot happen with valid descriptors; fall back to a plain blocking wait
     }
-    if (reading && descriptors[1].revents != 0) reading = drain(output, *bytes);
+    if (reading && descriptors[1].revents != 0) reading = drain(output, *sink);
     if (descriptors[0].revents != 0) {
-      if (reading) drain(output, *bytes);
+      if (reading) drain(output, *sink);
       break;
     }
   }
@@ -160,16 +200,25 @@ void Process::wait(int output, Data* bytes) {
 }
 
 void Process::reap() {
-  int status = 0;
-  pid_t result;
+  // Through the descriptor, so that only this process is reaped, never one that got its number after the
+  // system reaped it (as it does itself when the application ignores SIGCHLD).
+  siginfo_t info{};
+  int result;
   do {
-    result = ::waitpid(pid_, &status, 0);
+    result = ::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED);
   } while (result < 0 && errno == EINTR);
-  if (result == pid_ && WIFSIGNALED(status)) {
-    terminationStatus_.store(WTERMSIG(status), std::memory_order_release);
-    terminationReason_.store(TerminationReason::uncaughtSignal, std::memory_order_release);
-  } else if (result == pid_ && WIFEXITED(status)) {
-    terminationStatus_.store(WEXITSTATUS(status), std::memory_order_release);
+  if (result == 0) {
+    bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    terminationStatus_.store(info.si_status, std::memory_order_release);
+    terminationReason_.store(signalled ? TerminationReason::uncaughtSignal : TerminationReason::exit,
+                             std::memory_order_release);
+  } else if (std::optional<int> status = errno == ECHILD ? exitStatusFromDescriptor(pidfd_) : std::nullopt) {
+    bool signalled = WIFSIGNALED(*status);
+    terminationStatus_.store(signalled ? WTERMSIG(*status) : WEXITSTATUS(*status), std::memory_order_release);
+    terminationReason_.store(signalled ? TerminationReason::uncaughtSignal : TerminationReason::exit,
+                             std::memory_order_release);
+  } else {
+    terminationReason_.store(TerminationReason::unknown, std::memory_order_release);
   }
   running_.store(false, std::memory_order_release);
 }

@@ -5,7 +5,9 @@
 // signal can reach a process that merely inherited the child's number.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +45,9 @@ class Pipe : public Object {
 // `terminate` and the termination accessors may be called from any thread, while one thread waits.
 class Process : public Object {
  public:
-  enum class TerminationReason { exit, uncaughtSignal };
+  // `unknown`: the process has ended but its status could not be read (the system discarded it, as it
+  // does when the application ignores SIGCHLD, and does not keep it with the process's descriptor).
+  enum class TerminationReason { exit, uncaughtSignal, unknown };
 
   Process() = default;
   ~Process() override;
@@ -68,6 +72,8 @@ class Process : public Object {
   // Asks the process to end (the terminate signal). Does nothing before the launch or once the process
   // has exited, also when the system has given its number to another process meanwhile.
   void terminate();
+  // Ends the process at once (the kill signal, which it cannot ignore), with the same care as `terminate`.
+  void kill();
 
   // Blocks until the process exits, then records how it ended.
   void waitUntilExit();
@@ -75,16 +81,18 @@ class Process : public Object {
   // that writes more than a pipe holds is never stuck), and answers every byte it wrote. The bytes still
   // buffered when it exits are read too; a descendant that keeps the pipe open is not waited for.
   Data waitUntilExitReadingOutput();
+  // The same, handing each piece of the output to `sink` as it is read instead of keeping it.
+  void waitUntilExitReadingOutput(const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
-  // After the exit: the exit status, or the number of the signal that ended the process.
+  // After the exit: the exit status, or the number of the signal that ended the process (0 when unknown).
   int terminationStatus() const { return terminationStatus_.load(std::memory_order_acquire); }
   TerminationReason terminationReason() const { return terminationReason_.load(std::memory_order_acquire); }
   // The process number; 0 before the launch.
   int processIdentifier() const { return pid_; }
 
  private:
-  // Waits for the exit; with `output` (the pipe's reading end) reads it into `bytes` meanwhile.
-  void wait(int output, Data* bytes);
+  // Waits for the exit; with `output` (the pipe's reading end) hands what it reads to `sink` meanwhile.
+  void wait(int output, const std::function<void(const std::uint8_t*, std::size_t)>* sink);
   void reap();
 
   int pid_ = 0;

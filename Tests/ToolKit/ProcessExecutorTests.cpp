@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Platform/Dispatch/Detail/Runtime.h"
 #include "Tests/Support/MainLoopPump.h"
@@ -77,13 +83,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"WritesAbc", "/usr/bin/printf", {"abc"}, "", "abc", std::nullopt},
         // Arguments reach the program as they are: no shell sees them.
-        OutcomeCase{"ArgumentsAreNotInterpreted", "/usr/bin/printf", {"%s|", "$HOME;", "a b"}, "", "$HOME;|a b|",
+        OutcomeCase{"ArgumentsAreNotInterpreted",
+                    "/usr/bin/printf",
+                    {"%s|", "$HOME;", "a b"},
+                    "",
+                    "$HOME;|a b|",
                     std::nullopt},
-        OutcomeCase{"ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
+        OutcomeCase{
+            "ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
         OutcomeCase{"False", "/bin/false", {}, "", std::nullopt, Errors::exitCode{1}},
         OutcomeCase{"NoSuchProgram", "/nonexistent/program", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"NotExecutable", "@plain", {}, "", std::nullopt, Errors::exception{}},
-        OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt}),
+        OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt},
+        OutcomeCase{"FourByteCharacter",
+                    "/usr/bin/printf",
+                    {"\\360\\237\\230\\200"},
+                    "",
+                    "\xF0\x9F\x98\x80",
+                    std::nullopt},
+        OutcomeCase{"SurrogateGivesEmptyText", "/usr/bin/printf", {"a\\355\\240\\200"}, "", "", std::nullopt},
+        OutcomeCase{
+            "OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
+        OutcomeCase{"PastTheLastCodePointGivesEmptyText",
+                    "/usr/bin/printf",
+                    {"\\364\\220\\200\\200"},
+                    "",
+                    "",
+                    std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More than a pipe holds: the output is read while the program runs, so it exits normally.
@@ -150,11 +176,108 @@ TEST_F(ProcessExecutorTest, CompletionThatThrowsIsCalledOnce) {
   EXPECT_EQ(calls.load(), 1);
 }
 
+// A program that ignores the terminate signal: after the time limit it gets the grace period, then it is
+// killed, and the run fails with the signal that ended it.
+TEST_F(ProcessExecutorTest, ProgramIgnoringTerminateIsKilledAfterTheGracePeriod) {
+  std::string ready = folder / "ready";
+  std::string stubborn = folder.script("stubborn", "trap '' TERM; : > '" + ready + "'; exec sleep 60");
+  auto clock = std::make_shared<testsupport::ManualTimeSource>();
+  std::atomic<bool> done{false};
+  std::optional<Outcome> outcome;
+  ProcessExecutor::execute(stubborn, {}, 5, queue, clock)->finally([&](Outcome result) {
+    outcome.emplace(std::move(result));
+    done = true;
+  });
+  testsupport::pumpUntil([&] { return clock->pendingCount() == 1 && ::access(ready.c_str(), F_OK) == 0; });
+  clock->advance(5);
+  dispatch::MainLoop::runUntilIdle();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return clock->pendingCount() == 1; }));  // the kill, armed
+  EXPECT_FALSE(done.load());
+  clock->advance(ProcessExecutor::terminationGracePeriod);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(outcome->isFailure());
+  EXPECT_EQ(*outcome->ifFailure(), Errors(Errors::exitCode{SIGKILL}));
+
+  // On the real clock the run ends soon after the limit and the grace period, not with the program (which
+  // may not have set its trap yet when the limit comes).
+  auto started = std::chrono::steady_clock::now();
+  Outcome real = run(ProcessExecutor::execute(stubborn, {}, 0.5, queue));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_TRUE(real == Outcome::failure(Errors::exitCode{SIGKILL}) ||
+              real == Outcome::failure(Errors::exitCode{SIGTERM}));
+  EXPECT_LT(seconds, 30);
+}
+
+// Far more than a pipe holds, in characters of two to four bytes that the reads split anywhere.
+TEST_F(ProcessExecutorTest, TenMegabytesOfTextAreReadAndChecked) {
+  std::string text;
+  while (text.size() < 10'000'000) text += "plain \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"valid", text},
+      {"cut in the last character", text + "\xF0\x9D\x84"},
+      {"one bad byte in the middle", text.substr(0, 5'000'001) + "\xFF" + text.substr(5'000'001)},
+  };
+  for (const auto& [name, contents] : cases) {
+    std::string file = folder.write("output", contents);
+    Outcome outcome = run(ProcessExecutor::execute("/bin/cat", {file}, 60, queue));
+    ASSERT_TRUE(outcome.isSuccess()) << name;
+    EXPECT_TRUE(*outcome.ifSuccess() == (contents == text ? text : std::string())) << name;
+  }
+}
+
+// Many runs at once on a concurrent queue: each gets its own program's output.
+TEST_F(ProcessExecutorTest, TwoHundredRunsAtOnce) {
+  constexpr int kRuns = 200;
+  std::mutex mutex;
+  std::vector<std::optional<Outcome>> outcomes(kRuns);
+  int finished = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    ProcessExecutor::execute("/usr/bin/printf", {"%s", std::to_string(i)}, 60,
+                             dispatch::DispatchQueue::global())
+        ->finally([&, i](Outcome result) {
+          std::lock_guard<std::mutex> guard(mutex);
+          outcomes[i].emplace(std::move(result));
+          ++finished;
+        });
+  }
+  ASSERT_TRUE(testsupport::pumpUntil(
+      [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        return finished == kRuns;
+      },
+      120));
+  std::lock_guard<std::mutex> guard(mutex);
+  for (int i = 0; i < kRuns; ++i) EXPECT_EQ(*outcomes[i], Outcome::success(std::to_string(i))) << i;
+}
+
 using ProcessExecutorDeathTest = ProcessExecutorTest;
 
 TEST_F(ProcessExecutorDeathTest, MainQueueStops) {
   EXPECT_DEATH((void)ProcessExecutor::execute("/bin/true", {}, 1, dispatch::DispatchQueue::main()),
                "the main queue cannot wait for a process");
+}
+
+// With SIGCHLD ignored the system reaps a program itself. Its status then comes from the process's
+// descriptor where the system keeps it there, and the run fails where it cannot be read; a failure is
+// never reported as success. In a child process, so that the signal's setting stays in it.
+TEST_F(ProcessExecutorDeathTest, IgnoredChildSignalNeverTurnsAFailureIntoSuccess) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGCHLD, SIG_IGN);
+        Outcome failing = run(ProcessExecutor::execute("/bin/false", {}, 30, queue));
+        Outcome watched = run(ProcessExecutor::execute("/bin/sleep", {"60"}, 0, queue));
+        Outcome passing = run(ProcessExecutor::execute("/usr/bin/printf", {"x"}, 30, queue));
+        const Outcome unreadable = Outcome::failure(Errors::exception{});
+        bool sound = (failing == Outcome::failure(Errors::exitCode{1}) || failing == unreadable) &&
+                     (watched == Outcome::failure(Errors::exitCode{SIGTERM}) || watched == unreadable) &&
+                     (passing == Outcome::success("x") || passing == unreadable);
+        std::fprintf(stderr, "false: %s, watched: %s, printf: %s\n",
+                     failing.isSuccess() ? "success" : failing.ifFailure()->description().c_str(),
+                     watched.isSuccess() ? "success" : watched.ifFailure()->description().c_str(),
+                     passing.isSuccess() ? "success" : passing.ifFailure()->description().c_str());
+        std::_Exit(sound ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
