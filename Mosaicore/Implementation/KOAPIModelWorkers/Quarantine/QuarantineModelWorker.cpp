@@ -87,8 +87,12 @@ QuarantineModelWorker::QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource
 QuarantineModelWorker::~QuarantineModelWorker() {
   if (observer_) observer_->dispose();
   // A pending grouping timer finds the worker gone and does nothing.
-  std::optional<foundation::UUID> current = currentActionId();
-  if (current) vsManager_->cancelWithAction(*current);
+  // The back end's error cannot leave a destructor (the connection may be gone when the screen closes).
+  try {
+    cancelAction();
+  } catch (const foundation::Error& error) {
+    logger_->error("Failed to cancel action: " + error.description());
+  }
 }
 
 std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::self() {
