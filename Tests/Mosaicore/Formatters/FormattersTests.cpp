@@ -205,10 +205,23 @@ TEST(DateClassificationTest, WholeDaysToTheOtherDate) {
   }
   EXPECT_EQ(foundation::fromRawValue<EventsTimeIndex>(2), EventsTimeIndex::older);
   EXPECT_EQ(foundation::fromRawValue<EventsTimeIndex>(3), std::nullopt);
-  // Nearby days are named, not dated (the capitalisation is the formatter's).
-  std::string today = relativeShort(foundation::Date::now(), false);
-  for (char& c : today) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(today, "today");
+}
+
+// Nearby days are named, not dated, capitalised as the locale writes a text that stands alone (a list's
+// date column): English capitalises it, German keeps its lower case.
+TEST(DateClassificationTest, RelativeShortNamesNearbyDaysStandingAlone) {
+  struct Case {
+    const char* locale;
+    const char* today;
+    const char* yesterday;
+  };
+  const foundation::Date now = foundation::Date::now();
+  for (const Case& c : {Case{"en_US", "Today", "Yesterday"}, Case{"de_DE", "heute", "gestern"}}) {
+    PinnedLocale pinned(c.locale);
+    EXPECT_EQ(relativeShort(now, false), c.today) << c.locale;
+    EXPECT_EQ(relativeShort(now.addingTimeInterval(-86'400), false), c.yesterday) << c.locale;
+    EXPECT_TRUE(relativeShort(now, true).starts_with(c.today)) << c.locale;
+  }
 }
 
 TEST(PositionalFormatTest, ArgumentsMustFitTheTemplate) {
