@@ -28,10 +28,12 @@ const AggregatedOutlineViewModel::AggregatedDataSourceItem& AggregatedOutlineVie
 }
 
 appkit::OutlineItem AggregatedOutlineViewModel::remember(std::size_t source, appkit::OutlineItem child) {
+  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
+  // checked, which spares every reload the cast.
+  if (cache_.items.contains(child.get())) return child;
   auto row = std::dynamic_pointer_cast<MCTableItemProtocol>(child);
   if (!row) foundation::fatalError("AggregatedOutlineViewModel: a source handed out a row that is not a table item");
-  // The first source to hand out a row keeps it.
-  cache_.items.try_emplace(child.get(), AggregatedDataSourceCacheItem{source, std::move(row)});
+  cache_.items.emplace(child.get(), AggregatedDataSourceCacheItem{source, std::move(row)});
   return child;
 }
 
