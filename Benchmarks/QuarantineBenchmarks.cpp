@@ -1,10 +1,12 @@
 // Merging a fresh read of the quarantine into the table's rows, beside the floor of a hash-set dedupe
-// plus a stable sort over plain records; and grouping the event log's rows by day, beside a walk over
-// day boundaries computed beforehand.
+// plus a stable sort over plain records; the per-detection reports of a delete at 100, 1,000 and 10,000
+// rows, beside the same reports looked up in a hash map; and grouping the event log's rows by day,
+// beside a walk over day boundaries computed beforehand.
 
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "Mosaicore/Implementation/KOAPIModelWorkers/EventLog/EventLogModelWorker.h"
 #include "Mosaicore/Implementation/KOAPIModelWorkers/Quarantine/QuarantineModelWorker.h"
 #include "Platform/Foundation/Calendar.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/Simulator/SimulatedVirusScan.h"
 
 namespace {
@@ -74,6 +77,105 @@ void QuarantineMergeFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(QuarantineMergeFloor)->Unit(benchmark::kMicrosecond);
+
+// ----- Action reports
+
+// A back end that runs an action at once on the caller's thread: one report per detection, then the
+// final one. It does nothing else, so what is measured is the handling of the reports.
+class ReportingManager final : public koapi::KOAPIVirusScanManagerProtocol {
+ public:
+  std::optional<std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest() override {
+    return std::nullopt;
+  }
+  std::optional<foundation::Number> getNumberOfItemsInChest() override { return std::nullopt; }
+  void performWithAction(koapi::KOAPIDetectionActions, std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> onDetections,
+                         std::shared_ptr<koapi::KOAPIVirusDetectionRestoreOptionsProtocol>, foundation::UUID,
+                         ActionCompletion completion) override {
+    for (auto& detection : onDetections) {
+      completion(std::move(detection), std::nullopt, koapi::KOAPIDetectionActionStates::processing);
+    }
+    completion(nullptr, std::nullopt, koapi::KOAPIDetectionActionStates::finished);
+  }
+  void cancelWithAction(foundation::UUID) override {}
+  void sendToVirusLabAs(koapi::KOAPIDetectionSubmitTypes, std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>,
+                        const std::string&, SubmitCompletion) override {}
+  void insertIntoChest(const std::string&, const std::string&, std::shared_ptr<foundation::Object>,
+                       std::optional<std::string>, bool, koapi::KOAPIEventLog::ActionSource) override {}
+};
+
+class ReportingFactory final : public koapi::KOAPIFactory {
+ public:
+  std::shared_ptr<koapi::KOAPIConfigManagerProtocol> createConfig() override { return nullptr; }
+  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override { return nullptr; }
+  std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override {
+    return std::make_shared<ReportingManager>();
+  }
+  std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> createEventLogManager() override { return nullptr; }
+  std::shared_ptr<koapi::KOAPIUpdateManagerProtocol> createUpdateManager() override { return nullptr; }
+  std::shared_ptr<koapi::KOAPIXpcAuthenticatorProtocol> createXpcAuthenticator() override { return nullptr; }
+};
+
+std::vector<std::shared_ptr<mosaicore::QuarantineItem>> quarantineRows(std::int64_t count) {
+  return makeRows(0, static_cast<std::uint64_t>(count), [](std::uint64_t id, std::optional<double> date) {
+    auto detection = std::make_shared<koapi::simulator::SimulatedDetection>(
+        id, "object", std::nullopt, date ? std::optional(foundation::Date{*date}) : std::nullopt);
+    return std::make_shared<mosaicore::QuarantineItem>(std::move(detection), 0);
+  });
+}
+
+void reportsPerRow(benchmark::State& state) {
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A delete of every row, its promise run to its end.
+void QuarantineDeleteReports(benchmark::State& state) {
+  koapi::KOAPIFactory::setSharedInstance(std::make_shared<ReportingFactory>());
+  auto worker = mosaicore::QuarantineModelWorker::create();
+  const auto rows = quarantineRows(state.range(0));
+  for (auto _ : state) {
+    bool done = false;
+    worker->delete_(rows)->finally(nullptr, [&](auto) { done = true; });
+    benchmark::DoNotOptimize(done);
+  }
+  worker.reset();
+  koapi::KOAPIFactory::setSharedInstance(nullptr);
+  reportsPerRow(state);
+}
+BENCHMARK(QuarantineDeleteReports)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// The same back end and reports, each looked up in a hash map of the rows built per action.
+void QuarantineDeleteReportsFloor(benchmark::State& state) {
+  ReportingManager manager;
+  const auto rows = quarantineRows(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> detections;
+    std::unordered_map<std::uint64_t, std::shared_ptr<mosaicore::QuarantineItem>> byId;
+    detections.reserve(rows.size());
+    byId.reserve(rows.size());
+    for (const auto& row : rows) {
+      detections.push_back(row->data);
+      byId.try_emplace(row->detectionId(), row);
+    }
+    const foundation::UUID actionId;
+    bool done = false;
+    manager.performWithAction(koapi::KOAPIDetectionActions::delete_, std::move(detections), nullptr, actionId,
+                              [&](auto detection, std::optional<foundation::NSError> error, auto) {
+                                if (!detection) {
+                                  done = true;
+                                  return;
+                                }
+                                auto row = byId.find(detection->detectionId());
+                                if (row == byId.end()) return;
+                                toolkit::assign(row->second->lastAction(),
+                                                mosaicore::QuarantineItem::LastActionInfo{
+                                                    actionId, koapi::KOAPIDetectionActions::delete_, nullptr, error});
+                              });
+    benchmark::DoNotOptimize(done);
+  }
+  reportsPerRow(state);
+}
+BENCHMARK(QuarantineDeleteReportsFloor)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 // ----- Day grouping
 

@@ -6,6 +6,8 @@
 // list of sources.
 
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -113,6 +115,53 @@ void RxObservable<T>::wait(double timeout, std::function<bool(const T& newValue,
       });
 }
 
+// Runs the notifications of one published value one after another, in the order they were queued, and
+// never while a lock is held. The thread that queues into an idle line runs it until it is empty; a
+// notification queued meanwhile (by another thread, or by a subscriber) waits there for its turn. So of
+// two values stored on different threads, the one stored last is also the one heard last. Usable from
+// any thread.
+class NotificationLine {
+ public:
+  // Queues `notification`. Call it under the lock that orders the stores; answers whether the caller
+  // must `run` the line once it has released that lock.
+  [[nodiscard]] bool enqueue(std::function<void()> notification) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(notification));
+    if (running_) return false;
+    running_ = true;
+    return true;
+  }
+
+  // Runs the queued notifications until none is left. A notification that throws ends the run (the
+  // next `enqueue` starts another for what is left) and the exception goes on to the caller.
+  void run() {
+    while (true) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty()) {
+          running_ = false;
+          return;
+        }
+        next = std::move(pending_.front());
+        pending_.pop_front();
+      }
+      try {
+        next();
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        throw;
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> pending_;
+  bool running_ = false;
+};
+
 namespace detail {
 
 template <class T>
@@ -213,18 +262,20 @@ class ObservableMergerBase : public std::enable_shared_from_this<ObservableMerge
 
   // Reading the sources and storing the result happen under the merger's lock, so that of two
   // recomputations racing on different threads the later one also stores last and `merged` is never
-  // left older than its sources. Handlers are called after the lock is released.
+  // left older than its sources. The notification is queued under that lock and heard after it is
+  // released, in storing order.
   void recompute() {
-    std::optional<typename Observable<std::vector<T>>::Notifier> notifier;
+    bool runs = false;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      notifier.emplace(merged_->exchangeValue(Join(sources_)));
+      runs = notifications_.enqueue(merged_->exchangeValue(Join(sources_)));
     }
-    (*notifier)();
+    if (runs) notifications_.run();
   }
 
   std::shared_ptr<Observable<std::vector<T>>> merged_;
   std::mutex lock_;  // guards sources_ and orders recomputations
+  NotificationLine notifications_;
   std::vector<Source> sources_;
   DisposablesHolder disposables_;
 };
@@ -232,7 +283,8 @@ class ObservableMergerBase : public std::enable_shared_from_this<ObservableMerge
 }  // namespace detail
 
 // Keeps `merged()` equal to the current values of a list of sources, in order. Create, `setSources` and
-// `updateSources` on the owner's thread; sources may be assigned on any thread.
+// `updateSources` on the owner's thread; sources may be assigned on any thread. Subscribers hear the
+// merged values in the order they were stored.
 template <class T>
 class RxObservableMerger final : public detail::ObservableMergerBase<T, T, &detail::joinValues<T>> {
   using Base = detail::ObservableMergerBase<T, T, &detail::joinValues<T>>;
@@ -252,6 +304,7 @@ class RxObservableMerger final : public detail::ObservableMergerBase<T, T, &deta
 
 // Keeps `merged()` equal to the concatenation of the current lists of a list of sources, in order.
 // Create, `setSources` and `updateSources` on the owner's thread; sources may be assigned on any thread.
+// Subscribers hear the merged values in the order they were stored.
 template <class T>
 class RxObservableArrayMerger final
     : public detail::ObservableMergerBase<T, std::vector<T>, &detail::joinConcatenated<T>> {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <latch>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -378,6 +379,70 @@ TEST(ObservableMergerTest, ConcurrentRecomputationsNeverLeaveMergedStale) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(staleRounds, 0);
+}
+
+// Two recomputations on different threads: the first one's notification is held at its first subscriber
+// while the second stores and returns. Subscribers still hear the values in the order they were stored.
+TEST(ObservableMergerTest, ARecomputationStoredLaterIsHeardLater) {
+  std::shared_ptr<RxObservable<int>> source = Observable<int>::create(0, true);
+  auto merger = RxObservableMerger<int>::create({source});
+  std::latch entered(1), release(1);
+  std::atomic<int> calls{0};
+  auto holder = merger->merged()->addObserver({}, [&](const std::vector<int>&, const std::vector<int>&) {
+    if (calls++ > 0) return;
+    entered.count_down();
+    release.wait();
+  });
+  std::vector<int> heard;
+  auto recorder = merger->merged()->addObserver({}, [&](const std::vector<int>& now, const std::vector<int>&) {
+    heard.push_back(now.at(0));
+  });
+
+  std::thread first([&] { assign(source, 1); });
+  entered.wait();
+  std::thread([&] { assign(source, 2); }).join();
+  release.count_down();
+  first.join();
+  holder->dispose();
+  recorder->dispose();
+  EXPECT_EQ(merger->merged()->get(), std::vector<int>{2});
+  EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+// Several writers, each assigning its own source: every notification's old value is the new value of
+// the one heard before it, so the subscribers heard the values in the order they were stored, and the
+// last one heard is the merger's final value.
+TEST(ObservableMergerTest, SeveralWritersAreHeardInStoringOrder) {
+  constexpr int kWriters = 4;
+  constexpr int kAssignments = 2000;
+  std::vector<std::shared_ptr<RxObservable<int>>> sources;
+  for (int w = 0; w < kWriters; ++w) sources.push_back(Observable<int>::create(0, true));
+  auto merger = RxObservableMerger<int>::create(sources);
+  std::mutex mutex;
+  std::vector<std::pair<std::vector<int>, std::vector<int>>> heard;  // (new, old), in the order heard
+  auto recorder = merger->merged()->addObserver({}, [&](const std::vector<int>& now, const std::vector<int>& old) {
+    std::lock_guard lock(mutex);
+    heard.emplace_back(now, old);
+  });
+  std::barrier start(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      start.arrive_and_wait();
+      for (int n = 1; n <= kAssignments; ++n) assign(sources[w], n);
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  recorder->dispose();
+
+  ASSERT_EQ(heard.size(), static_cast<std::size_t>(kWriters * kAssignments));
+  int outOfOrder = 0;
+  for (std::size_t i = 1; i < heard.size(); ++i) {
+    if (heard[i].second != heard[i - 1].first) ++outOfOrder;
+  }
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(heard.back().first, std::vector<int>(kWriters, kAssignments));
+  EXPECT_EQ(merger->merged()->get(), std::vector<int>(kWriters, kAssignments));
 }
 
 }  // namespace

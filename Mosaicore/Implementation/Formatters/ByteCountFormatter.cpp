@@ -85,13 +85,11 @@ std::string ByteCountFormatter::string(std::int64_t fromByteCount) const {
     if (kUnits[i].exponent < kLargestFittingExponent && magnitude >= powerOfTen(kUnits[i].exponent)) chosen = i;
   }
   if (chosen == kUnits.size()) chosen = 0;  // a set naming no unit we know: bytes
-  if (roundsToThousand(magnitude, kUnits[chosen])) {
-    for (std::size_t next = chosen + 1; next < kUnits.size(); ++next) {
-      if (allowed(allowedUnits_, kUnits[next])) {
-        chosen = next;
-        break;
-      }
-    }
+  // Rounding up to 1,000 moves on to the unit right above only: with a gap in the allowed units the
+  // count would come out as a fraction of a far larger unit ("0 GB" for 5,000 KB).
+  const std::size_t above = chosen + 1;
+  if (above < kUnits.size() && allowed(allowedUnits_, kUnits[above]) && roundsToThousand(magnitude, kUnits[chosen])) {
+    chosen = above;
   }
 
   const Unit& unit = kUnits[chosen];

@@ -46,8 +46,8 @@ class ByteCountFormatter {
   void setIncludesUnit(bool includesUnit) { includesUnit_ = includesUnit; }
 
   // The count in the largest allowed unit that it fills at least once (the smallest allowed unit for
-  // smaller counts), moving to the next allowed unit when rounding reaches 1,000; negative counts are
-  // written with their sign.
+  // smaller counts), moving to the unit right above when it is allowed and rounding reaches 1,000;
+  // negative counts are written with their sign.
   std::string string(std::int64_t fromByteCount) const;
 
  private:

@@ -16,7 +16,9 @@ std::optional<EventsTimeIndex> dateClass(foundation::Date date, foundation::Date
 
 std::string relativeShort(foundation::Date date, bool withTime) {
   using Style = foundation::DateFormatter::Style;
-  return toolkit::string(date, Style::short_, withTime ? Style::short_ : Style::none, true);
+  // The text stands alone (a list's date column): "Today", not the "today" of a sentence.
+  return toolkit::string(date, Style::short_, withTime ? Style::short_ : Style::none, true,
+                         foundation::FormattingContext::standalone);
 }
 
 std::string timeString(foundation::Date date) {

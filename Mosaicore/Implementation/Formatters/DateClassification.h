@@ -23,7 +23,7 @@ enum class EventsTimeIndex { today = 0, yesterday = 1, older = 2 };
 std::optional<EventsTimeIndex> dateClass(foundation::Date date, foundation::Date to);
 
 // The date in the short date style, with the short time when `withTime`, nearby days named relative to
-// today ("Today", "Yesterday").
+// today and capitalised as the locale writes a stand-alone text ("Today", "Yesterday" in English).
 std::string relativeShort(foundation::Date date, bool withTime);
 
 // The time of the date in the short time style.

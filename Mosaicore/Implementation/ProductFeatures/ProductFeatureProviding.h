@@ -17,6 +17,7 @@
 #include "ModuleKit/Services/SmartScanProviders.h"
 #include "ModuleKit/SharedServices.h"
 #include "ModuleKit/UIModuleConcreteProtocol.h"
+#include "Mosaicore/Implementation/FinderExtension/FinderExtensionService.h"
 #include "Mosaicore/Implementation/Host/HostVocabularies.h"
 #include "Mosaicore/Implementation/IPM/IPMIntegratorProtocol.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureIdentifiers.h"
@@ -35,8 +36,6 @@ class StatusBarInfo : public virtual foundation::Object {};
 class DevelopmentMenuInfo : public virtual foundation::Object {};
 // Told when the feature's navigator is destroyed. Main thread.
 class NavigatorDestructionHandler : public virtual foundation::Object {};
-// The actions the feature offers to the Finder extension.
-class FinderExtensionActionsProviding : public virtual foundation::Object {};
 // The feature's part in onboarding. Main thread.
 class ProductFeatureOnboarding : public virtual foundation::Object {};
 // What the user visited of the feature.

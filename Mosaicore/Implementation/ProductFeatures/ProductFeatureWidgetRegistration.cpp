@@ -84,23 +84,22 @@ std::uint16_t ProductFeatureWidgetRegistrationBase::priority(ProductFeatureWidge
 }
 
 std::shared_ptr<ProductFeatureWidgetMorphingWrapper> ProductFeatureWidgetRegistrationBase::with(
-    const std::shared_ptr<MUKModuleContentMorphingSettings>& contentMorphing) {
-  return std::make_shared<ProductFeatureWidgetMorphingWrapper>(shared_from_this(), contentMorphing);
+    std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing) {
+  return std::make_shared<ProductFeatureWidgetMorphingWrapper>(shared_from_this(), std::move(contentMorphing));
 }
 
 // ----- ProductFeatureWidgetMorphingWrapper
 
 ProductFeatureWidgetMorphingWrapper::ProductFeatureWidgetMorphingWrapper(
     std::shared_ptr<ProductFeatureWidgetRegistration> widget,
-    const std::shared_ptr<MUKModuleContentMorphingSettings>& contentMorphing)
-    : widget_(std::move(widget)), contentMorphing_(contentMorphing) {
+    std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing)
+    : widget_(std::move(widget)), contentMorphing_(std::move(contentMorphing)) {
   if (!widget_) foundation::fatalError("ProductFeatureWidgetMorphingWrapper: the widget must not be null");
 }
 
 std::optional<MUKProductFeatureSettings> ProductFeatureWidgetMorphingWrapper::featureSettings() const {
-  auto contentMorphing = contentMorphing_.lock();
-  if (!contentMorphing) return std::nullopt;
-  return contentMorphing->settings(widget_->feature());
+  if (!contentMorphing_) return std::nullopt;
+  return contentMorphing_->settings(widget_->feature());
 }
 
 FeatureCategories ProductFeatureWidgetMorphingWrapper::category() const {

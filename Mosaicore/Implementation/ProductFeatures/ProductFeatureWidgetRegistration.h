@@ -87,8 +87,7 @@ class ProductFeatureWidgetRegistrationBase : public virtual ProductFeatureWidget
   }
 
   // This registration narrowed to the placements that `contentMorphing` allows.
-  std::shared_ptr<ProductFeatureWidgetMorphingWrapper> with(
-      const std::shared_ptr<MUKModuleContentMorphingSettings>& contentMorphing);
+  std::shared_ptr<ProductFeatureWidgetMorphingWrapper> with(std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing);
 
  protected:
   // The registry, or null once it is gone.
@@ -107,12 +106,11 @@ class ProductFeatureWidgetRegistrationBase : public virtual ProductFeatureWidget
 
 // A registration narrowed to the placements its module's content-morphing settings allow: the first
 // widget entry of the feature's settings that names this widget (or names none) decides. Without
-// settings for the feature, or once the settings holder is gone, it allows nothing and takes the
-// `supportive` category. Main thread.
+// settings for the feature it allows nothing and takes the `supportive` category. Main thread.
 class ProductFeatureWidgetMorphingWrapper : public virtual ProductFeatureWidgetRegistration {
  public:
   ProductFeatureWidgetMorphingWrapper(std::shared_ptr<ProductFeatureWidgetRegistration> widget,
-                                      const std::shared_ptr<MUKModuleContentMorphingSettings>& contentMorphing);
+                                      std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing);
 
   ProductFeatureIdentifiers feature() const override { return widget_->feature(); }
   FeatureCategories category() const override;
@@ -131,8 +129,9 @@ class ProductFeatureWidgetMorphingWrapper : public virtual ProductFeatureWidgetR
   std::optional<MUKProductFeatureSettings> featureSettings() const;
 
   std::shared_ptr<ProductFeatureWidgetRegistration> widget_;
-  // The settings belong to the module; a wrapper only reads them.
-  std::weak_ptr<MUKModuleContentMorphingSettings> contentMorphing_;
+  // Owned: the settings hold neither the wrapper nor its widget, so no cycle forms; a module's settings
+  // handed over here have no other owner.
+  std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing_;
 };
 
 // The registrations sorted by their priority for the placement, smaller first; equal priorities keep

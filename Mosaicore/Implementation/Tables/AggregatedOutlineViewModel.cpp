@@ -16,23 +16,24 @@ AggregatedOutlineViewModel::AggregatedOutlineViewModel(const std::vector<Source>
   }
 }
 
-const AggregatedOutlineViewModel::AggregatedDataSourceItem& AggregatedOutlineViewModel::sourceOf(
-    const appkit::OutlineItem& item) const {
-  // Every table item has one `foundation::Object` (a virtual base), so its address names the row.
-  for (const auto& entry : cache_.items) {
-    if (static_cast<const foundation::Object*>(entry.item.get()) == item.get()) return *entry.source;
-  }
-  foundation::fatalError("AggregatedOutlineViewModel: asked about a row it did not hand out");
+std::size_t AggregatedOutlineViewModel::sourceIndexOf(const appkit::OutlineItem& item) const {
+  const auto entry = cache_.items.find(item.get());
+  if (entry == cache_.items.end()) foundation::fatalError("AggregatedOutlineViewModel: asked about a row it did not hand out");
+  return entry->second.source;
 }
 
-appkit::OutlineItem AggregatedOutlineViewModel::remember(const AggregatedDataSourceItem& source,
-                                                         appkit::OutlineItem child) {
+const AggregatedOutlineViewModel::AggregatedDataSourceItem& AggregatedOutlineViewModel::sourceOf(
+    const appkit::OutlineItem& item) const {
+  return items_[sourceIndexOf(item)];
+}
+
+appkit::OutlineItem AggregatedOutlineViewModel::remember(std::size_t source, appkit::OutlineItem child) {
+  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
+  // checked, which spares every reload the cast.
+  if (cache_.items.contains(child.get())) return child;
   auto row = std::dynamic_pointer_cast<MCTableItemProtocol>(child);
   if (!row) foundation::fatalError("AggregatedOutlineViewModel: a source handed out a row that is not a table item");
-  for (const auto& entry : cache_.items) {
-    if (entry.item == row) return child;
-  }
-  cache_.items.push_back({&source, std::move(row)});
+  cache_.items.emplace(child.get(), AggregatedDataSourceCacheItem{source, std::move(row)});
   return child;
 }
 
@@ -51,14 +52,15 @@ bool AggregatedOutlineViewModel::isItemExpandable(appkit::OutlineView& outlineVi
 appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outlineView, std::int64_t index,
                                                       const appkit::OutlineItem& ofItem) {
   if (ofItem) {
-    const auto& source = sourceOf(ofItem);
-    return remember(source, source.originalDataSource->child(outlineView, index, ofItem));
+    const std::size_t source = sourceIndexOf(ofItem);
+    return remember(source, items_[source].originalDataSource->child(outlineView, index, ofItem));
   }
   std::int64_t base = 0;
-  for (const auto& source : items_) {
-    std::int64_t count = source.originalDataSource->numberOfChildrenOfItem(outlineView, nullptr);
+  for (std::size_t source = 0; source < items_.size(); ++source) {
+    const auto& dataSource = items_[source].originalDataSource;
+    std::int64_t count = dataSource->numberOfChildrenOfItem(outlineView, nullptr);
     if (index >= base && index < base + count) {
-      return remember(source, source.originalDataSource->child(outlineView, index - base, nullptr));
+      return remember(source, dataSource->child(outlineView, index - base, nullptr));
     }
     base += count;
   }

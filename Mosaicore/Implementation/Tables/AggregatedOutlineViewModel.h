@@ -9,8 +9,10 @@
 //   outline->setDelegate(model);
 //   outline->setDataSource(model);
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Mosaicore/Implementation/Tables/MCTableSelectableItem.h"
@@ -32,6 +34,9 @@ class AggregatedOutlineViewModel final : public appkit::OutlineViewDataSource, p
   };
 
   explicit AggregatedOutlineViewModel(const std::vector<Source>& aggregating);
+  // One model per outline: its cache of rows handed out belongs to it alone.
+  AggregatedOutlineViewModel(const AggregatedOutlineViewModel&) = delete;
+  AggregatedOutlineViewModel& operator=(const AggregatedOutlineViewModel&) = delete;
 
   // True when the model shows at least one source (whatever rows they have).
   bool hasAnyItems() const { return !items_.empty(); }
@@ -51,18 +56,20 @@ class AggregatedOutlineViewModel final : public appkit::OutlineViewDataSource, p
     std::shared_ptr<appkit::OutlineViewDelegate> originalDelegate;
   };
   struct AggregatedDataSourceCacheItem {
-    const AggregatedDataSourceItem* source;
+    std::size_t source;  // index into `items_`
     std::shared_ptr<MCTableItemProtocol> item;
   };
-  // The rows handed out, in order of first appearance; searched from the start by identity.
+  // The rows handed out, by identity: the address of the row's one `foundation::Object` (a virtual base
+  // of every table item). The rows are kept, so an address is never reused while it is a key.
   struct AggregatedCacheTable {
-    std::vector<AggregatedDataSourceCacheItem> items;
+    std::unordered_map<const foundation::Object*, AggregatedDataSourceCacheItem> items;
   };
 
-  // The source that produced `item`, or the process stops.
+  // The source that produced `item` (its index into `items_`), or the process stops.
+  std::size_t sourceIndexOf(const appkit::OutlineItem& item) const;
   const AggregatedDataSourceItem& sourceOf(const appkit::OutlineItem& item) const;
   // Remembers that `source` produced `child` (once per row) and hands the child back.
-  appkit::OutlineItem remember(const AggregatedDataSourceItem& source, appkit::OutlineItem child);
+  appkit::OutlineItem remember(std::size_t source, appkit::OutlineItem child);
 
   std::vector<AggregatedDataSourceItem> items_;
   AggregatedCacheTable cache_;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,11 +138,6 @@ class MCTableSelectableItemModel : public MCTableSelectableItemsCounter,
   }
 
  private:
-  struct RowSubscription {
-    const T* row;
-    std::shared_ptr<toolkit::Disposable> registration;
-  };
-
   std::optional<std::int64_t> countOf(State state) const {
     auto it = currentSelection_.find(state);
     return it == currentSelection_.end() ? std::nullopt : std::optional(it->second);
@@ -193,7 +189,7 @@ class MCTableSelectableItemModel : public MCTableSelectableItemsCounter,
           toolkit::assign(model->itemSelectionChanged_, live);
           model->updateObservables();
         });
-    rowSubscriptions_.push_back({row.get(), std::move(registration)});
+    rowSubscriptions_.emplace(row.get(), std::move(registration));
   }
 
   void updateObservables() {
@@ -213,18 +209,16 @@ class MCTableSelectableItemModel : public MCTableSelectableItemsCounter,
   void disposeRowSubscriptions() {
     auto subscriptions = std::move(rowSubscriptions_);
     rowSubscriptions_.clear();
-    for (auto& subscription : subscriptions) subscription.registration->dispose();
+    for (auto& subscription : subscriptions) subscription.second->dispose();
   }
 
+  // Ends one subscription of the row (a row listed twice is followed twice).
   void endRowSubscription(const T* row) {
-    for (auto it = rowSubscriptions_.begin(); it != rowSubscriptions_.end(); ++it) {
-      if (it->row == row) {
-        auto registration = std::move(it->registration);
-        rowSubscriptions_.erase(it);
-        registration->dispose();
-        return;
-      }
-    }
+    auto it = rowSubscriptions_.find(row);
+    if (it == rowSubscriptions_.end()) return;
+    auto registration = std::move(it->second);
+    rowSubscriptions_.erase(it);
+    registration->dispose();
   }
 
   const std::shared_ptr<toolkit::Observable<State>> selectionObserver_;
@@ -237,8 +231,8 @@ class MCTableSelectableItemModel : public MCTableSelectableItemsCounter,
   std::shared_ptr<toolkit::Disposable> modelSelectionDisposable_;
   // True while the model itself sets every row, whose own handlers then leave the counts alone.
   bool ignoreItemSelectionChange_ = false;
-  // The subscriptions to the rows' states, one per row present, in order.
-  std::vector<RowSubscription> rowSubscriptions_;
+  // The subscriptions to the rows' states, one per row present, by row.
+  std::unordered_multimap<const T*, std::shared_ptr<toolkit::Disposable>> rowSubscriptions_;
 };
 
 }  // namespace mosaicore

@@ -50,7 +50,10 @@ void HNSTrustedNetworksAdapter::update(const std::shared_ptr<toolkit::RxObservab
                                        const HNSNetworks& networks) {
   MCNetworks rows;
   rows.reserve(networks.size());
-  for (const auto& network : networks) rows.push_back(std::make_shared<const HNSNetworkAdapter>(network));
+  for (const auto& network : networks) {
+    // An empty entry of the service's list gives no row (a row reads its network on every access).
+    if (network) rows.push_back(std::make_shared<const HNSNetworkAdapter>(network));
+  }
   if (!sameRows(list->get(), rows)) toolkit::assign(list, std::move(rows));
 }
 

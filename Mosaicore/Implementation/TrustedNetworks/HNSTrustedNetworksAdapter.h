@@ -74,7 +74,7 @@ class HNSTrustedNetworksAdapter final : public MCNetworkManagerProtocol,
  private:
   explicit HNSTrustedNetworksAdapter(std::shared_ptr<HNSProviding> hns);
 
-  // Assigns the networks' rows to `list` unless it holds equal rows already.
+  // Assigns the rows of the networks (null entries skipped) to `list` unless it holds equal rows already.
   static void update(const std::shared_ptr<toolkit::RxObservable<MCNetworks>>& list, const HNSNetworks& networks);
   void currentNetworkChanged(const std::shared_ptr<koapi::KOAPIHNSNetworkProtocol>& network);
 

@@ -154,6 +154,33 @@ TEST(BytesFormatterTest, CountsAcrossUnitBoundaries) {
   EXPECT_EQ(BytesFormatter::string(std::int64_t{1'500'000}, true, Units::useAll, true), "1,5\u00A0MB");
 }
 
+// With gaps in the allowed units, a count stays in the largest allowed unit it fills: rounding up to
+// 1,000 moves it on only to the unit right above.
+TEST(BytesFormatterTest, MixedUnitSetsKeepTheLargestUnitTheCountFills) {
+  PinnedLocale pinned("en_US");
+  struct Case {
+    std::int64_t count;
+    Units units;
+    const char* text;
+  };
+  const std::vector<Case> cases{
+      {5'000'000, Units::useKB | Units::useGB, "5,000 KB"},
+      {999'600, Units::useKB | Units::useGB, "1,000 KB"},
+      {999'600, Units::useKB | Units::useMB, "1 MB"},
+      {999'600'000, Units::useKB | Units::useGB, "999,600 KB"},
+      {1'000'000'000, Units::useKB | Units::useGB, "1 GB"},
+      {5'000, Units::useBytes | Units::useMB, "5,000 bytes"},
+      {999'999, Units::useBytes | Units::useMB, "999,999 bytes"},
+      {1'500'000, Units::useBytes | Units::useMB, "1.5 MB"},
+      {999'950'000, Units::useMB | Units::useTB, "1,000 MB"},
+      {999'950'000, Units::useMB | Units::useGB, "1 GB"},
+      {-5'000'000, Units::useKB | Units::useGB, "-5,000 KB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BytesFormatter::string(c.count, false, c.units, true), c.text) << c.count << " " << c.units.rawValue;
+  }
+}
+
 TEST(BytesFormatterTest, MediaEstimatesRoundDown) {
   EXPECT_EQ(BytesFormatter::Songs(3'999'999), 0U);
   EXPECT_EQ(BytesFormatter::Songs(4'000'000), 1U);
@@ -178,10 +205,23 @@ TEST(DateClassificationTest, WholeDaysToTheOtherDate) {
   }
   EXPECT_EQ(foundation::fromRawValue<EventsTimeIndex>(2), EventsTimeIndex::older);
   EXPECT_EQ(foundation::fromRawValue<EventsTimeIndex>(3), std::nullopt);
-  // Nearby days are named, not dated (the capitalisation is the formatter's).
-  std::string today = relativeShort(foundation::Date::now(), false);
-  for (char& c : today) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(today, "today");
+}
+
+// Nearby days are named, not dated, capitalised as the locale writes a text that stands alone (a list's
+// date column): English capitalises it, German keeps its lower case.
+TEST(DateClassificationTest, RelativeShortNamesNearbyDaysStandingAlone) {
+  struct Case {
+    const char* locale;
+    const char* today;
+    const char* yesterday;
+  };
+  const foundation::Date now = foundation::Date::now();
+  for (const Case& c : {Case{"en_US", "Today", "Yesterday"}, Case{"de_DE", "heute", "gestern"}}) {
+    PinnedLocale pinned(c.locale);
+    EXPECT_EQ(relativeShort(now, false), c.today) << c.locale;
+    EXPECT_EQ(relativeShort(now.addingTimeInterval(-86'400), false), c.yesterday) << c.locale;
+    EXPECT_TRUE(relativeShort(now, true).starts_with(c.today)) << c.locale;
+  }
 }
 
 TEST(PositionalFormatTest, ArgumentsMustFitTheTemplate) {

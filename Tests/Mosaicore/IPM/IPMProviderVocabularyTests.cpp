@@ -102,6 +102,25 @@ TEST(IPMViewSizeValidatorTest, InfoWritesEachAxisOrAny) {
       "W:any|H:12.5-1e+16");
 }
 
+// Whole numbers are written in fixed notation with one decimal up to where a double stops holding every
+// whole number; fractions take the shortest form that reads back.
+TEST(IPMViewSizeValidatorTest, InfoWritesNumbersAcrossMagnitudes) {
+  struct Case {
+    double width;
+    const char* info;
+  };
+  for (const Case& c : {Case{0, "W:0.0|H:250.0"}, Case{7, "W:7.0|H:250.0"}, Case{100000, "W:100000.0|H:250.0"},
+                        Case{1234567, "W:1234567.0|H:250.0"}, Case{1e15, "W:1000000000000000.0|H:250.0"},
+                        Case{-100000, "W:-100000.0|H:250.0"}, Case{1e16, "W:1e+16|H:250.0"},
+                        Case{123456.5, "W:123456.5|H:250.0"}, Case{0.1, "W:0.1|H:250.0"},
+                        Case{1e-5, "W:1e-05|H:250.0"}}) {
+    const IPMViewSizeValidatorOptions both{IPMViewSizeValidatorOptions::width, IPMViewSizeValidatorOptions::height};
+    EXPECT_EQ(mosaicore::IPMViewExactSizeValidator({c.width, 250}, both).info(), c.info);
+  }
+  EXPECT_EQ(IPMProviderError::invalidSize("W:any|H:any", {200000, 0}, {1, 2}).description(),
+            "invalidSize(W:any|H:any, expected 200000.0x0.0, provided 1.0x2.0)");
+}
+
 TEST(IPMProviderLookupTest, AnswersOnlyAConformingProvider) {
   Services services;
   EXPECT_EQ(mosaicore::ipm(services.registry), services.provider);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ModuleKit/ModuleManager.h"
+#include "Mosaicore/Implementation/FinderExtension/FinderExtensionService.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureProviderShadowWrapper.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
 #include "Platform/Dispatch/Dispatch.h"
@@ -162,6 +163,20 @@ TEST_F(FeatureHostTest, WrapperPassesEveryContributionOn) {
   EXPECT_EQ(wrapper->ipmIntegrator(), vpn->ipmIntegrator());
   EXPECT_EQ(wrapper->navigatorDestructionHandler(), vpn->navigatorDestructionHandler());
   EXPECT_EQ(wrapper->finderExtension(), vpn->finderExtension());
+  // The feature's Finder actions are reachable through the contract, with their operations.
+  using Identifier = mosaicore::FinderExtensionActionIdentifier;
+  ASSERT_NE(wrapper->finderExtension(), nullptr);
+  EXPECT_EQ(wrapper->finderExtension()->actions({"/home/ana/report.pdf"}),
+            (std::vector<mosaicore::FinderExtensionAction>{{Identifier::scan, true, true}}));
+  auto succeeds = [&](Identifier identifier) {
+    std::optional<bool> success;
+    wrapper->finderExtension()->performAction(identifier, {"/home/ana/report.pdf"})->finally(nullptr, [&](auto result) {
+      success = result.isSuccess();
+    });
+    return success;
+  };
+  EXPECT_EQ(succeeds(Identifier::scan), true);
+  EXPECT_EQ(succeeds(Identifier::uninstallApp), false);
   EXPECT_EQ(wrapper->smartScan(), vpn->smartScan());
   EXPECT_EQ(wrapper->onboarding(), vpn->onboarding());
   EXPECT_EQ(names(*wrapper->eventLog()), (std::vector<std::string>{"vpn.connections", "vpn.locations"}));

@@ -150,8 +150,8 @@ TEST_F(WidgetRegistrationTest, WrapperAllowsWhatTheFirstMatchingEntryLists) {
   EXPECT_EQ(settingsOnly->feature(), ProductFeatureIdentifiers::scans);
 }
 
-// A widget whose feature has no settings, or whose settings holder is gone, is skipped: it allows no
-// placement and takes the supportive category.
+// A widget whose feature has no settings is skipped: it allows no placement and takes the supportive
+// category.
 TEST_F(WidgetRegistrationDeathTest, WrapperWithoutSettingsRefusesEveryPlacement) {
   auto both = widget({Placement::settings, Placement::notificationSettings});
   auto content = mosaicore::MUKModuleContentMorphing::create(registry);
@@ -171,9 +171,37 @@ TEST_F(WidgetRegistrationDeathTest, WrapperWithoutSettingsRefusesEveryPlacement)
                                              {{std::nullopt, {Placement::settings}}}}});
   EXPECT_TRUE(wrapper->willCreateController(Placement::settings));
   EXPECT_NE(wrapper->createController(Placement::settings, context), nullptr);
-  content.reset();  // the wrapper only reads the holder
-  EXPECT_FALSE(wrapper->willCreateController(Placement::settings));
-  EXPECT_EQ(wrapper->category(), FeatureCategories::supportive);
+}
+
+// Settings fixed at construction, as a module without a morphing holder may pass them.
+class FixedSettings : public mosaicore::MUKModuleContentMorphingSettings {
+ public:
+  explicit FixedSettings(MUKProductFeatureSettings settings) : settings_(std::move(settings)) {}
+  std::optional<MUKProductFeatureSettings> settings(ProductFeatureIdentifiers for_) const override {
+    if (for_ != settings_.featureIdentifier) return std::nullopt;
+    return settings_;
+  }
+
+ private:
+  MUKProductFeatureSettings settings_;
+};
+
+// The wrapper owns the settings it is given: handed over without another owner, they still decide.
+TEST_F(WidgetRegistrationTest, WrapperKeepsTheSettingsItIsGiven) {
+  auto wrapper = widget({Placement::settings})->with(std::make_shared<FixedSettings>(MUKProductFeatureSettings{
+      ProductFeatureIdentifiers::scans, FeatureCategories::general, {{std::nullopt, {Placement::settings}}}}));
+  EXPECT_TRUE(wrapper->willCreateController(Placement::settings));
+  EXPECT_EQ(wrapper->category(), FeatureCategories::general);
+
+  auto content = mosaicore::MUKModuleContentMorphing::create(registry);
+  content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::security,
+                                             {{std::nullopt, {Placement::settings}}}}});
+  auto held = widget({Placement::settings})->with(content);
+  std::weak_ptr<mosaicore::MUKModuleContentMorphing> weakContent = content;
+  content.reset();
+  EXPECT_FALSE(weakContent.expired());
+  EXPECT_TRUE(held->willCreateController(Placement::settings));
+  EXPECT_EQ(held->category(), FeatureCategories::security);
 }
 
 TEST_F(WidgetRegistrationTest, ContentMorphingKeepsTheLastEntryPerFeatureAndAnnouncesEachUpdate) {

@@ -271,6 +271,25 @@ TEST_F(QuarantineTest, ReleasingTheWorkerCancelsItsAction) {
   EXPECT_EQ(backEnd->receivedCalls().back(), (koapi::simulator::ReceivedCall{"cancelWithAction", id->uuidString()}));
 }
 
+// The connection dropped while a delete is current: the screen's cancel hears of it, the release logs it.
+TEST_F(QuarantineTest, AFailedCancelIsThrownByCancelActionAndLoggedByTheRelease) {
+  put("a", 1);
+  worker->reloadData(false);
+  auto promise = worker->delete_({item("a")});
+  const auto dropped = koapi::makeKOAPIError(koapi::KOAPIErrorCodes::serviceUnavailable);
+  backEnd->failNextCall("cancelWithAction", dropped);
+  try {
+    worker->cancelAction();
+    ADD_FAILURE() << "cancelAction() hid the back end's error";
+  } catch (const foundation::NSError& error) {
+    EXPECT_TRUE(qtest::isApiError(error, koapi::KOAPIErrorCodes::serviceUnavailable));
+  }
+  backEnd->failNextCall("cancelWithAction", dropped);
+  worker.reset();  // must not end the process
+  EXPECT_EQ(backEnd->callCount("cancelWithAction"), 2U);
+  EXPECT_TRUE(logged("Failed to cancel action"));
+}
+
 // The worker's release cancels the running action; the cancelled report still settles the promise.
 TEST_F(QuarantineTest, AnActionSettlesWhenTheWorkerIsReleasedDuringIt) {
   put("a", 1);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Mosaicore/Implementation/Tables/AggregatedOutlineViewModel.h"
@@ -114,6 +115,12 @@ TEST_F(AggregatedOutlineViewModelTest, DrivesAnOutlineView) {
   EXPECT_EQ(outline->heightOfRow(0), 20);
   EXPECT_EQ(outline->heightOfRow(5), 30);
   EXPECT_EQ(outline->view(column, 4)->identifier, "second:name:d1");
+}
+
+// Its cache names its own sources: a copy would answer through its original's, so no copy can be made.
+TEST(AggregatedOutlineViewModelCopyTest, CannotBeCopied) {
+  EXPECT_FALSE(std::is_copy_constructible_v<AggregatedOutlineViewModel>);
+  EXPECT_FALSE(std::is_copy_assignable_v<AggregatedOutlineViewModel>);
 }
 
 TEST(AggregatedOutlineViewModelEmptyTest, NoSourcesMeansNoRows) {

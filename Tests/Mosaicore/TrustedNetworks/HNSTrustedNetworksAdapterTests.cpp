@@ -111,6 +111,22 @@ TEST_F(HNSTrustedNetworksAdapterTest, NotifiesOnlyWhenComparedFieldsChange) {
   EXPECT_EQ(counter.count, expected);
 }
 
+// The service's list may hold an empty entry: it gives no row, at construction nor when compared later.
+TEST_F(HNSTrustedNetworksAdapterTest, NullNetworksAreSkipped) {
+  toolkit::assign(service->networks, {nullptr, network("a", "Home")});
+  auto adapter = HNSTrustedNetworksAdapter::create(service);
+  EXPECT_EQ(idsInOrder(adapter->networks()->get()), std::vector<std::string>{"a"});
+  Counter counter(adapter->networks());
+
+  toolkit::assign(service->networks, {network("a", "Home"), nullptr});  // the same rows
+  EXPECT_EQ(counter.count, 0);
+  toolkit::assign(service->networks, {network("a", "Home"), nullptr, network("b", "Office")});
+  EXPECT_EQ(idsInOrder(adapter->networks()->get()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(counter.count, 1);
+  toolkit::assign(service->networks, {nullptr});
+  EXPECT_TRUE(adapter->networks()->get().empty());
+}
+
 TEST_F(HNSTrustedNetworksAdapterTest, ConnectedNetworkChanges) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -87,8 +88,12 @@ QuarantineModelWorker::QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource
 QuarantineModelWorker::~QuarantineModelWorker() {
   if (observer_) observer_->dispose();
   // A pending grouping timer finds the worker gone and does nothing.
-  std::optional<foundation::UUID> current = currentActionId();
-  if (current) vsManager_->cancelWithAction(*current);
+  // The back end's error cannot leave a destructor (the connection may be gone when the screen closes).
+  try {
+    cancelAction();
+  } catch (const foundation::Error& error) {
+    logger_->error("Failed to cancel action: " + error.description());
+  }
 }
 
 std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::self() {
@@ -205,11 +210,17 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::per
                                actionId](ActionPromise::Completion&& completion) {
     std::vector<QuarantineItem::Detection> detections;
     detections.reserve(items.size());
-    for (const auto& item : items) detections.push_back(item->data);
+    // A report names its detection: it goes to the first of the action's rows with that id.
+    auto rows = std::make_shared<std::unordered_map<std::uint64_t, Item>>();
+    rows->reserve(items.size());
+    for (const auto& item : items) {
+      detections.push_back(item->data);
+      rows->try_emplace(item->detectionId(), item);
+    }
     auto settled = std::make_shared<std::atomic<bool>>(false);
     manager->performWithAction(
         action, std::move(detections), options, actionId,
-        [weak, items, action, options, actionId, settled, completion = std::move(completion)](
+        [weak, rows, action, options, actionId, settled, completion = std::move(completion)](
             QuarantineItem::Detection detection, std::optional<foundation::NSError> error,
             koapi::KOAPIDetectionActionStates state) {
           auto worker = weak.lock();
@@ -225,11 +236,9 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::per
             return;
           }
           if (!worker || !detection) return;
-          for (const auto& item : items) {
-            if (item->detectionId() != detection->detectionId()) continue;
-            toolkit::assign(item->lastAction(), QuarantineItem::LastActionInfo{actionId, action, options, error});
-            return;
-          }
+          const auto row = rows->find(detection->detectionId());
+          if (row == rows->end()) return;
+          toolkit::assign(row->second->lastAction(), QuarantineItem::LastActionInfo{actionId, action, options, error});
         });
   });
 }

@@ -91,7 +91,7 @@ class QuarantineModelWorker final : public MCTableSelectableItemModel<Quarantine
   // observing the back end's quarantine changes. Reads nothing. `timeSource` drives the grouping timer.
   static std::shared_ptr<QuarantineModelWorker> create(
       std::shared_ptr<toolkit::TimeSource> timeSource = toolkit::TimeSource::system());
-  // Cancels an action still current, and stops observing.
+  // Cancels an action still current (a failed cancel is logged), and stops observing.
   ~QuarantineModelWorker() override;
 
   // Assigned (also with nothing new) half a second after the last of a burst of change notifications.
@@ -115,7 +115,9 @@ class QuarantineModelWorker final : public MCTableSelectableItemModel<Quarantine
   // Restores the rows' detections in place (no folder) or into `toDirectory`, overwriting when asked.
   std::shared_ptr<ActionPromise> restore(std::vector<Item> items, std::optional<std::string> toDirectory,
                                          bool overwriteExisting);
-  // Asks the back end to stop the current action; nothing without one.
+  // Asks the back end to stop the current action; nothing without one. Throws the back end's error
+  // (`foundation::NSError`) as it comes when the back end cannot take the request; the action then stays
+  // current.
   void cancelAction();
   // Submits one row's detection for analysis.
   std::shared_ptr<SubmitPromise> sendToAnalyze(Item item, koapi::KOAPIDetectionSubmitTypes withType,

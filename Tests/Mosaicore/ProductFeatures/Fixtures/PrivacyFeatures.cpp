@@ -38,7 +38,18 @@ class VpnIntegrator : public mosaicore::IPMIntegratorProtocol {
   std::shared_ptr<mosaicore::IPMContentMetadataDisplayer> contentHandler() const override { return nullptr; }
 };
 class VpnNavigatorDestruction : public mosaicore::NavigatorDestructionHandler {};
-class VpnFinderActions : public mosaicore::FinderExtensionActionsProviding {};
+// Offers a scan of the selected items; runs nothing else.
+class VpnFinderActions : public mosaicore::FinderExtensionActionsProviding {
+ public:
+  std::vector<mosaicore::FinderExtensionAction> actions(const std::vector<std::string>& forItems) override {
+    return {mosaicore::FinderExtensionAction(mosaicore::FinderExtensionActionIdentifier::scan, true, !forItems.empty())};
+  }
+  std::shared_ptr<Promise> performAction(mosaicore::FinderExtensionActionIdentifier identifier,
+                                         const std::vector<std::string>&) override {
+    if (identifier == mosaicore::FinderExtensionActionIdentifier::scan) return Promise::value();
+    return Promise::error(mosaicore::FinderExtensionError(mosaicore::FinderExtensionError::Code::invalidInput));
+  }
+};
 class VpnSmartScan : public modulekit::SmartScanPluginProvider {};
 class VpnSmartScanWidget : public modulekit::SmartScanWidgetProvider {};
 class VpnOnboarding : public mosaicore::ProductFeatureOnboarding {};
