@@ -84,7 +84,8 @@ std::optional<WebEngineKind> webEngineKindFromName(std::string_view name);
 // built with it and a display can be opened (the first call opens it). Main thread.
 bool isWebEngineAvailable(WebEngineKind kind);
 // Makes `kind` the engine of the web views made from now on (through the default factory); answers
-// false, changing nothing, when it is not available. Main thread.
+// false, changing nothing, when it is not available. Selecting the headless engine, the default, only
+// undoes an earlier selection of the GTK engine: a factory the application installed stays. Main thread.
 bool selectWebEngine(WebEngineKind kind);
 
 }  // namespace webkit
