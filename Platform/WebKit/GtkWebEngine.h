@@ -30,6 +30,7 @@ class GtkWebEngine : public WebEngine, public std::enable_shared_from_this<GtkWe
   void load(std::uint64_t navigationID, const URLRequest& request) override;
   void stopLoading() override;
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;
+  void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) override;
   std::optional<foundation::URL> committedURL() const override;
   std::uint64_t documentGeneration() const override;
   bool isLoading() const override;

@@ -37,8 +37,10 @@ class WebEngineClient {
   virtual void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
   // A failure after commit.
   virtual void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
-  virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body,
-                                             const FrameInfo& frameInfo) = 0;
+  // A message a page's script posted, with the document that posted it: the generation the engine's
+  // `documentGeneration` had while that document was shown, taken when the message was posted.
+  virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                             std::uint64_t documentGeneration) = 0;
 };
 
 // The result of a script: its value (in the forms of `ScriptMessage::body`), or the error.
@@ -58,6 +60,9 @@ class WebEngine {
   // Evaluates `script` in the current document; the completion (which may be empty) runs later on the
   // main thread.
   virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
+  // Evaluates `script` only in the document of `documentGeneration`, without a result: nothing runs when
+  // another document has replaced it, even one that the engine has not reported yet.
+  virtual void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) = 0;
 
   // The address of the committed document, none before the first commit.
   virtual std::optional<foundation::URL> committedURL() const = 0;

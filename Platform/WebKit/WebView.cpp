@@ -66,6 +66,10 @@ void WebView::evaluateJavaScript(const std::string& script, JavaScriptCompletion
   engine_->evaluateJavaScript(script, std::move(completion));
 }
 
+void WebView::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  engine_->evaluateJavaScriptInDocument(documentGeneration, script);
+}
+
 void WebView::setValue(const std::any& value, std::string_view forKey) {
   const auto* number = std::any_cast<foundation::Number>(&value);
   if (forKey != "drawsBackground" || number == nullptr) {
@@ -132,8 +136,9 @@ void WebView::engineDidFailNavigation(std::uint64_t navigationID, const foundati
   if (auto delegate = navigationDelegate(); delegate && failed) delegate->didFailNavigation(self(), failed, error);
 }
 
-void WebView::engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo) {
-  configuration_->userContentController->deliver(ScriptMessage{name, body, frameInfo, self()});
+void WebView::engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                            std::uint64_t documentGeneration) {
+  configuration_->userContentController->deliver(ScriptMessage{name, body, frameInfo, self(), documentGeneration});
 }
 
 }  // namespace webkit

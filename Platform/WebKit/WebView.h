@@ -69,6 +69,9 @@ class WebView : public appkit::View, private WebEngineClient {
 
   // Evaluates `script` in the shown document without waiting; the completion, when given, runs later.
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion = nullptr);
+  // Evaluates `script` only while the document of `documentGeneration` is shown (see
+  // `ScriptMessage::documentGeneration`): an answer to a page never reaches the document after it.
+  void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script);
 
   bool allowsBackForwardNavigationGestures() const { return allowsBackForwardNavigationGestures_; }
   void setAllowsBackForwardNavigationGestures(bool allows) { allowsBackForwardNavigationGestures_ = allows; }
@@ -100,8 +103,8 @@ class WebView : public appkit::View, private WebEngineClient {
   void engineDidFinishNavigation(std::uint64_t navigationID) override;
   void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
   void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
-  void engineDidReceiveScriptMessage(const std::string& name, const std::any& body,
-                                     const FrameInfo& frameInfo) override;
+  void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                     std::uint64_t documentGeneration) override;
 
   std::shared_ptr<WebViewConfiguration> configuration_;
   std::shared_ptr<WebEngine> engine_;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -24,10 +25,20 @@ namespace {
 // reach that handler, nor make one frame's message look like another's: a frame's script reaches
 // another frame's document only when it is of the same origin, which gives it that frame's powers
 // anyway. Both scripts name the event "mosaicore-script-message".
+//
+// Each document draws a token of its own, which its messages carry; an answer runs in the page only when
+// the document shown where it arrives holds that token (`kDocumentCheck`). So an answer never reaches the
+// next document, even one whose commit the engine has not reported yet. The page may read its own token
+// (it sees the events): that only lets it refuse its own answers.
 constexpr const char* kIsolatedWorld = "mosaicore-script-messages";
+constexpr const char* kDocumentCheck = "__mosaicoreDocument";
 constexpr const char* kRelayChannel = "mosaicoreScriptMessage";
 
 constexpr const char* kPageWorldScript = R"JS((() => {
+  const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("-");
+  Object.defineProperty(window, "__mosaicoreDocument", {
+    value: Object.freeze((asked) => asked === token), writable: false, configurable: false, enumerable: false,
+  });
   const cache = Object.create(null);
   const handlers = new Proxy(cache, {
     get(target, name) {
@@ -35,7 +46,7 @@ constexpr const char* kPageWorldScript = R"JS((() => {
       if (!(name in target)) {
         target[name] = Object.freeze({
           postMessage(body) {
-            const detail = JSON.stringify({ name, body: body === undefined ? null : body });
+            const detail = JSON.stringify({ name, body: body === undefined ? null : body, document: token });
             document.dispatchEvent(new CustomEvent("mosaicore-script-message", { detail }));
           },
         });
@@ -90,6 +101,12 @@ WebKitWebContext* ephemeralContext() {
   // One context for the process: its web process and network process are shared by the views.
   static WebKitWebContext* context = webkit_web_context_new_ephemeral();
   return context;
+}
+
+// A document token as the page-world script draws it.
+bool isToken(const std::string& text) {
+  return !text.empty() && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 std::optional<foundation::URL> parseURL(const char* text) {
@@ -199,6 +216,9 @@ struct GtkWebEngine::State {
   int stoppedLoads = 0;
   std::optional<foundation::URL> committedURL;
   std::uint64_t generation = 0;
+  // The token of the shown document (`generation`), from its first main-frame message.
+  std::optional<std::string> documentToken;
+  std::uint64_t tokenGeneration = 0;
 
   bool isCurrent(std::uint64_t navigationID) const { return current && current->navigationID == navigationID; }
 
@@ -392,9 +412,17 @@ struct GtkWebEngine::State {
     frame.isMainFrame = isMainFrame->boolValue();
     frame.requestURL = foundation::URL::string(*url);
     if (frame.requestURL) frame.securityOrigin = SecurityOrigin::fromURL(*frame.requestURL);
+    if (frame.isMainFrame && tokenGeneration != generation && posted.contains("document") &&
+        posted["document"].is_string() && isToken(posted["document"].get<std::string>())) {
+      documentToken = posted["document"].get<std::string>();
+      tokenGeneration = generation;
+    }
     std::any body = posted.contains("body") ? foundation::toAny(posted["body"]) : std::any();
-    notify([name = posted["name"].get<std::string>(), body = std::move(body), frame = std::move(frame)](
-               WebEngineClient& client) { client.engineDidReceiveScriptMessage(name, body, frame); });
+    // Stamped here, before the hop to the main queue: the document shown now posted it.
+    notify([name = posted["name"].get<std::string>(), body = std::move(body), frame = std::move(frame),
+            sender = generation](WebEngineClient& client) {
+      client.engineDidReceiveScriptMessage(name, body, frame, sender);
+    });
   }
 };
 
@@ -538,6 +566,15 @@ void GtkWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompl
   auto* call = new ScriptCall{weak_from_this(), std::move(completion)};
   webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, state_->scripts, onScriptFinished, call);
+}
+
+void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  if (documentGeneration != state_->generation) return;
+  // Without a token no message came from this document, so nothing answers it.
+  if (state_->tokenGeneration != documentGeneration || !state_->documentToken) return;
+  evaluateJavaScript(std::string("if (window.") + kDocumentCheck + "('" + *state_->documentToken + "') === true) {\n" +
+                         script + "\n}",
+                     nullptr);
 }
 
 std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state_->committedURL; }

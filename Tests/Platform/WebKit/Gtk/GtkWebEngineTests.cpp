@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -446,3 +447,72 @@ TEST_F(GtkMessagePageTest, RefusedAnswersLeadToTheReplacementPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the host's answers to "JsonRequest"; with `busy`, the first call fills the main queue with
+// about 0.3 s of blocks, as a host at work would.
+struct CountingDelegate : FullDelegate {
+  int jsonCalls = 0;
+  bool busy = false;
+  std::any jsonData() override {
+    if (++jsonCalls == 1 && busy) {
+      for (int i = 0; i < 30; ++i) {
+        dispatch::DispatchQueue::main()->async([] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+        });
+      }
+    }
+    return FullDelegate::jsonData();
+  }
+};
+
+}  // namespace
+
+// A page asks for the host's data many times and goes to another document at once: no answer reaches
+// that document, of the same origin or of another, with the host's main queue idle or busy. An answer
+// that runs in the next document counts itself there, in that origin's session storage.
+TEST_F(GtkMessagePageTest, AnswersInFlightNeverReachTheNextDocument) {
+  testsupport::LoopbackHTTPServer other;
+  const std::string target = "<html><body>target</body></html>";
+  server.reply("/target", 200, target, "text/html");
+  other.reply("/target", 200, target, "text/html");
+  struct Case {
+    const char* name;
+    bool otherOrigin;
+    bool busy;
+    int calls;
+  };
+  const Case cases[] = {{"same origin", false, false, 1500},
+                        {"other origin", true, false, 1500},
+                        {"same origin, busy host", false, true, 300},
+                        {"other origin, busy host", true, true, 300}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = "/source" + std::to_string(index++);
+    const std::string destination = c.otherOrigin ? other.url("/target") : server.url("/target");
+    server.reply(source, 200,
+                 "<html><body><script>\n"
+                 "const leak = \"(location.pathname === '/target' && (sessionStorage.leaks = String(Number(\" +\n"
+                 "  \"sessionStorage.leaks || 0) + 1)), function () {})\";\n"
+                 "for (let i = 0; i < " + std::to_string(c.calls) + "; ++i) {\n"
+                 "  window.webkit.messageHandlers.Korvelium.postMessage(\n"
+                 "      JSON.stringify({function: 'JsonRequest', id: String(i), callback: leak}));\n"
+                 "}\n"
+                 "location.href = '" + destination + "';\n"
+                 "</script></body></html>",
+                 "text/html");
+    auto counting = std::make_shared<CountingDelegate>();
+    counting->busy = c.busy;
+    auto view = ipmwebview::IPMView::create(ipmwebview::IPMKorvelium::create(server.url(source), counting), display);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return counting->jsonCalls == c.calls && view->url() && view->url()->absoluteString() == destination; },
+        60));
+    dispatch::MainLoop::runUntilIdle();
+    // Scripts run in the order they are sent: this one runs after every answer.
+    EXPECT_EQ(std::any_cast<std::string>(evaluate(view, "sessionStorage.leaks || '0'")), "0");
+  }
+}
