@@ -81,6 +81,7 @@ void IPMView::IPMwillClose() {
 void IPMView::IPMclose() {
   if (auto target = display()) target->closeView(self());
   displayed_ = false;
+  hideFromWindow();
 }
 
 void IPMView::IPMdestroy() {

@@ -22,7 +22,7 @@ class GtkWebEngine : public WebEngine, public std::enable_shared_from_this<GtkWe
   // Whether a display can be opened. The first call opens it and hooks the toolkit's loop into the main
   // loop (`dispatch::MainLoop::setPump`).
   static bool isAvailable();
-  // A new engine with its window shown, or null when the engine is not available.
+  // A new engine with its window hidden, or null when the engine is not available.
   static std::shared_ptr<GtkWebEngine> create();
   ~GtkWebEngine() override;
 
@@ -31,9 +31,17 @@ class GtkWebEngine : public WebEngine, public std::enable_shared_from_this<GtkWe
   void stopLoading() override;
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;
   void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) override;
+  void showWindow(const EngineWindowAppearance& appearance) override;
+  void hideWindow() override;
+  void setDrawsBackground(bool drawsBackground) override;
   std::optional<foundation::URL> committedURL() const override;
   std::uint64_t documentGeneration() const override;
   bool isLoading() const override;
+
+  // The toolkit's window (a `GtkWindow*`) and web view (a `WebKitWebView*`), for tests that act on them
+  // as the user would.
+  void* toolkitWindow() const;
+  void* toolkitView() const;
 
   struct State;
 

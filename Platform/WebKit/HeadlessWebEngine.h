@@ -61,6 +61,10 @@ class HeadlessWebEngine : public WebEngine, public std::enable_shared_from_this<
   void stopLoading() override;
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;
   void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) override;
+  // Nothing is shown: the window calls do nothing.
+  void showWindow(const EngineWindowAppearance&) override {}
+  void hideWindow() override {}
+  void setDrawsBackground(bool) override {}
   std::optional<foundation::URL> committedURL() const override;
   std::uint64_t documentGeneration() const override { return generation_; }
   bool isLoading() const override { return current_.has_value(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/AppKit/Geometry.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/WebKit/WebKitTypes.h"
 
@@ -39,8 +40,19 @@ class WebEngineClient {
   virtual void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
   // A message a page's script posted, with the document that posted it: the generation the engine's
   // `documentGeneration` had while that document was shown, taken when the message was posted.
+  // The user pressed the close button of the engine's own window (engines with a window only).
+  virtual void engineWindowCloseRequested() = 0;
   virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
                                              std::uint64_t documentGeneration) = 0;
+};
+
+// How an engine with a window of its own shows the page: the title, the content size, the origin (none:
+// centred on the screen) and whether the window can be resized. Its close button is always there.
+struct EngineWindowAppearance {
+  std::string title;
+  appkit::Size contentSize;
+  std::optional<appkit::Point> origin;
+  bool resizable = false;
 };
 
 // The result of a script: its value (in the forms of `ScriptMessage::body`), or the error.
@@ -63,6 +75,14 @@ class WebEngine {
   // Evaluates `script` only in the document of `documentGeneration`, without a result: nothing runs when
   // another document has replaced it, even one that the engine has not reported yet.
   virtual void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) = 0;
+
+  // Shows the engine's own window, where it has one, as `appearance` says, or hides it; an engine without
+  // a window ignores both. The window starts hidden.
+  virtual void showWindow(const EngineWindowAppearance& appearance) = 0;
+  virtual void hideWindow() = 0;
+  // Whether the page's background is drawn; off, what is behind the page shows where the page is
+  // transparent.
+  virtual void setDrawsBackground(bool drawsBackground) = 0;
 
   // The address of the committed document, none before the first commit.
   virtual std::optional<foundation::URL> committedURL() const = 0;

@@ -78,6 +78,30 @@ void WebView::setValue(const std::any& value, std::string_view forKey) {
         .raise();
   }
   drawsBackground_ = number->boolValue();
+  engine_->setDrawsBackground(drawsBackground_);
+}
+
+void WebView::showInWindow(const std::shared_ptr<appkit::Window>& window, bool centred) {
+  shownIn_ = window;
+  const appkit::Rect frame = window->frame();
+  EngineWindowAppearance appearance{window->title(), frame.size, std::nullopt, false};
+  if (!centred) appearance.origin = frame.origin;
+  engine_->showWindow(appearance);
+}
+
+void WebView::hideFromWindow() {
+  shownIn_.reset();
+  engine_->hideWindow();
+}
+
+void WebView::engineWindowCloseRequested() {
+  // The window showing the view closes through its own path, which takes the view from it; a view shown
+  // in no window only hides the engine's.
+  if (auto window = shownIn_.lock()) {
+    window->performClose();
+  } else {
+    engine_->hideWindow();
+  }
 }
 
 std::shared_ptr<Navigation> WebView::navigation(std::uint64_t navigationID) const {

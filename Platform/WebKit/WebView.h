@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/WebKit/WebEngine.h"
 #include "Platform/WebKit/WebKitTypes.h"
@@ -77,6 +78,14 @@ class WebView : public appkit::View, private WebEngineClient {
   void setAllowsBackForwardNavigationGestures(bool allows) { allowsBackForwardNavigationGestures_ = allows; }
   bool drawsBackground() const { return drawsBackground_; }
 
+  // Shows the page in the engine's own window, where the engine has one, looking like `window`, which
+  // shows this view: its title and content size, at its origin or centred. The engine window's close
+  // button then closes `window` as its close button would (`performClose`). Without a window of the
+  // engine, nothing happens.
+  void showInWindow(const std::shared_ptr<appkit::Window>& window, bool centred);
+  // Hides the engine's window again.
+  void hideFromWindow();
+
   // Key-value access to the view's settings; the one key is "drawsBackground" (a `foundation::Number`).
   // Any other key or kind raises `foundation::NSException` "NSUnknownKeyException".
   void setValue(const std::any& value, std::string_view forKey);
@@ -103,12 +112,14 @@ class WebView : public appkit::View, private WebEngineClient {
   void engineDidFinishNavigation(std::uint64_t navigationID) override;
   void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
   void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
+  void engineWindowCloseRequested() override;
   void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
                                      std::uint64_t documentGeneration) override;
 
   std::shared_ptr<WebViewConfiguration> configuration_;
   std::shared_ptr<WebEngine> engine_;
   std::weak_ptr<NavigationDelegate> navigationDelegate_;
+  std::weak_ptr<appkit::Window> shownIn_;
   std::map<std::uint64_t, std::shared_ptr<Navigation>> navigations_;
   std::uint64_t nextNavigationID_ = 1;
   bool allowsBackForwardNavigationGestures_ = true;

@@ -451,6 +451,11 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError
   return TRUE;  // no error page of the engine's own: the delegate decides what to show
 }
 
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<State*>(data)->notify([](WebEngineClient& client) { client.engineWindowCloseRequested(); });
+  return TRUE;  // the window stays until it is hidden
+}
+
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   static_cast<State*>(data)->scriptMessage(webkit_javascript_result_get_js_value(result));
 }
@@ -527,12 +532,12 @@ GtkWebEngine::GtkWebEngine() : state_(std::make_unique<State>()) {
   g_signal_connect(state.view, "load-failed", G_CALLBACK(onLoadFailed), &state);
   state.scripts = g_cancellable_new();
 
+  // The window stays hidden until the web view is shown in a window of its own (`showWindow`).
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(state.window), 800, 600);
   gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
-  // The close button hides the window: the web view that owns the engine decides when it ends.
-  g_signal_connect(state.window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-  gtk_widget_show_all(state.window);
+  gtk_widget_show(GTK_WIDGET(state.view));
+  // The close button asks the web view, which closes the window showing it through that window's path.
+  g_signal_connect(state.window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
 }
 
 GtkWebEngine::~GtkWebEngine() {
@@ -541,6 +546,7 @@ GtkWebEngine::~GtkWebEngine() {
   state.dropDecision();
   g_signal_handlers_disconnect_by_data(state.view, &state);
   g_signal_handlers_disconnect_by_data(state.content, &state);
+  g_signal_handlers_disconnect_by_data(state.window, &state);
   g_cancellable_cancel(state.scripts);
   g_object_unref(state.scripts);
   webkit_web_view_stop_loading(state.view);
@@ -577,8 +583,38 @@ void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration
                      nullptr);
 }
 
+void GtkWebEngine::showWindow(const EngineWindowAppearance& appearance) {
+  GtkWindow* window = GTK_WINDOW(state_->window);
+  gtk_window_set_title(window, appearance.title.c_str());
+  gtk_window_set_deletable(window, TRUE);
+  gtk_window_set_resizable(window, appearance.resizable ? TRUE : FALSE);
+  const int width = static_cast<int>(std::lround(appearance.contentSize.width));
+  const int height = static_cast<int>(std::lround(appearance.contentSize.height));
+  // The page's size is the window's content size, whether the window can be resized or not.
+  gtk_widget_set_size_request(GTK_WIDGET(state_->view), width, height);
+  gtk_window_set_default_size(window, width, height);
+  if (appearance.origin) {
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_move(window, static_cast<int>(appearance.origin->x), static_cast<int>(appearance.origin->y));
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+  gtk_widget_show(state_->window);
+  gtk_window_present(window);
+}
+
+void GtkWebEngine::hideWindow() { gtk_widget_hide(state_->window); }
+
+void GtkWebEngine::setDrawsBackground(bool drawsBackground) {
+  // Off, the page is drawn on a transparent background: what is behind it shows where it is transparent.
+  const GdkRGBA color{1.0, 1.0, 1.0, drawsBackground ? 1.0 : 0.0};
+  webkit_web_view_set_background_color(state_->view, &color);
+}
+
 std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state_->committedURL; }
 std::uint64_t GtkWebEngine::documentGeneration() const { return state_->generation; }
 bool GtkWebEngine::isLoading() const { return state_->current.has_value(); }
+void* GtkWebEngine::toolkitWindow() const { return state_->window; }
+void* GtkWebEngine::toolkitView() const { return state_->view; }
 
 }  // namespace webkit

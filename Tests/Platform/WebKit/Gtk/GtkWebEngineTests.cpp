@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "IPMWebView/IPMFactory.h"
 #include "Platform/Foundation/JSON.h"
@@ -515,4 +517,65 @@ TEST_F(GtkMessagePageTest, AnswersInFlightNeverReachTheNextDocument) {
     // Scripts run in the order they are sent: this one runs after every answer.
     EXPECT_EQ(std::any_cast<std::string>(evaluate(view, "sessionStorage.leaks || '0'")), "0");
   }
+}
+
+namespace {
+
+struct OfferConfiguration : ipmwebview::IPMWindowConfigurationProtocol {
+  appkit::Rect frame() const override { return appkit::Rect::zero(); }
+  std::string title() const override { return "Offer"; }
+};
+
+GtkWindow* toolkitWindow(const std::shared_ptr<ipmwebview::IPMView>& view) {
+  return GTK_WINDOW(std::dynamic_pointer_cast<webkit::GtkWebEngine>(view->engine())->toolkitWindow());
+}
+
+}  // namespace
+
+// The window on screen is the message window: hidden until the page is displayed (and for ever for a
+// page that fails with no replacement), then with the message window's size and title and a
+// transparent page background; its close button closes the message window as a close from the host
+// would: the page's close callback runs, the view leaves its display and the window's record goes.
+TEST_F(GtkMessagePageTest, TheToolkitWindowIsTheMessageWindow) {
+  server.reply("/offer", 200,
+               "<!doctype html><html><body style='margin:0;display:inline-block'>"
+               "<div style='width:500px;height:300px'></div><script>"
+               "window.addEventListener('registerOnWindowClosed', () => { window.closedSeen = true; });"
+               "window.webkit.messageHandlers.Korvelium.postMessage("
+               "JSON.stringify({function: 'registerOnWindowClosed', id: 'closed'}));"
+               "</script></body></html>",
+               "text/html");
+  display->window = ipmwebview::IPMWindow::create(std::make_shared<OfferConfiguration>());
+
+  auto failing = open("/missing");
+  pumpUntil([&] { return display->loadFailedCount == 1 && !failing->isLoading(); });
+  dispatch::MainLoop::runUntilIdle();
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(failing))));
+
+  auto view = open("/offer");
+  pumpUntil([&] { return view->displayed() && view->korvelium()->onCloseCallbackRegistered(); });
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(view))));  // shown by the window, a turn later
+  pumpUntil([&] { return !display->window->infos().empty() && display->window->infos()[0]->window; });
+  GtkWindow* window = toolkitWindow(view);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+  EXPECT_STREQ(gtk_window_get_title(window), "Offer");
+  EXPECT_FALSE(gtk_window_get_resizable(window));
+  int width = 0, height = 0;
+  pumpUntil([&] {
+    gtk_window_get_size(window, &width, &height);
+    return width == 500 && height == 322;
+  });
+  GdkRGBA background{};
+  webkit_web_view_get_background_color(
+      WEBKIT_WEB_VIEW(std::dynamic_pointer_cast<webkit::GtkWebEngine>(view->engine())->toolkitView()), &background);
+  EXPECT_EQ(background.alpha, 0.0);
+
+  gtk_window_close(window);  // the close button
+  pumpUntil([&] { return !display->closed.empty() && display->window->infos().empty(); });
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
+  EXPECT_FALSE(view->displayed());
+  pumpUntil([&] {
+    auto seen = evaluate(view, "window.closedSeen === true");
+    return seen.has_value() && std::any_cast<foundation::Number>(seen).boolValue();
+  });
 }
