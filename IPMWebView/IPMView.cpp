@@ -213,6 +213,13 @@ void WKWebViewNavigationDelegate::didFailProvisionalNavigation(const std::shared
   failed(webView, error);
 }
 
+void WKWebViewNavigationDelegate::webContentProcessDidTerminate(const std::shared_ptr<webkit::WebView>& webView) {
+  auto view = std::dynamic_pointer_cast<IPMView>(webView);
+  if (!view || !view->displayed()) return;
+  if (auto korvelium = view->korvelium()) korvelium->viewLoadFailed();
+  view->IPMclose();
+}
+
 void WKWebViewNavigationDelegate::didFailNavigation(const std::shared_ptr<webkit::WebView>& webView,
                                                     const std::shared_ptr<webkit::Navigation>&,
                                                     const foundation::NSError& error) {

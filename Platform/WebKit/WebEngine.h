@@ -40,6 +40,9 @@ class WebEngineClient {
   virtual void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
   // A message a page's script posted, with the document that posted it: the generation the engine's
   // `documentGeneration` had while that document was shown, taken when the message was posted.
+  // The process that ran the page ended: a navigation in progress has been reported failed (with
+  // `WKErrorCode::webContentProcessTerminated`), and the shown document is gone.
+  virtual void engineWebContentProcessDidTerminate() = 0;
   // The user pressed the close button of the engine's own window (engines with a window only).
   virtual void engineWindowCloseRequested() = 0;
   virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,

@@ -24,6 +24,7 @@ void NavigationDelegate::didFailProvisionalNavigation(const std::shared_ptr<WebV
                                                       const std::shared_ptr<Navigation>&, const foundation::NSError&) {}
 void NavigationDelegate::didFailNavigation(const std::shared_ptr<WebView>&, const std::shared_ptr<Navigation>&,
                                            const foundation::NSError&) {}
+void NavigationDelegate::webContentProcessDidTerminate(const std::shared_ptr<WebView>&) {}
 
 std::shared_ptr<WebView> WebView::create(appkit::Rect frame, std::shared_ptr<WebViewConfiguration> configuration) {
   auto view = std::shared_ptr<WebView>(new WebView(frame, std::move(configuration)));
@@ -92,6 +93,10 @@ void WebView::showInWindow(const std::shared_ptr<appkit::Window>& window, bool c
 void WebView::hideFromWindow() {
   shownIn_.reset();
   engine_->hideWindow();
+}
+
+void WebView::engineWebContentProcessDidTerminate() {
+  if (auto delegate = navigationDelegate()) delegate->webContentProcessDidTerminate(self());
 }
 
 void WebView::engineWindowCloseRequested() {

@@ -45,6 +45,8 @@ class NavigationDelegate : public virtual foundation::Object {
                                             const foundation::NSError& error);
   virtual void didFailNavigation(const std::shared_ptr<WebView>& webView, const std::shared_ptr<Navigation>& navigation,
                                  const foundation::NSError& error);
+  // The process that ran the page ended; a navigation in progress has failed already.
+  virtual void webContentProcessDidTerminate(const std::shared_ptr<WebView>& webView);
 };
 
 // A view showing one page at a time. Its engine comes from the configuration (or the process's default
@@ -113,6 +115,7 @@ class WebView : public appkit::View, private WebEngineClient {
   void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
   void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
   void engineWindowCloseRequested() override;
+  void engineWebContentProcessDidTerminate() override;
   void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
                                      std::uint64_t documentGeneration) override;
 

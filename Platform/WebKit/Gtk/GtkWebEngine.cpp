@@ -389,6 +389,30 @@ struct GtkWebEngine::State {
     });
   }
 
+  // The page's process ended: the load in progress fails, and the shown document is gone (answers in
+  // flight for it are dropped). The next load starts another process.
+  void processTerminated() {
+    dropDecision();
+    stoppedLoads = 0;
+    ++generation;
+    documentToken.reset();
+    if (current) {
+      const bool committed = current->stage == Stage::committed;
+      const std::uint64_t navigationID = current->navigationID;
+      current.reset();
+      notify([navigationID, committed](WebEngineClient& client) {
+        foundation::NSError failure(WKErrorDomain, WKErrorCode::webContentProcessTerminated,
+                                    {{foundation::NSLocalizedDescriptionKey, std::string("the page's process ended")}});
+        if (committed) {
+          client.engineDidFailNavigation(navigationID, failure);
+        } else {
+          client.engineDidFailProvisionalNavigation(navigationID, failure);
+        }
+      });
+    }
+    notify([](WebEngineClient& client) { client.engineWebContentProcessDidTerminate(); });
+  }
+
   void scriptMessage(JSCValue* value) {
     std::any envelope = toAny(value);
     const auto* fields = std::any_cast<foundation::AnyDictionary>(&envelope);
@@ -449,6 +473,10 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) { stati
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
   static_cast<State*>(data)->loadFailed(failingURI, error);
   return TRUE;  // no error page of the engine's own: the delegate decides what to show
+}
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<State*>(data)->processTerminated();
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -530,6 +558,7 @@ GtkWebEngine::GtkWebEngine() : state_(std::make_unique<State>()) {
   g_signal_connect(state.view, "decide-policy", G_CALLBACK(onDecidePolicy), &state);
   g_signal_connect(state.view, "load-changed", G_CALLBACK(onLoadChanged), &state);
   g_signal_connect(state.view, "load-failed", G_CALLBACK(onLoadFailed), &state);
+  g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(onProcessTerminated), &state);
   state.scripts = g_cancellable_new();
 
   // The window stays hidden until the web view is shown in a window of its own (`showWindow`).

@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -578,4 +582,67 @@ TEST_F(GtkMessagePageTest, TheToolkitWindowIsTheMessageWindow) {
     auto seen = evaluate(view, "window.closedSeen === true");
     return seen.has_value() && std::any_cast<foundation::Number>(seen).boolValue();
   });
+}
+
+namespace {
+
+// Kills the engine's page processes (children of this process), by their process ids; answers how many.
+int killPageProcesses() {
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string command = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && command.rfind("WebKitWebProces", 0) == 0 && ::kill(std::stoi(name), SIGKILL) == 0) {
+      ++killed;
+    }
+  }
+  return killed;
+}
+
+}  // namespace
+
+// The page process dies: a load in progress fails, so the replacement page comes; a displayed page is
+// closed as a failed one (its window goes, its close callback is not called).
+TEST_F(GtkMessagePageTest, APageProcessThatDiesFailsTheLoadOrClosesThePage) {
+  server.hold("/slow");
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/offer", 200,
+               "<html><body><script>window.webkit.messageHandlers.Korvelium.postMessage("
+               "JSON.stringify({function: 'registerOnWindowClosed', id: 'closed'}));</script></body></html>",
+               "text/html");
+  display->replacement = server.url("/sorry");
+  display->window = ipmwebview::IPMWindow::create(std::make_shared<OfferConfiguration>());
+
+  auto loading = open("/slow");
+  pumpUntil([&] { return server.heldCount() == 1; });
+  ASSERT_GT(killPageProcesses(), 0);
+  ASSERT_TRUE(pumpUntil([&] { return loading->displayed(); }, 30));
+  EXPECT_EQ(loading->url()->absoluteString(), server.url("/sorry"));
+  EXPECT_EQ(loading->korvelium()->failedUrl(), server.url("/slow"));
+  server.release();
+  loading->IPMwillClose();  // its process is not to be the one killed next
+  pumpUntil([&] { return display->window->infos().empty(); });
+  loading.reset();
+
+  auto shown = open("/offer");
+  pumpUntil([&] { return shown->displayed() && shown->korvelium()->onCloseCallbackRegistered(); });
+  pumpUntil([&] { return display->window->infos().size() == 1; });
+  const std::size_t closedBefore = display->closed.size();
+  ASSERT_GT(killPageProcesses(), 0);
+  ASSERT_TRUE(pumpUntil([&] { return display->closed.size() > closedBefore && display->window->infos().empty(); }, 30));
+  EXPECT_EQ(display->closed.back(), shown);
+  EXPECT_FALSE(shown->displayed());
+  EXPECT_FALSE(shown->korvelium()->onCloseCallbackRegistered());
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(shown))));
+  EXPECT_EQ(display->loadFailedCount, 1);
 }
