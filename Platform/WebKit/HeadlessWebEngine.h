@@ -57,6 +57,7 @@ class HeadlessWebEngine : public WebEngine, public std::enable_shared_from_this<
   static std::shared_ptr<HeadlessWebEngine> create(Options options = {});
 
   void setClient(std::weak_ptr<WebEngineClient> client) override { client_ = std::move(client); }
+  // Pages run no scripts here: every navigation is a `load`.
   void load(std::uint64_t navigationID, const URLRequest& request) override;
   void stopLoading() override;
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;

@@ -31,6 +31,10 @@ class WebEngineClient {
       std::uint64_t navigationID, const NavigationResponse& response,
       std::function<void(NavigationResponsePolicy)> decisionHandler) = 0;
   virtual void engineDidStartProvisionalNavigation(std::uint64_t navigationID) = 0;
+  // A navigation the page started itself (a link, a location change, a form post), which the delegate
+  // allowed, starts: the engine names it `navigationID` (never one of `load`'s) and goes on with its
+  // response policy, commit and finish as for a load.
+  virtual void engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) = 0;
   virtual void engineDidCommitNavigation(std::uint64_t navigationID) = 0;
   virtual void engineDidFinishNavigation(std::uint64_t navigationID) = 0;
   // A failure before the response was committed (the transfer failed, the response was refused, the

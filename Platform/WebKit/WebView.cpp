@@ -145,6 +145,11 @@ void WebView::engineDidStartProvisionalNavigation(std::uint64_t navigationID) {
   if (auto started = navigation(navigationID); delegate && started) delegate->didStartProvisionalNavigation(self(), started);
 }
 
+void WebView::engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) {
+  navigations_[navigationID] = std::make_shared<Navigation>(navigationID, request);
+  engineDidStartProvisionalNavigation(navigationID);
+}
+
 void WebView::engineDidCommitNavigation(std::uint64_t navigationID) {
   auto delegate = navigationDelegate();
   if (auto committed = navigation(navigationID); delegate && committed) delegate->didCommitNavigation(self(), committed);

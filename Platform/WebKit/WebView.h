@@ -110,6 +110,7 @@ class WebView : public appkit::View, private WebEngineClient {
   void engineDecidePolicyForNavigationResponse(std::uint64_t navigationID, const NavigationResponse& response,
                                                std::function<void(NavigationResponsePolicy)> decisionHandler) override;
   void engineDidStartProvisionalNavigation(std::uint64_t navigationID) override;
+  void engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) override;
   void engineDidCommitNavigation(std::uint64_t navigationID) override;
   void engineDidFinishNavigation(std::uint64_t navigationID) override;
   void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;

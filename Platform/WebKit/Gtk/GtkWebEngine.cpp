@@ -202,6 +202,12 @@ struct GtkWebEngine::State {
     Stage stage = Stage::actionPolicy;
     // The engine's decision we answer for the delegate, while it is asked.
     WebKitPolicyDecision* decision = nullptr;
+    // A navigation the page started itself; its client hears of it once the delegate allowed it.
+    bool pageStarted = false;
+    // The delegate is deciding about the main frame's start (a navigation the page started) or about
+    // a redirect: the response waits in `decision`, and a failure in `heldFailure`, until it allows.
+    bool awaitingAction = false;
+    std::optional<foundation::NSError> heldFailure;
   };
 
   std::weak_ptr<GtkWebEngine> owner;
@@ -216,6 +222,11 @@ struct GtkWebEngine::State {
   int stoppedLoads = 0;
   std::optional<foundation::URL> committedURL;
   std::uint64_t generation = 0;
+  // Identifiers of the navigations pages start themselves: apart from those of `load`.
+  std::uint64_t nextPageNavigation = std::uint64_t{1} << 63;
+  // The kind of the latest navigation action, for a page-started navigation asked about at its start.
+  NavigationType lastActionType = NavigationType::other;
+  std::optional<foundation::URL> lastActionURL;
   // The token of the shown document (`generation`), from its first main-frame message.
   std::optional<std::string> documentToken;
   std::uint64_t tokenGeneration = 0;
@@ -251,13 +262,14 @@ struct GtkWebEngine::State {
 
   void cancelCurrent() {
     if (!current) return;
-    const bool asked = current->stage == Stage::actionPolicy;
+    const bool asked = current->stage == Stage::actionPolicy || (current->pageStarted && current->awaitingAction);
     dropDecision();
     Pending cancelled = std::move(*current);
     current.reset();
     // A navigation still waiting for the action policy has not started: nothing is reported for it.
     if (asked) return;
-    ++stoppedLoads;
+    // A committed document replaced by another load reports no failure of its own.
+    if (cancelled.stage != Stage::committed) ++stoppedLoads;
     const bool committed = cancelled.stage == Stage::committed;
     notify([cancelled = std::move(cancelled), committed](WebEngineClient& client) {
       if (committed) {
@@ -270,9 +282,12 @@ struct GtkWebEngine::State {
 
   gboolean decideNavigation(WebKitNavigationPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-    // The first action after `load` is the load's own; redirects, sub-frames and the page's own
-    // navigations go ahead without the delegate.
-    if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr ||
+    lastActionType = navigationType(webkit_navigation_action_get_navigation_type(action));
+    lastActionURL = parseURL(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    // The first action after `load` is the load's own, asked before it starts. The engine does not say
+    // which frame any other action targets: those go ahead here, and the main frame's are asked when the
+    // main frame starts or is redirected (`loadChanged`), before any response of theirs is taken.
+    if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr || current->pageStarted ||
         webkit_navigation_action_is_redirect(action)) {
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
       return TRUE;
@@ -291,6 +306,62 @@ struct GtkWebEngine::State {
           }));
     });
     return TRUE;
+  }
+
+  // Asks the delegate about the main frame's start or redirect to `url`, while the load goes on as far
+  // as its response.
+  void askMainFrameAction(const URLRequest& request) {
+    current->awaitingAction = true;
+    const std::uint64_t navigationID = current->navigationID;
+    NavigationAction asked{request, current->pageStarted ? lastActionType : NavigationType::other, mainFrame()};
+    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
+      if (!isCurrent(navigationID)) return;
+      client.engineDecidePolicyForNavigationAction(
+          navigationID, asked,
+          detail::onceOnMain<NavigationActionPolicy>([owner = owner, navigationID](NavigationActionPolicy policy) {
+            auto engine = owner.lock();
+            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedMainFrameAction(policy);
+          }));
+    });
+  }
+
+  void decidedMainFrameAction(NavigationActionPolicy policy) {
+    if (!current->awaitingAction) return;
+    current->awaitingAction = false;
+    const std::uint64_t navigationID = current->navigationID;
+    const bool started = !current->pageStarted;
+    if (policy == NavigationActionPolicy::cancel) {
+      const bool failed = current->heldFailure.has_value();
+      dropDecision();
+      current.reset();
+      if (!failed) {
+        ++stoppedLoads;
+        webkit_web_view_stop_loading(view);
+      }
+      // A refused page navigation never started; a refused redirect ends a started one.
+      if (started) {
+        notify([navigationID](WebEngineClient& client) {
+          client.engineDidFailProvisionalNavigation(
+              navigationID, foundation::NSError(WebKitErrorDomain, WebKitError::frameLoadInterruptedByPolicyChange));
+        });
+      }
+      return;
+    }
+    if (current->pageStarted) {
+      current->pageStarted = false;  // from now on an ordinary navigation
+      notify([navigationID, request = current->request](WebEngineClient& client) {
+        client.engineDidStartPageNavigation(navigationID, request);
+      });
+    }
+    if (current->heldFailure) {
+      auto failure = std::move(*current->heldFailure);
+      current.reset();
+      notify([navigationID, failure = std::move(failure)](WebEngineClient& client) {
+        client.engineDidFailProvisionalNavigation(navigationID, failure);
+      });
+      return;
+    }
+    if (current->stage == Stage::responsePolicy) askResponse();
   }
 
   void decidedAction(NavigationActionPolicy policy) {
@@ -317,6 +388,13 @@ struct GtkWebEngine::State {
     }
     current->stage = Stage::responsePolicy;
     current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    // While the delegate decides about the navigation itself, its response waits.
+    if (!current->awaitingAction) askResponse();
+    return TRUE;
+  }
+
+  void askResponse() {
+    auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(current->decision);
     const std::uint64_t navigationID = current->navigationID;
     NavigationResponse asked{translate(webkit_response_policy_decision_get_response(decision), current->request), true};
     notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
@@ -328,7 +406,6 @@ struct GtkWebEngine::State {
             if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedResponse(policy);
           }));
     });
-    return TRUE;
   }
 
   void decidedResponse(NavigationResponsePolicy policy) {
@@ -351,7 +428,21 @@ struct GtkWebEngine::State {
   }
 
   void loadChanged(WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) {
+    if (event == WEBKIT_LOAD_STARTED) {
+      // The main frame starts a load. One that is not the load in progress is the page's own: asked now.
+      if (current && current->stage == Stage::provisional) return;
+      cancelCurrent();
+      // The view's address is still the shown document's here: the address is the latest action's.
+      auto url = lastActionURL ? lastActionURL : parseURL(webkit_web_view_get_uri(view));
+      if (!url) return;
+      current = Pending{nextPageNavigation++, URLRequest(*url), Stage::provisional, nullptr, true, false, std::nullopt};
+      askMainFrameAction(current->request);
+    } else if (event == WEBKIT_LOAD_REDIRECTED) {
+      // A redirect of the main frame's load: the delegate decides about the new address too.
+      if (!current || current->stage != Stage::provisional || current->awaitingAction) return;
+      auto url = lastActionURL ? lastActionURL : parseURL(webkit_web_view_get_uri(view));
+      if (url) askMainFrameAction(URLRequest(*url));
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
       // Another document is shown, whoever started its load.
       committedURL = parseURL(webkit_web_view_get_uri(view));
       ++generation;
@@ -376,6 +467,12 @@ struct GtkWebEngine::State {
     }
     // Before the delegate allowed the current navigation, failures are those of loads it replaced.
     if (!current || current->stage == Stage::actionPolicy) return;
+    if (current->awaitingAction) {
+      // Reported once the delegate has allowed the navigation; nothing when it refuses it.
+      dropDecision();
+      current->heldFailure = translate(error, failingURI);
+      return;
+    }
     dropDecision();
     const bool committed = current->stage == Stage::committed;
     const std::uint64_t navigationID = current->navigationID;
@@ -587,7 +684,7 @@ void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) { state_->cl
 
 void GtkWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
   state_->cancelCurrent();
-  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr};
+  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr, false, false, std::nullopt};
   webkit_web_view_load_uri(state_->view, request.url.absoluteString().c_str());
 }
 

@@ -646,3 +646,78 @@ TEST_F(GtkMessagePageTest, APageProcessThatDiesFailsTheLoadOrClosesThePage) {
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(shown))));
   EXPECT_EQ(display->loadFailedCount, 1);
 }
+
+// Navigations the page starts itself (a link, a location change, a form post) are decided by the
+// message views' delegate as a load of the host's is: a page of status 200 is shown, while 204, 404 and
+// a closed port lead to the replacement page, which names the message page as the one that failed.
+TEST_F(GtkMessagePageTest, NavigationsThePageStartsGoThroughTheDelegate) {
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/fine", 200, "<html><body>fine</body></html>", "text/html");
+  server.reply("/nothing", 204);
+  server.reply("/missing", 404, "missing");
+  display->replacement = server.url("/sorry");
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/gone";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"link to 200", "document.getElementById('to').href = '" + server.url("/fine") + "'; document.getElementById('to').click()",
+       server.url("/fine")},
+      {"location to 204", "location.href = '" + server.url("/nothing") + "'", server.url("/sorry")},
+      {"form post to 404", "document.getElementById('form').submit()", server.url("/sorry")},
+      {"location to a closed port", "location.href = '" + closed + "'", server.url("/sorry")},
+  };
+  server.reply("/start", 200,
+               "<html><body><a id='to' href='#'>to</a><form id='form' method='post' action='/missing'>"
+               "<input name='k' value='v'></form></body></html>",
+               "text/html");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int failuresBefore = display->loadFailedCount;
+    auto view = open("/start");
+    pumpUntil([&] { return view->displayed(); });
+    evaluate(view, c.script + "; 0");
+    ASSERT_TRUE(pumpUntil([&] { return view->url() && view->url()->absoluteString() == c.shown && !view->isLoading(); }, 30));
+    dispatch::MainLoop::runUntilIdle();
+    EXPECT_EQ(view->url()->absoluteString(), c.shown);
+    if (c.shown == server.url("/sorry")) {
+      EXPECT_EQ(display->loadFailedCount, failuresBefore + 1);
+      EXPECT_EQ(view->korvelium()->failedUrl(), server.url("/start"));
+    } else {
+      EXPECT_EQ(display->loadFailedCount, failuresBefore);
+    }
+  }
+}
+
+namespace {
+
+struct CodeCountingDelegate : FullDelegate {
+  int codeRequests = 0;
+  void getBRTAutoLoginCodeWithCompletion(std::function<void(std::optional<std::string>)> completion) override {
+    ++codeRequests;
+    FullDelegate::getBRTAutoLoginCodeWithCompletion(std::move(completion));
+  }
+};
+
+}  // namespace
+
+// A page-started https navigation to the message server's host is given the login code; one to another
+// host is not. Neither address answers here, so both end on the replacement page.
+TEST_F(GtkMessagePageTest, APageStartedNavigationGetsTheLoginCodeOnlyOnTheServersHost) {
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/start", 200, "<html><body>start</body></html>", "text/html");
+  display->replacement = server.url("/sorry");
+  const std::string port = std::to_string(closedPort());
+  ipmwebview::IPMURLBuilder::setServer("https://127.0.0.1:" + port);
+  for (const auto& [host, asked] : {std::pair<std::string, int>{"127.0.0.1", 1}, {"localhost", 0}}) {
+    SCOPED_TRACE(host);
+    auto counting = std::make_shared<CodeCountingDelegate>();
+    auto view = ipmwebview::IPMView::create(ipmwebview::IPMKorvelium::create(server.url("/start"), counting), display);
+    pumpUntil([&] { return view->displayed(); });
+    evaluate(view, "location.href = 'https://" + host + ":" + port + "/login?code=__AUTO-LOGIN-CODE__'; 0");
+    ASSERT_TRUE(pumpUntil([&] { return view->url() && view->url()->absoluteString() == server.url("/sorry"); }, 30));
+    EXPECT_EQ(counting->codeRequests, asked);
+  }
+}
