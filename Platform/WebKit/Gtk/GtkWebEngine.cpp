@@ -227,6 +227,10 @@ struct GtkWebEngine::State {
   // The kind of the latest navigation action, for a page-started navigation asked about at its start.
   NavigationType lastActionType = NavigationType::other;
   std::optional<foundation::URL> lastActionURL;
+  // The address of the latest action that went ahead unasked and is not a redirect, until a start of the
+  // main frame takes it: only such an action can start a navigation of the page's own (the engine may
+  // report the start of a stopped `load` late).
+  std::optional<foundation::URL> unaskedActionURL;
   // The token of the shown document (`generation`), from its first main-frame message.
   std::optional<std::string> documentToken;
   std::uint64_t tokenGeneration = 0;
@@ -239,6 +243,20 @@ struct GtkWebEngine::State {
       auto engine = owner.lock();
       if (!engine) return;
       if (auto client = engine->state_->client.lock()) call(*client);
+    });
+  }
+
+  // Asks the client one of its decisions about navigation `navigationID`, on the main queue; `decided`
+  // takes the answer while that navigation is still the current one.
+  template <class Policy, class Asked, class Ask>
+  void askClient(std::uint64_t navigationID, Asked asked, Ask ask, void (State::*decided)(Policy)) {
+    notify([this, navigationID, asked = std::move(asked), ask, decided](WebEngineClient& client) {
+      if (!isCurrent(navigationID)) return;
+      (client.*ask)(navigationID, asked,
+                    detail::onceOnMain<Policy>([owner = owner, navigationID, decided](Policy policy) {
+                      auto engine = owner.lock();
+                      if (engine && engine->state_->isCurrent(navigationID)) (engine->state_.get()->*decided)(policy);
+                    }));
     });
   }
 
@@ -289,22 +307,17 @@ struct GtkWebEngine::State {
     // main frame starts or is redirected (`loadChanged`), before any response of theirs is taken.
     if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr || current->pageStarted ||
         webkit_navigation_action_is_redirect(action)) {
+      if (!webkit_navigation_action_is_redirect(action)) unaskedActionURL = lastActionURL;
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
       return TRUE;
     }
+    unaskedActionURL.reset();
     current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     const std::uint64_t navigationID = current->navigationID;
     NavigationAction asked{current->request, navigationType(webkit_navigation_action_get_navigation_type(action)),
                            mainFrame()};
-    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
-      if (!isCurrent(navigationID)) return;
-      client.engineDecidePolicyForNavigationAction(
-          navigationID, asked,
-          detail::onceOnMain<NavigationActionPolicy>([owner = owner, navigationID](NavigationActionPolicy policy) {
-            auto engine = owner.lock();
-            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedAction(policy);
-          }));
-    });
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
+                                      &State::decidedAction);
     return TRUE;
   }
 
@@ -314,15 +327,8 @@ struct GtkWebEngine::State {
     current->awaitingAction = true;
     const std::uint64_t navigationID = current->navigationID;
     NavigationAction asked{request, current->pageStarted ? lastActionType : NavigationType::other, mainFrame()};
-    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
-      if (!isCurrent(navigationID)) return;
-      client.engineDecidePolicyForNavigationAction(
-          navigationID, asked,
-          detail::onceOnMain<NavigationActionPolicy>([owner = owner, navigationID](NavigationActionPolicy policy) {
-            auto engine = owner.lock();
-            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedMainFrameAction(policy);
-          }));
-    });
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
+                                      &State::decidedMainFrameAction);
   }
 
   void decidedMainFrameAction(NavigationActionPolicy policy) {
@@ -397,15 +403,8 @@ struct GtkWebEngine::State {
     auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(current->decision);
     const std::uint64_t navigationID = current->navigationID;
     NavigationResponse asked{translate(webkit_response_policy_decision_get_response(decision), current->request), true};
-    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
-      if (!isCurrent(navigationID)) return;
-      client.engineDecidePolicyForNavigationResponse(
-          navigationID, asked,
-          detail::onceOnMain<NavigationResponsePolicy>([owner = owner, navigationID](NavigationResponsePolicy policy) {
-            auto engine = owner.lock();
-            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedResponse(policy);
-          }));
-    });
+    askClient<NavigationResponsePolicy>(navigationID, std::move(asked),
+                                        &WebEngineClient::engineDecidePolicyForNavigationResponse, &State::decidedResponse);
   }
 
   void decidedResponse(NavigationResponsePolicy policy) {
@@ -430,11 +429,15 @@ struct GtkWebEngine::State {
   void loadChanged(WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) {
       // The main frame starts a load. One that is not the load in progress is the page's own: asked now.
-      if (current && current->stage == Stage::provisional) return;
-      cancelCurrent();
-      // The view's address is still the shown document's here: the address is the latest action's.
-      auto url = lastActionURL ? lastActionURL : parseURL(webkit_web_view_get_uri(view));
+      // The engine may report the start of a `load` before asking its action policy.
+      if (current && (current->stage == Stage::provisional ||
+                      (current->stage == Stage::actionPolicy && !current->pageStarted))) {
+        return;
+      }
+      // The view's address is still the shown document's here: the address is the action's.
+      auto url = std::exchange(unaskedActionURL, std::nullopt);
       if (!url) return;
+      cancelCurrent();
       current = Pending{nextPageNavigation++, URLRequest(*url), Stage::provisional, nullptr, true, false, std::nullopt};
       askMainFrameAction(current->request);
     } else if (event == WEBKIT_LOAD_REDIRECTED) {

@@ -217,7 +217,7 @@ TEST_F(GtkWebEngineTest, ReplacedStoppedAndUnreachableLoadsFail) {
   view->load(url("/fast"));
   pumpUntil([&] { return delegate->ended == 2; });
   EXPECT_EQ(delegate->events.at(2), "failProvisional /slow NSURLErrorDomain -999");
-  EXPECT_EQ(delegate->events.back(), "finish /fast");
+  EXPECT_EQ(delegate->events.back(), "finish /fast") << ::testing::PrintToString(delegate->events);
 
   view->load(url("/slow"));
   pumpUntil([&] { return server.heldCount() == 2; });
