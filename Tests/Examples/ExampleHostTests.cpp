@@ -366,7 +366,8 @@ TEST_F(ExampleHostTest, MessagePageCallsTheBridgeAndGetsItsAnswer) {
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: answered GET /ipm/page?placement=messages")));
 }
 
-// With a display and the GTK page engine, the message page runs its own script, which calls the bridge.
+// With a display and the GTK page engine, the message page runs its own script, which calls the bridge;
+// the session shows the call as the page posted it and the answer as the page shows it.
 TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   Outcome outcome = runExample({"--web-engine", "gtk"});
@@ -376,7 +377,11 @@ TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
   auto step = stepLines(outcome.out, "open the message of the messages placement");
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
-  EXPECT_THAT(step, ::testing::Contains(std::string("page: the answer script runs in the page itself")));
+  EXPECT_THAT(step, ::testing::Contains(std::string("page: its script posts to the \"Korvelium\" channel: ") +
+                                        R"({"id":"1","function":"JsonRequest","callback":"showAnswer"})"));
+  // What the page made of the answer, read back from the page.
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith(
+                        "page: the answer's script ran in the page, which shows \"Mosaicore Example ")));
 }
 
 // Naming the default engine plays the same session as naming none: the page's call, the answer script in
