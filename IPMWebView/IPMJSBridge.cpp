@@ -73,7 +73,8 @@ void IPMJSBridge::userContentController(const std::shared_ptr<webkit::UserConten
   if (!row || !_korvelium->respondsToSelector(row->selector)) return;
 
   auto channel = [&] {
-    return std::any(IPMJSBridgeCallback::initForFunction(name, callback, requestId, message.webView.lock()));
+    return std::any(IPMJSBridgeCallback::initForFunction(name, callback, requestId, message.webView.lock(),
+                                                              message.documentGeneration));
   };
   // Held across the call: a page that closes its window may let the view release its bridge.
   auto korvelium = _korvelium;

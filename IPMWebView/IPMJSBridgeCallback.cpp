@@ -26,10 +26,11 @@ std::string jsonFragment(const std::any& value) {
 std::shared_ptr<IPMJSBridgeCallback> IPMJSBridgeCallback::initForFunction(const std::string& function,
                                                                          const std::optional<std::string>& callback,
                                                                          const std::optional<std::string>& requestId,
-                                                                         const std::shared_ptr<webkit::WebView>& view) {
+                                                                         const std::shared_ptr<webkit::WebView>& view,
+                                                                         std::optional<std::uint64_t> documentGeneration) {
   auto channel = std::shared_ptr<IPMJSBridgeCallback>(new IPMJSBridgeCallback());
   channel->ipmView_ = view;
-  if (view) channel->documentGeneration_ = view->documentGeneration();
+  if (view) channel->documentGeneration_ = documentGeneration.value_or(view->documentGeneration());
   if (callback) {
     channel->callbackName_ = *callback;
     channel->stringDataCallbackName_ = *callback;
@@ -51,7 +52,7 @@ void IPMJSBridgeCallback::evaluate(const std::string& callbackExpression, const 
   auto view = ipmView();
   // An answer for a document that has been replaced since the call would reach a page that never asked.
   if (!view || view->documentGeneration() != documentGeneration_) return;
-  view->evaluateJavaScript(answerScript(callbackExpression, json));
+  view->evaluateJavaScriptInDocument(documentGeneration_, answerScript(callbackExpression, json));
 }
 
 void IPMJSBridgeCallback::execute() { executeWithDataString("{}"); }

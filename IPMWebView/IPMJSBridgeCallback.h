@@ -16,15 +16,17 @@
 namespace ipmwebview {
 
 // Answers one page message. The web view is held weakly; an answer is dropped when the view is gone or
-// shows another document than the one that sent the message. Main thread.
+// shows another document than the one that posted the message (the engine checks that where the
+// answer runs). Main thread.
 class IPMJSBridgeCallback : public foundation::Object {
  public:
   // `callback` is the page's expression to call with the answer; without one the answer is a window
-  // event named `function`. `requestId` absent reads as the empty text.
-  static std::shared_ptr<IPMJSBridgeCallback> initForFunction(const std::string& function,
-                                                              const std::optional<std::string>& callback,
-                                                              const std::optional<std::string>& requestId,
-                                                              const std::shared_ptr<webkit::WebView>& view);
+  // event named `function`. `requestId` absent reads as the empty text. `documentGeneration` names the
+  // document that posted the message; without it, the document the view shows now.
+  static std::shared_ptr<IPMJSBridgeCallback> initForFunction(
+      const std::string& function, const std::optional<std::string>& callback,
+      const std::optional<std::string>& requestId, const std::shared_ptr<webkit::WebView>& view,
+      std::optional<std::uint64_t> documentGeneration = std::nullopt);
 
   std::shared_ptr<webkit::WebView> ipmView() const { return ipmView_.lock(); }
   const std::string& callbackName() const { return callbackName_; }

@@ -81,6 +81,7 @@ void IPMView::IPMwillClose() {
 void IPMView::IPMclose() {
   if (auto target = display()) target->closeView(self());
   displayed_ = false;
+  hideFromWindow();
 }
 
 void IPMView::IPMdestroy() {
@@ -210,6 +211,13 @@ void WKWebViewNavigationDelegate::didFailProvisionalNavigation(const std::shared
                                                                const std::shared_ptr<webkit::Navigation>&,
                                                                const foundation::NSError& error) {
   failed(webView, error);
+}
+
+void WKWebViewNavigationDelegate::webContentProcessDidTerminate(const std::shared_ptr<webkit::WebView>& webView) {
+  auto view = std::dynamic_pointer_cast<IPMView>(webView);
+  if (!view || !view->displayed()) return;
+  if (auto korvelium = view->korvelium()) korvelium->viewLoadFailed();
+  view->IPMclose();
 }
 
 void WKWebViewNavigationDelegate::didFailNavigation(const std::shared_ptr<webkit::WebView>& webView,

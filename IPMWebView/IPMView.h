@@ -101,6 +101,9 @@ class WKWebViewNavigationDelegate : public webkit::NavigationDelegate,
   void didFailNavigation(const std::shared_ptr<webkit::WebView>& webView,
                          const std::shared_ptr<webkit::Navigation>& navigation,
                          const foundation::NSError& error) override;
+  // A displayed page whose process ended is closed as a failed page: its close callback is not called.
+  // (A load in progress has failed already, which leads to the replacement page.)
+  void webContentProcessDidTerminate(const std::shared_ptr<webkit::WebView>& webView) override;
 
  private:
   void failed(const std::shared_ptr<webkit::WebView>& webView, const foundation::NSError& error);

@@ -70,8 +70,11 @@ std::shared_ptr<appkit::Window> IPMWindow::showWindowWithView(
   content->addConstraints(appkit::LayoutConstraint::constraints("V:|[webView]|", {{"webView", webView}}));
   content->layoutSubtreeIfNeeded();
   window->setDelegate(shared_from_this());
-  if (!config || configured.origin == appkit::Point{}) window->center();
+  const bool centred = !config || configured.origin == appkit::Point{};
+  if (centred) window->center();
   window->makeKeyAndOrderFront();
+  // An engine with a window of its own shows the page there, as this window.
+  webView->showInWindow(window, centred);
   return window;
 }
 

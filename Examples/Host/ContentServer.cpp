@@ -46,9 +46,14 @@ std::string bridgeCallLiteral() { return json(kMessagePageBridgeCall).dump(); }
 
 ContentServer::ContentServer() : server_(std::make_unique<httplib::Server>()) {}
 
-ContentServer::~ContentServer() {
+ContentServer::~ContentServer() { stop(); }
+
+void ContentServer::stop() {
+  std::lock_guard lock(lifecycle_);
+  if (!thread_.joinable()) return;
+  // `start` returns only once the listen loop runs (or has ended), so that this stop reaches it.
   server_->stop();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 std::string ContentServer::contentDocument(const std::string& placement, const std::string& baseURL) {
@@ -93,6 +98,7 @@ void ContentServer::setRequestHandler(RequestHandler handler) {
 }
 
 bool ContentServer::start() {
+  if (thread_.joinable()) return true;
   // One request per connection, so that a client keeping its connection open cannot hold the server's end.
   server_->set_keep_alive_max_count(1);
   server_->Get("/ipm/content", [this](const httplib::Request& request, httplib::Response& response) {
@@ -112,7 +118,13 @@ bool ContentServer::start() {
     error_ = "the content server could not bind a port on 127.0.0.1";
     return false;
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  std::lock_guard lock(lifecycle_);
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // The server's stop reaches only a running listen loop: wait until it runs, which it does at once.
+  while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
   return true;
 }
 

@@ -4,6 +4,7 @@
 // content documents of both placements, the tracking endpoints and one message page, and remembers
 // every request it received.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,7 +40,11 @@ class ContentServer {
   ContentServer& operator=(const ContentServer&) = delete;
 
   // Binds a free port and starts answering; false (with `error()` set) when no port could be bound.
+  // Returns once the server answers; a second call does nothing.
   bool start();
+  // Stops answering and waits for the server's threads; safe at any moment, before, after or without a
+  // start, and more than once. The destructor stops the server.
+  void stop();
   // Called for every request from now on, before it is answered (null: none).
   void setRequestHandler(RequestHandler handler);
   // "http://127.0.0.1:<port>", once started.
@@ -58,7 +63,9 @@ class ContentServer {
   void record(ServedRequest request);
 
   std::unique_ptr<httplib::Server> server_;
+  std::mutex lifecycle_;  // start and stop
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   int port_ = 0;
   std::string error_;
   mutable std::mutex mutex_;

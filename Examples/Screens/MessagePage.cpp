@@ -9,6 +9,7 @@
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/HeadlessWebEngine.h"
+#include "Platform/WebKit/UserContentController.h"
 
 namespace examplescreens {
 
@@ -47,23 +48,44 @@ struct MessagePage::Display final : ipmwebview::IPMDisplayProtocol {
   bool isMenubarIconVisible() override { return false; }
 };
 
+// In an engine that runs the page's own script: tells what the page posts, then hands it to the bridge.
+struct PostedCallLine final : webkit::ScriptMessageHandler {
+  std::shared_ptr<webkit::ScriptMessageHandler> bridge;
+  void userContentController(const std::shared_ptr<webkit::UserContentController>& controller,
+                             const webkit::ScriptMessage& message) override {
+    if (const auto* body = std::any_cast<std::string>(&message.body)) {
+      example::printLine(std::string("page: its script posts to the \"") + message.name + "\" channel: " + *body);
+    }
+    bridge->userContentController(controller, message);
+  }
+};
+
 // The application's side of message pages: a page may ask for the application's data. Main thread.
 struct MessagePage::Delegate final : ipmwebview::IPMKorveliumDelegate::JsonData {
   // Set when the page runs in an engine that runs its scripts: the answer script then runs in the page
-  // itself, where the host does not see it, so handing it over is the last step the session can hear of.
+  // itself, where the host does not see it; what the page made of it is read back from the page.
   bool pageRunsItsScripts = false;
+  std::weak_ptr<webkit::WebView> view;
 
   std::any jsonData() override {
     std::any answer = foundation::AnyDictionary{{"application", std::any(std::string("Mosaicore Example"))},
                                                 {"version", std::any(std::string(MOSAICORE_EXAMPLE_VERSION))}};
     example::printLine("bridge: the page calls JsonRequest; the application answers " + ipmwebview::jsonFragment(answer));
     // The answer goes back into the page as this call returns; the session hears of it afterwards.
-    dispatch::DispatchQueue::main()->async([inPage = pageRunsItsScripts] {
+    dispatch::DispatchQueue::main()->async([inPage = pageRunsItsScripts, view = view] {
       post(example::BridgeDidAnswerNotification);
-      if (inPage) {
-        example::printLine("page: the answer script runs in the page itself");
-        post(example::PageDidRunScriptNotification);
-      }
+      auto shown = view.lock();
+      if (!inPage || !shown) return;
+      // Scripts run in the page in the order they are sent: this one reads what the answer left there.
+      shown->evaluateJavaScript("document.getElementById('version').textContent",
+                                [](const std::any& text, const std::optional<foundation::NSError>& error) {
+                                  const auto* shownText = std::any_cast<std::string>(&text);
+                                  example::printLine(shownText && !error
+                                                         ? "page: the answer's script ran in the page, which shows \"" +
+                                                               *shownText + "\""
+                                                         : std::string("page: the page's text could not be read"));
+                                  post(example::PageDidRunScriptNotification);
+                                });
     });
     return answer;
   }
@@ -91,6 +113,13 @@ void MessagePage::open(const std::string& url) {
   auto korvelium = factory->createIPMKorveliumWithURL(url, std::static_pointer_cast<ipmwebview::IPMKorveliumDelegate>(delegate_));
   view_ = ipmwebview::IPMView::create(korvelium, display_);
   delegate_->pageRunsItsScripts = !std::dynamic_pointer_cast<webkit::HeadlessWebEngine>(view_->webView()->engine());
+  delegate_->view = view_->webView();
+  if (delegate_->pageRunsItsScripts) {
+    auto controller = view_->configuration()->userContentController;
+    auto relay = std::make_shared<PostedCallLine>();
+    relay->bridge = controller->handler(ipmwebview::kKorveliumChannel);
+    controller->addScriptMessageHandler(relay, ipmwebview::kKorveliumChannel);
+  }
   example::printLine("messages: the message view loads " + url);
 }
 

@@ -193,6 +193,10 @@ void HeadlessWebEngine::evaluateJavaScript(const std::string& script, JavaScript
       [completion = std::move(completion), result = std::move(result)] { completion(result.value, result.error); });
 }
 
+void HeadlessWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  if (document_ && document_->generation == documentGeneration) evaluateJavaScript(script, nullptr);
+}
+
 FrameInfo HeadlessWebEngine::mainFrame() const {
   FrameInfo frame;
   frame.isMainFrame = true;
@@ -208,11 +212,12 @@ void HeadlessWebEngine::postScriptMessage(const std::string& name, std::any body
 }
 
 void HeadlessWebEngine::postScriptMessage(const std::string& name, std::any body, FrameInfo frameInfo) {
+  // The message belongs to the document shown now, whatever is shown when it is handled.
   dispatch::DispatchQueue::main()->async(
-      [weak = weak_from_this(), name, body = std::move(body), frameInfo = std::move(frameInfo)] {
+      [weak = weak_from_this(), name, body = std::move(body), frameInfo = std::move(frameInfo), sender = generation_] {
         auto engine = weak.lock();
         if (!engine) return;
-        if (auto client = engine->client()) client->engineDidReceiveScriptMessage(name, body, frameInfo);
+        if (auto client = engine->client()) client->engineDidReceiveScriptMessage(name, body, frameInfo, sender);
       });
 }
 

@@ -57,9 +57,15 @@ class HeadlessWebEngine : public WebEngine, public std::enable_shared_from_this<
   static std::shared_ptr<HeadlessWebEngine> create(Options options = {});
 
   void setClient(std::weak_ptr<WebEngineClient> client) override { client_ = std::move(client); }
+  // Pages run no scripts here: every navigation is a `load`.
   void load(std::uint64_t navigationID, const URLRequest& request) override;
   void stopLoading() override;
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) override;
+  void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) override;
+  // Nothing is shown: the window calls do nothing.
+  void showWindow(const EngineWindowAppearance&) override {}
+  void hideWindow() override {}
+  void setDrawsBackground(bool) override {}
   std::optional<foundation::URL> committedURL() const override;
   std::uint64_t documentGeneration() const override { return generation_; }
   bool isLoading() const override { return current_.has_value(); }
@@ -71,7 +77,7 @@ class HeadlessWebEngine : public WebEngine, public std::enable_shared_from_this<
   void clearEvaluatedScripts() { scripts_.clear(); }
 
   // As the page's script would: posts `body` to the channel `name` from the main frame of the committed
-  // document. Delivered later, on the main queue.
+  // document, which the message names as its sender. Delivered later, on the main queue.
   void postScriptMessage(const std::string& name, std::any body);
   // The same from the frame `frameInfo` describes.
   void postScriptMessage(const std::string& name, std::any body, FrameInfo frameInfo);

@@ -4,6 +4,7 @@
 // the controller of a web view configuration that keeps the handlers by channel name.
 
 #include <any>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,13 +19,14 @@ class UserContentController;
 
 // One message a page posted: the channel's name, the body (a text as `std::string`, a number or Boolean
 // as `foundation::Number`, an object as `foundation::AnyDictionary`, an array as `std::vector<std::any>`,
-// null as `foundation::Null`), the frame it came from and the web view showing the page (weak). A value;
-// main thread.
+// null as `foundation::Null`), the frame it came from, the web view showing the page (weak) and the
+// document that posted it (the view's `documentGeneration` when it was posted). A value; main thread.
 struct ScriptMessage {
   std::string name;
   std::any body;
   FrameInfo frameInfo;
   std::weak_ptr<WebView> webView;
+  std::uint64_t documentGeneration = 0;
 };
 
 // Receives the messages of one channel. Main thread.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/AppKit/Geometry.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/WebKit/WebKitTypes.h"
 
@@ -30,6 +31,10 @@ class WebEngineClient {
       std::uint64_t navigationID, const NavigationResponse& response,
       std::function<void(NavigationResponsePolicy)> decisionHandler) = 0;
   virtual void engineDidStartProvisionalNavigation(std::uint64_t navigationID) = 0;
+  // A navigation the page started itself (a link, a location change, a form post), which the delegate
+  // allowed, starts: the engine names it `navigationID` (never one of `load`'s) and goes on with its
+  // response policy, commit and finish as for a load.
+  virtual void engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) = 0;
   virtual void engineDidCommitNavigation(std::uint64_t navigationID) = 0;
   virtual void engineDidFinishNavigation(std::uint64_t navigationID) = 0;
   // A failure before the response was committed (the transfer failed, the response was refused, the
@@ -37,8 +42,24 @@ class WebEngineClient {
   virtual void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
   // A failure after commit.
   virtual void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) = 0;
-  virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body,
-                                             const FrameInfo& frameInfo) = 0;
+  // A message a page's script posted, with the document that posted it: the generation the engine's
+  // `documentGeneration` had while that document was shown, taken when the message was posted.
+  // The process that ran the page ended: a navigation in progress has been reported failed (with
+  // `WKErrorCode::webContentProcessTerminated`), and the shown document is gone.
+  virtual void engineWebContentProcessDidTerminate() = 0;
+  // The user pressed the close button of the engine's own window (engines with a window only).
+  virtual void engineWindowCloseRequested() = 0;
+  virtual void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                             std::uint64_t documentGeneration) = 0;
+};
+
+// How an engine with a window of its own shows the page: the title, the content size, the origin (none:
+// centred on the screen) and whether the window can be resized. Its close button is always there.
+struct EngineWindowAppearance {
+  std::string title;
+  appkit::Size contentSize;
+  std::optional<appkit::Point> origin;
+  bool resizable = false;
 };
 
 // The result of a script: its value (in the forms of `ScriptMessage::body`), or the error.
@@ -58,6 +79,17 @@ class WebEngine {
   // Evaluates `script` in the current document; the completion (which may be empty) runs later on the
   // main thread.
   virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
+  // Evaluates `script` only in the document of `documentGeneration`, without a result: nothing runs when
+  // another document has replaced it, even one that the engine has not reported yet.
+  virtual void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) = 0;
+
+  // Shows the engine's own window, where it has one, as `appearance` says, or hides it; an engine without
+  // a window ignores both. The window starts hidden.
+  virtual void showWindow(const EngineWindowAppearance& appearance) = 0;
+  virtual void hideWindow() = 0;
+  // Whether the page's background is drawn; off, what is behind the page shows where the page is
+  // transparent.
+  virtual void setDrawsBackground(bool drawsBackground) = 0;
 
   // The address of the committed document, none before the first commit.
   virtual std::optional<foundation::URL> committedURL() const = 0;
@@ -84,7 +116,8 @@ std::optional<WebEngineKind> webEngineKindFromName(std::string_view name);
 // built with it and a display can be opened (the first call opens it). Main thread.
 bool isWebEngineAvailable(WebEngineKind kind);
 // Makes `kind` the engine of the web views made from now on (through the default factory); answers
-// false, changing nothing, when it is not available. Main thread.
+// false, changing nothing, when it is not available. Selecting the headless engine, the default, only
+// undoes an earlier selection of the GTK engine: a factory the application installed stays. Main thread.
 bool selectWebEngine(WebEngineKind kind);
 
 }  // namespace webkit

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include "Platform/WebKit/HeadlessWebEngine.h"
@@ -7,6 +8,15 @@
 #endif
 
 namespace webkit {
+
+namespace {
+
+// Whether the installed factory is the one `selectWebEngine` put there for the GTK engine: selecting
+// the headless engine takes that one away, and leaves any other (an application's own headless
+// factory) in place, so that naming the default changes nothing.
+std::atomic<bool> gtkFactoryInstalled{false};
+
+}  // namespace
 
 std::optional<WebEngineKind> webEngineKindFromName(std::string_view name) {
   if (name == "headless") return WebEngineKind::headless;
@@ -27,11 +37,12 @@ bool selectWebEngine(WebEngineKind kind) {
   if (!isWebEngineAvailable(kind)) return false;
   switch (kind) {
     case WebEngineKind::headless:
-      setDefaultWebEngineFactory(nullptr);
+      if (gtkFactoryInstalled.exchange(false)) setDefaultWebEngineFactory(nullptr);
       break;
     case WebEngineKind::gtk:
 #ifdef MOSAICORE_HAVE_GTK_WEB_ENGINE
       setDefaultWebEngineFactory([]() -> std::shared_ptr<WebEngine> { return GtkWebEngine::create(); });
+      gtkFactoryInstalled = true;
 #endif
       break;
   }

@@ -41,6 +41,8 @@ inline constexpr std::int64_t noPermissionsToReadFile = -1102;
 }  // namespace URLErrorCode
 
 namespace WKErrorCode {
+// The process that ran the page ended (it crashed or was killed).
+inline constexpr std::int64_t webContentProcessTerminated = 2;
 inline constexpr std::int64_t javaScriptExceptionOccurred = 4;
 }  // namespace WKErrorCode
 

@@ -24,6 +24,7 @@ void NavigationDelegate::didFailProvisionalNavigation(const std::shared_ptr<WebV
                                                       const std::shared_ptr<Navigation>&, const foundation::NSError&) {}
 void NavigationDelegate::didFailNavigation(const std::shared_ptr<WebView>&, const std::shared_ptr<Navigation>&,
                                            const foundation::NSError&) {}
+void NavigationDelegate::webContentProcessDidTerminate(const std::shared_ptr<WebView>&) {}
 
 std::shared_ptr<WebView> WebView::create(appkit::Rect frame, std::shared_ptr<WebViewConfiguration> configuration) {
   auto view = std::shared_ptr<WebView>(new WebView(frame, std::move(configuration)));
@@ -66,6 +67,10 @@ void WebView::evaluateJavaScript(const std::string& script, JavaScriptCompletion
   engine_->evaluateJavaScript(script, std::move(completion));
 }
 
+void WebView::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  engine_->evaluateJavaScriptInDocument(documentGeneration, script);
+}
+
 void WebView::setValue(const std::any& value, std::string_view forKey) {
   const auto* number = std::any_cast<foundation::Number>(&value);
   if (forKey != "drawsBackground" || number == nullptr) {
@@ -74,6 +79,34 @@ void WebView::setValue(const std::any& value, std::string_view forKey) {
         .raise();
   }
   drawsBackground_ = number->boolValue();
+  engine_->setDrawsBackground(drawsBackground_);
+}
+
+void WebView::showInWindow(const std::shared_ptr<appkit::Window>& window, bool centred) {
+  shownIn_ = window;
+  const appkit::Rect frame = window->frame();
+  EngineWindowAppearance appearance{window->title(), frame.size, std::nullopt, false};
+  if (!centred) appearance.origin = frame.origin;
+  engine_->showWindow(appearance);
+}
+
+void WebView::hideFromWindow() {
+  shownIn_.reset();
+  engine_->hideWindow();
+}
+
+void WebView::engineWebContentProcessDidTerminate() {
+  if (auto delegate = navigationDelegate()) delegate->webContentProcessDidTerminate(self());
+}
+
+void WebView::engineWindowCloseRequested() {
+  // The window showing the view closes through its own path, which takes the view from it; a view shown
+  // in no window only hides the engine's.
+  if (auto window = shownIn_.lock()) {
+    window->performClose();
+  } else {
+    engine_->hideWindow();
+  }
 }
 
 std::shared_ptr<Navigation> WebView::navigation(std::uint64_t navigationID) const {
@@ -112,6 +145,11 @@ void WebView::engineDidStartProvisionalNavigation(std::uint64_t navigationID) {
   if (auto started = navigation(navigationID); delegate && started) delegate->didStartProvisionalNavigation(self(), started);
 }
 
+void WebView::engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) {
+  navigations_[navigationID] = std::make_shared<Navigation>(navigationID, request);
+  engineDidStartProvisionalNavigation(navigationID);
+}
+
 void WebView::engineDidCommitNavigation(std::uint64_t navigationID) {
   auto delegate = navigationDelegate();
   if (auto committed = navigation(navigationID); delegate && committed) delegate->didCommitNavigation(self(), committed);
@@ -132,8 +170,9 @@ void WebView::engineDidFailNavigation(std::uint64_t navigationID, const foundati
   if (auto delegate = navigationDelegate(); delegate && failed) delegate->didFailNavigation(self(), failed, error);
 }
 
-void WebView::engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo) {
-  configuration_->userContentController->deliver(ScriptMessage{name, body, frameInfo, self()});
+void WebView::engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                            std::uint64_t documentGeneration) {
+  configuration_->userContentController->deliver(ScriptMessage{name, body, frameInfo, self(), documentGeneration});
 }
 
 }  // namespace webkit

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/WebKit/WebEngine.h"
 #include "Platform/WebKit/WebKitTypes.h"
@@ -44,6 +45,8 @@ class NavigationDelegate : public virtual foundation::Object {
                                             const foundation::NSError& error);
   virtual void didFailNavigation(const std::shared_ptr<WebView>& webView, const std::shared_ptr<Navigation>& navigation,
                                  const foundation::NSError& error);
+  // The process that ran the page ended; a navigation in progress has failed already.
+  virtual void webContentProcessDidTerminate(const std::shared_ptr<WebView>& webView);
 };
 
 // A view showing one page at a time. Its engine comes from the configuration (or the process's default
@@ -69,10 +72,21 @@ class WebView : public appkit::View, private WebEngineClient {
 
   // Evaluates `script` in the shown document without waiting; the completion, when given, runs later.
   void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion = nullptr);
+  // Evaluates `script` only while the document of `documentGeneration` is shown (see
+  // `ScriptMessage::documentGeneration`): an answer to a page never reaches the document after it.
+  void evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script);
 
   bool allowsBackForwardNavigationGestures() const { return allowsBackForwardNavigationGestures_; }
   void setAllowsBackForwardNavigationGestures(bool allows) { allowsBackForwardNavigationGestures_ = allows; }
   bool drawsBackground() const { return drawsBackground_; }
+
+  // Shows the page in the engine's own window, where the engine has one, looking like `window`, which
+  // shows this view: its title and content size, at its origin or centred. The engine window's close
+  // button then closes `window` as its close button would (`performClose`). Without a window of the
+  // engine, nothing happens.
+  void showInWindow(const std::shared_ptr<appkit::Window>& window, bool centred);
+  // Hides the engine's window again.
+  void hideFromWindow();
 
   // Key-value access to the view's settings; the one key is "drawsBackground" (a `foundation::Number`).
   // Any other key or kind raises `foundation::NSException` "NSUnknownKeyException".
@@ -96,16 +110,20 @@ class WebView : public appkit::View, private WebEngineClient {
   void engineDecidePolicyForNavigationResponse(std::uint64_t navigationID, const NavigationResponse& response,
                                                std::function<void(NavigationResponsePolicy)> decisionHandler) override;
   void engineDidStartProvisionalNavigation(std::uint64_t navigationID) override;
+  void engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) override;
   void engineDidCommitNavigation(std::uint64_t navigationID) override;
   void engineDidFinishNavigation(std::uint64_t navigationID) override;
   void engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
   void engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) override;
-  void engineDidReceiveScriptMessage(const std::string& name, const std::any& body,
-                                     const FrameInfo& frameInfo) override;
+  void engineWindowCloseRequested() override;
+  void engineWebContentProcessDidTerminate() override;
+  void engineDidReceiveScriptMessage(const std::string& name, const std::any& body, const FrameInfo& frameInfo,
+                                     std::uint64_t documentGeneration) override;
 
   std::shared_ptr<WebViewConfiguration> configuration_;
   std::shared_ptr<WebEngine> engine_;
   std::weak_ptr<NavigationDelegate> navigationDelegate_;
+  std::weak_ptr<appkit::Window> shownIn_;
   std::map<std::uint64_t, std::shared_ptr<Navigation>> navigations_;
   std::uint64_t nextNavigationID_ = 1;
   bool allowsBackForwardNavigationGestures_ = true;

@@ -36,8 +36,10 @@ struct Outcome {
 };
 
 // Runs the example with `arguments`, collecting standard output and standard error until both close; a
-// child still running at the deadline is killed. With `stdoutPath`, standard output goes to that file.
-Outcome runExample(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr) {
+// child still running at the deadline is killed. With `stdoutPath`, standard output goes to that file. The
+// child's environment is this process's without the variables named in `unset`.
+Outcome runExample(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr,
+                   const std::vector<std::string>& unset = {}, int timeoutMilliseconds = kTimeoutMilliseconds) {
   Outcome outcome;
   int outPipe[2];
   int errPipe[2];
@@ -57,8 +59,18 @@ Outcome runExample(const std::vector<std::string>& arguments, const char* stdout
   for (auto& argument : argvStrings) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const bool dropped = std::any_of(unset.begin(), unset.end(), [&](const std::string& name) {
+      return entry.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (!dropped) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
+
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, MOSAICORE_EXAMPLE_PATH, &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, MOSAICORE_EXAMPLE_PATH, &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -69,7 +81,7 @@ Outcome runExample(const std::vector<std::string>& arguments, const char* stdout
     return outcome;
   }
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
   int openPipes = 2;
@@ -354,7 +366,8 @@ TEST_F(ExampleHostTest, MessagePageCallsTheBridgeAndGetsItsAnswer) {
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: answered GET /ipm/page?placement=messages")));
 }
 
-// With a display and the GTK page engine, the message page runs its own script, which calls the bridge.
+// With a display and the GTK page engine, the message page runs its own script, which calls the bridge;
+// the session shows the call as the page posted it and the answer as the page shows it.
 TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   Outcome outcome = runExample({"--web-engine", "gtk"});
@@ -364,7 +377,38 @@ TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
   auto step = stepLines(outcome.out, "open the message of the messages placement");
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
-  EXPECT_THAT(step, ::testing::Contains(std::string("page: the answer script runs in the page itself")));
+  EXPECT_THAT(step, ::testing::Contains(std::string("page: its script posts to the \"Korvelium\" channel: ") +
+                                        R"({"id":"1","function":"JsonRequest","callback":"showAnswer"})"));
+  // What the page made of the answer, read back from the page.
+  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith(
+                        "page: the answer's script ran in the page, which shows \"Mosaicore Example ")));
+}
+
+// Naming the default engine plays the same session as naming none: the page's call, the answer script in
+// the page, and the end of the session.
+TEST(ExampleHostEngineTest, TheHeadlessEngineNamedOrNotPlaysTheSessionToItsEnd) {
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--web-engine", "headless"}}) {
+    SCOPED_TRACE(arguments.empty() ? "no engine named" : "headless named");
+    Outcome outcome = runExample(arguments);
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+    auto step = stepLines(outcome.out, "open the message of the messages placement");
+    EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
+    EXPECT_THAT(step, ::testing::Contains(::testing::HasSubstr(" runs the answer script showAnswer('1', atob('")));
+  }
+}
+
+// Where no display can be opened, the GTK engine is refused at once: a clear line and a failed status,
+// well before the deadline (the content server started before the refusal must stop at once too).
+TEST(ExampleHostEngineTest, TheGtkEngineWithoutADisplayExitsAtOnce) {
+  const auto started = std::chrono::steady_clock::now();
+  Outcome outcome = runExample({"--web-engine", "gtk"}, nullptr, {"DISPLAY", "WAYLAND_DISPLAY"}, 30000);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(outcome.timedOut) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_THAT(outcome.err, ::testing::HasSubstr("MosaicoreExample: the gtk web engine is not available here"));
+  EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr("step 1:")));
+  EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 struct CommandLineCase {

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -24,10 +25,20 @@ namespace {
 // reach that handler, nor make one frame's message look like another's: a frame's script reaches
 // another frame's document only when it is of the same origin, which gives it that frame's powers
 // anyway. Both scripts name the event "mosaicore-script-message".
+//
+// Each document draws a token of its own, which its messages carry; an answer runs in the page only when
+// the document shown where it arrives holds that token (`kDocumentCheck`). So an answer never reaches the
+// next document, even one whose commit the engine has not reported yet. The page may read its own token
+// (it sees the events): that only lets it refuse its own answers.
 constexpr const char* kIsolatedWorld = "mosaicore-script-messages";
+constexpr const char* kDocumentCheck = "__mosaicoreDocument";
 constexpr const char* kRelayChannel = "mosaicoreScriptMessage";
 
 constexpr const char* kPageWorldScript = R"JS((() => {
+  const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join("-");
+  Object.defineProperty(window, "__mosaicoreDocument", {
+    value: Object.freeze((asked) => asked === token), writable: false, configurable: false, enumerable: false,
+  });
   const cache = Object.create(null);
   const handlers = new Proxy(cache, {
     get(target, name) {
@@ -35,7 +46,7 @@ constexpr const char* kPageWorldScript = R"JS((() => {
       if (!(name in target)) {
         target[name] = Object.freeze({
           postMessage(body) {
-            const detail = JSON.stringify({ name, body: body === undefined ? null : body });
+            const detail = JSON.stringify({ name, body: body === undefined ? null : body, document: token });
             document.dispatchEvent(new CustomEvent("mosaicore-script-message", { detail }));
           },
         });
@@ -90,6 +101,12 @@ WebKitWebContext* ephemeralContext() {
   // One context for the process: its web process and network process are shared by the views.
   static WebKitWebContext* context = webkit_web_context_new_ephemeral();
   return context;
+}
+
+// A document token as the page-world script draws it.
+bool isToken(const std::string& text) {
+  return !text.empty() && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 std::optional<foundation::URL> parseURL(const char* text) {
@@ -185,6 +202,12 @@ struct GtkWebEngine::State {
     Stage stage = Stage::actionPolicy;
     // The engine's decision we answer for the delegate, while it is asked.
     WebKitPolicyDecision* decision = nullptr;
+    // A navigation the page started itself; its client hears of it once the delegate allowed it.
+    bool pageStarted = false;
+    // The delegate is deciding about the main frame's start (a navigation the page started) or about
+    // a redirect: the response waits in `decision`, and a failure in `heldFailure`, until it allows.
+    bool awaitingAction = false;
+    std::optional<foundation::NSError> heldFailure;
   };
 
   std::weak_ptr<GtkWebEngine> owner;
@@ -199,6 +222,18 @@ struct GtkWebEngine::State {
   int stoppedLoads = 0;
   std::optional<foundation::URL> committedURL;
   std::uint64_t generation = 0;
+  // Identifiers of the navigations pages start themselves: apart from those of `load`.
+  std::uint64_t nextPageNavigation = std::uint64_t{1} << 63;
+  // The kind of the latest navigation action, for a page-started navigation asked about at its start.
+  NavigationType lastActionType = NavigationType::other;
+  std::optional<foundation::URL> lastActionURL;
+  // The address of the latest action that went ahead unasked and is not a redirect, until a start of the
+  // main frame takes it: only such an action can start a navigation of the page's own (the engine may
+  // report the start of a stopped `load` late).
+  std::optional<foundation::URL> unaskedActionURL;
+  // The token of the shown document (`generation`), from its first main-frame message.
+  std::optional<std::string> documentToken;
+  std::uint64_t tokenGeneration = 0;
 
   bool isCurrent(std::uint64_t navigationID) const { return current && current->navigationID == navigationID; }
 
@@ -208,6 +243,20 @@ struct GtkWebEngine::State {
       auto engine = owner.lock();
       if (!engine) return;
       if (auto client = engine->state_->client.lock()) call(*client);
+    });
+  }
+
+  // Asks the client one of its decisions about navigation `navigationID`, on the main queue; `decided`
+  // takes the answer while that navigation is still the current one.
+  template <class Policy, class Asked, class Ask>
+  void askClient(std::uint64_t navigationID, Asked asked, Ask ask, void (State::*decided)(Policy)) {
+    notify([this, navigationID, asked = std::move(asked), ask, decided](WebEngineClient& client) {
+      if (!isCurrent(navigationID)) return;
+      (client.*ask)(navigationID, asked,
+                    detail::onceOnMain<Policy>([owner = owner, navigationID, decided](Policy policy) {
+                      auto engine = owner.lock();
+                      if (engine && engine->state_->isCurrent(navigationID)) (engine->state_.get()->*decided)(policy);
+                    }));
     });
   }
 
@@ -231,13 +280,14 @@ struct GtkWebEngine::State {
 
   void cancelCurrent() {
     if (!current) return;
-    const bool asked = current->stage == Stage::actionPolicy;
+    const bool asked = current->stage == Stage::actionPolicy || (current->pageStarted && current->awaitingAction);
     dropDecision();
     Pending cancelled = std::move(*current);
     current.reset();
     // A navigation still waiting for the action policy has not started: nothing is reported for it.
     if (asked) return;
-    ++stoppedLoads;
+    // A committed document replaced by another load reports no failure of its own.
+    if (cancelled.stage != Stage::committed) ++stoppedLoads;
     const bool committed = cancelled.stage == Stage::committed;
     notify([cancelled = std::move(cancelled), committed](WebEngineClient& client) {
       if (committed) {
@@ -250,27 +300,74 @@ struct GtkWebEngine::State {
 
   gboolean decideNavigation(WebKitNavigationPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-    // The first action after `load` is the load's own; redirects, sub-frames and the page's own
-    // navigations go ahead without the delegate.
-    if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr ||
+    lastActionType = navigationType(webkit_navigation_action_get_navigation_type(action));
+    lastActionURL = parseURL(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    // The first action after `load` is the load's own, asked before it starts. The engine does not say
+    // which frame any other action targets: those go ahead here, and the main frame's are asked when the
+    // main frame starts or is redirected (`loadChanged`), before any response of theirs is taken.
+    if (!current || current->stage != Stage::actionPolicy || current->decision != nullptr || current->pageStarted ||
         webkit_navigation_action_is_redirect(action)) {
+      if (!webkit_navigation_action_is_redirect(action)) unaskedActionURL = lastActionURL;
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
       return TRUE;
     }
+    unaskedActionURL.reset();
     current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     const std::uint64_t navigationID = current->navigationID;
     NavigationAction asked{current->request, navigationType(webkit_navigation_action_get_navigation_type(action)),
                            mainFrame()};
-    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
-      if (!isCurrent(navigationID)) return;
-      client.engineDecidePolicyForNavigationAction(
-          navigationID, asked,
-          detail::onceOnMain<NavigationActionPolicy>([owner = owner, navigationID](NavigationActionPolicy policy) {
-            auto engine = owner.lock();
-            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedAction(policy);
-          }));
-    });
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
+                                      &State::decidedAction);
     return TRUE;
+  }
+
+  // Asks the delegate about the main frame's start or redirect to `url`, while the load goes on as far
+  // as its response.
+  void askMainFrameAction(const URLRequest& request) {
+    current->awaitingAction = true;
+    const std::uint64_t navigationID = current->navigationID;
+    NavigationAction asked{request, current->pageStarted ? lastActionType : NavigationType::other, mainFrame()};
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
+                                      &State::decidedMainFrameAction);
+  }
+
+  void decidedMainFrameAction(NavigationActionPolicy policy) {
+    if (!current->awaitingAction) return;
+    current->awaitingAction = false;
+    const std::uint64_t navigationID = current->navigationID;
+    const bool started = !current->pageStarted;
+    if (policy == NavigationActionPolicy::cancel) {
+      const bool failed = current->heldFailure.has_value();
+      dropDecision();
+      current.reset();
+      if (!failed) {
+        ++stoppedLoads;
+        webkit_web_view_stop_loading(view);
+      }
+      // A refused page navigation never started; a refused redirect ends a started one.
+      if (started) {
+        notify([navigationID](WebEngineClient& client) {
+          client.engineDidFailProvisionalNavigation(
+              navigationID, foundation::NSError(WebKitErrorDomain, WebKitError::frameLoadInterruptedByPolicyChange));
+        });
+      }
+      return;
+    }
+    if (current->pageStarted) {
+      current->pageStarted = false;  // from now on an ordinary navigation
+      notify([navigationID, request = current->request](WebEngineClient& client) {
+        client.engineDidStartPageNavigation(navigationID, request);
+      });
+    }
+    if (current->heldFailure) {
+      auto failure = std::move(*current->heldFailure);
+      current.reset();
+      notify([navigationID, failure = std::move(failure)](WebEngineClient& client) {
+        client.engineDidFailProvisionalNavigation(navigationID, failure);
+      });
+      return;
+    }
+    if (current->stage == Stage::responsePolicy) askResponse();
   }
 
   void decidedAction(NavigationActionPolicy policy) {
@@ -297,18 +394,17 @@ struct GtkWebEngine::State {
     }
     current->stage = Stage::responsePolicy;
     current->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    // While the delegate decides about the navigation itself, its response waits.
+    if (!current->awaitingAction) askResponse();
+    return TRUE;
+  }
+
+  void askResponse() {
+    auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(current->decision);
     const std::uint64_t navigationID = current->navigationID;
     NavigationResponse asked{translate(webkit_response_policy_decision_get_response(decision), current->request), true};
-    notify([this, navigationID, asked = std::move(asked)](WebEngineClient& client) {
-      if (!isCurrent(navigationID)) return;
-      client.engineDecidePolicyForNavigationResponse(
-          navigationID, asked,
-          detail::onceOnMain<NavigationResponsePolicy>([owner = owner, navigationID](NavigationResponsePolicy policy) {
-            auto engine = owner.lock();
-            if (engine && engine->state_->isCurrent(navigationID)) engine->state_->decidedResponse(policy);
-          }));
-    });
-    return TRUE;
+    askClient<NavigationResponsePolicy>(navigationID, std::move(asked),
+                                        &WebEngineClient::engineDecidePolicyForNavigationResponse, &State::decidedResponse);
   }
 
   void decidedResponse(NavigationResponsePolicy policy) {
@@ -331,7 +427,25 @@ struct GtkWebEngine::State {
   }
 
   void loadChanged(WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) {
+    if (event == WEBKIT_LOAD_STARTED) {
+      // The main frame starts a load. One that is not the load in progress is the page's own: asked now.
+      // The engine may report the start of a `load` before asking its action policy.
+      if (current && (current->stage == Stage::provisional ||
+                      (current->stage == Stage::actionPolicy && !current->pageStarted))) {
+        return;
+      }
+      // The view's address is still the shown document's here: the address is the action's.
+      auto url = std::exchange(unaskedActionURL, std::nullopt);
+      if (!url) return;
+      cancelCurrent();
+      current = Pending{nextPageNavigation++, URLRequest(*url), Stage::provisional, nullptr, true, false, std::nullopt};
+      askMainFrameAction(current->request);
+    } else if (event == WEBKIT_LOAD_REDIRECTED) {
+      // A redirect of the main frame's load: the delegate decides about the new address too.
+      if (!current || current->stage != Stage::provisional || current->awaitingAction) return;
+      auto url = lastActionURL ? lastActionURL : parseURL(webkit_web_view_get_uri(view));
+      if (url) askMainFrameAction(URLRequest(*url));
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
       // Another document is shown, whoever started its load.
       committedURL = parseURL(webkit_web_view_get_uri(view));
       ++generation;
@@ -356,6 +470,12 @@ struct GtkWebEngine::State {
     }
     // Before the delegate allowed the current navigation, failures are those of loads it replaced.
     if (!current || current->stage == Stage::actionPolicy) return;
+    if (current->awaitingAction) {
+      // Reported once the delegate has allowed the navigation; nothing when it refuses it.
+      dropDecision();
+      current->heldFailure = translate(error, failingURI);
+      return;
+    }
     dropDecision();
     const bool committed = current->stage == Stage::committed;
     const std::uint64_t navigationID = current->navigationID;
@@ -367,6 +487,30 @@ struct GtkWebEngine::State {
         client.engineDidFailProvisionalNavigation(navigationID, failure);
       }
     });
+  }
+
+  // The page's process ended: the load in progress fails, and the shown document is gone (answers in
+  // flight for it are dropped). The next load starts another process.
+  void processTerminated() {
+    dropDecision();
+    stoppedLoads = 0;
+    ++generation;
+    documentToken.reset();
+    if (current) {
+      const bool committed = current->stage == Stage::committed;
+      const std::uint64_t navigationID = current->navigationID;
+      current.reset();
+      notify([navigationID, committed](WebEngineClient& client) {
+        foundation::NSError failure(WKErrorDomain, WKErrorCode::webContentProcessTerminated,
+                                    {{foundation::NSLocalizedDescriptionKey, std::string("the page's process ended")}});
+        if (committed) {
+          client.engineDidFailNavigation(navigationID, failure);
+        } else {
+          client.engineDidFailProvisionalNavigation(navigationID, failure);
+        }
+      });
+    }
+    notify([](WebEngineClient& client) { client.engineWebContentProcessDidTerminate(); });
   }
 
   void scriptMessage(JSCValue* value) {
@@ -392,9 +536,17 @@ struct GtkWebEngine::State {
     frame.isMainFrame = isMainFrame->boolValue();
     frame.requestURL = foundation::URL::string(*url);
     if (frame.requestURL) frame.securityOrigin = SecurityOrigin::fromURL(*frame.requestURL);
+    if (frame.isMainFrame && tokenGeneration != generation && posted.contains("document") &&
+        posted["document"].is_string() && isToken(posted["document"].get<std::string>())) {
+      documentToken = posted["document"].get<std::string>();
+      tokenGeneration = generation;
+    }
     std::any body = posted.contains("body") ? foundation::toAny(posted["body"]) : std::any();
-    notify([name = posted["name"].get<std::string>(), body = std::move(body), frame = std::move(frame)](
-               WebEngineClient& client) { client.engineDidReceiveScriptMessage(name, body, frame); });
+    // Stamped here, before the hop to the main queue: the document shown now posted it.
+    notify([name = posted["name"].get<std::string>(), body = std::move(body), frame = std::move(frame),
+            sender = generation](WebEngineClient& client) {
+      client.engineDidReceiveScriptMessage(name, body, frame, sender);
+    });
   }
 };
 
@@ -421,6 +573,15 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) { stati
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
   static_cast<State*>(data)->loadFailed(failingURI, error);
   return TRUE;  // no error page of the engine's own: the delegate decides what to show
+}
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<State*>(data)->processTerminated();
+}
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<State*>(data)->notify([](WebEngineClient& client) { client.engineWindowCloseRequested(); });
+  return TRUE;  // the window stays until it is hidden
 }
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -497,14 +658,15 @@ GtkWebEngine::GtkWebEngine() : state_(std::make_unique<State>()) {
   g_signal_connect(state.view, "decide-policy", G_CALLBACK(onDecidePolicy), &state);
   g_signal_connect(state.view, "load-changed", G_CALLBACK(onLoadChanged), &state);
   g_signal_connect(state.view, "load-failed", G_CALLBACK(onLoadFailed), &state);
+  g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(onProcessTerminated), &state);
   state.scripts = g_cancellable_new();
 
+  // The window stays hidden until the web view is shown in a window of its own (`showWindow`).
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(state.window), 800, 600);
   gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
-  // The close button hides the window: the web view that owns the engine decides when it ends.
-  g_signal_connect(state.window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-  gtk_widget_show_all(state.window);
+  gtk_widget_show(GTK_WIDGET(state.view));
+  // The close button asks the web view, which closes the window showing it through that window's path.
+  g_signal_connect(state.window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
 }
 
 GtkWebEngine::~GtkWebEngine() {
@@ -513,6 +675,7 @@ GtkWebEngine::~GtkWebEngine() {
   state.dropDecision();
   g_signal_handlers_disconnect_by_data(state.view, &state);
   g_signal_handlers_disconnect_by_data(state.content, &state);
+  g_signal_handlers_disconnect_by_data(state.window, &state);
   g_cancellable_cancel(state.scripts);
   g_object_unref(state.scripts);
   webkit_web_view_stop_loading(state.view);
@@ -524,7 +687,7 @@ void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) { state_->cl
 
 void GtkWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
   state_->cancelCurrent();
-  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr};
+  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr, false, false, std::nullopt};
   webkit_web_view_load_uri(state_->view, request.url.absoluteString().c_str());
 }
 
@@ -540,8 +703,47 @@ void GtkWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompl
                                       nullptr, state_->scripts, onScriptFinished, call);
 }
 
+void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  if (documentGeneration != state_->generation) return;
+  // Without a token no message came from this document, so nothing answers it.
+  if (state_->tokenGeneration != documentGeneration || !state_->documentToken) return;
+  evaluateJavaScript(std::string("if (window.") + kDocumentCheck + "('" + *state_->documentToken + "') === true) {\n" +
+                         script + "\n}",
+                     nullptr);
+}
+
+void GtkWebEngine::showWindow(const EngineWindowAppearance& appearance) {
+  GtkWindow* window = GTK_WINDOW(state_->window);
+  gtk_window_set_title(window, appearance.title.c_str());
+  gtk_window_set_deletable(window, TRUE);
+  gtk_window_set_resizable(window, appearance.resizable ? TRUE : FALSE);
+  const int width = static_cast<int>(std::lround(appearance.contentSize.width));
+  const int height = static_cast<int>(std::lround(appearance.contentSize.height));
+  // The page's size is the window's content size, whether the window can be resized or not.
+  gtk_widget_set_size_request(GTK_WIDGET(state_->view), width, height);
+  gtk_window_set_default_size(window, width, height);
+  if (appearance.origin) {
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_move(window, static_cast<int>(appearance.origin->x), static_cast<int>(appearance.origin->y));
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+  gtk_widget_show(state_->window);
+  gtk_window_present(window);
+}
+
+void GtkWebEngine::hideWindow() { gtk_widget_hide(state_->window); }
+
+void GtkWebEngine::setDrawsBackground(bool drawsBackground) {
+  // Off, the page is drawn on a transparent background: what is behind it shows where it is transparent.
+  const GdkRGBA color{1.0, 1.0, 1.0, drawsBackground ? 1.0 : 0.0};
+  webkit_web_view_set_background_color(state_->view, &color);
+}
+
 std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state_->committedURL; }
 std::uint64_t GtkWebEngine::documentGeneration() const { return state_->generation; }
 bool GtkWebEngine::isLoading() const { return state_->current.has_value(); }
+void* GtkWebEngine::toolkitWindow() const { return state_->window; }
+void* GtkWebEngine::toolkitView() const { return state_->view; }
 
 }  // namespace webkit

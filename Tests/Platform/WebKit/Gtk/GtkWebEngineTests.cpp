@@ -7,13 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "IPMWebView/IPMFactory.h"
 #include "Platform/Foundation/JSON.h"
@@ -210,7 +217,7 @@ TEST_F(GtkWebEngineTest, ReplacedStoppedAndUnreachableLoadsFail) {
   view->load(url("/fast"));
   pumpUntil([&] { return delegate->ended == 2; });
   EXPECT_EQ(delegate->events.at(2), "failProvisional /slow NSURLErrorDomain -999");
-  EXPECT_EQ(delegate->events.back(), "finish /fast");
+  EXPECT_EQ(delegate->events.back(), "finish /fast") << ::testing::PrintToString(delegate->events);
 
   view->load(url("/slow"));
   pumpUntil([&] { return server.heldCount() == 2; });
@@ -446,3 +453,271 @@ TEST_F(GtkMessagePageTest, RefusedAnswersLeadToTheReplacementPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the host's answers to "JsonRequest"; with `busy`, the first call fills the main queue with
+// about 0.3 s of blocks, as a host at work would.
+struct CountingDelegate : FullDelegate {
+  int jsonCalls = 0;
+  bool busy = false;
+  std::any jsonData() override {
+    if (++jsonCalls == 1 && busy) {
+      for (int i = 0; i < 30; ++i) {
+        dispatch::DispatchQueue::main()->async([] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+        });
+      }
+    }
+    return FullDelegate::jsonData();
+  }
+};
+
+}  // namespace
+
+// A page asks for the host's data many times and goes to another document at once: no answer reaches
+// that document, of the same origin or of another, with the host's main queue idle or busy. An answer
+// that runs in the next document counts itself there, in that origin's session storage.
+TEST_F(GtkMessagePageTest, AnswersInFlightNeverReachTheNextDocument) {
+  testsupport::LoopbackHTTPServer other;
+  const std::string target = "<html><body>target</body></html>";
+  server.reply("/target", 200, target, "text/html");
+  other.reply("/target", 200, target, "text/html");
+  struct Case {
+    const char* name;
+    bool otherOrigin;
+    bool busy;
+    int calls;
+  };
+  const Case cases[] = {{"same origin", false, false, 1500},
+                        {"other origin", true, false, 1500},
+                        {"same origin, busy host", false, true, 300},
+                        {"other origin, busy host", true, true, 300}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = "/source" + std::to_string(index++);
+    const std::string destination = c.otherOrigin ? other.url("/target") : server.url("/target");
+    server.reply(source, 200,
+                 "<html><body><script>\n"
+                 "const leak = \"(location.pathname === '/target' && (sessionStorage.leaks = String(Number(\" +\n"
+                 "  \"sessionStorage.leaks || 0) + 1)), function () {})\";\n"
+                 "for (let i = 0; i < " + std::to_string(c.calls) + "; ++i) {\n"
+                 "  window.webkit.messageHandlers.Korvelium.postMessage(\n"
+                 "      JSON.stringify({function: 'JsonRequest', id: String(i), callback: leak}));\n"
+                 "}\n"
+                 "location.href = '" + destination + "';\n"
+                 "</script></body></html>",
+                 "text/html");
+    auto counting = std::make_shared<CountingDelegate>();
+    counting->busy = c.busy;
+    auto view = ipmwebview::IPMView::create(ipmwebview::IPMKorvelium::create(server.url(source), counting), display);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return counting->jsonCalls == c.calls && view->url() && view->url()->absoluteString() == destination; },
+        60));
+    dispatch::MainLoop::runUntilIdle();
+    // Scripts run in the order they are sent: this one runs after every answer.
+    EXPECT_EQ(std::any_cast<std::string>(evaluate(view, "sessionStorage.leaks || '0'")), "0");
+  }
+}
+
+namespace {
+
+struct OfferConfiguration : ipmwebview::IPMWindowConfigurationProtocol {
+  appkit::Rect frame() const override { return appkit::Rect::zero(); }
+  std::string title() const override { return "Offer"; }
+};
+
+GtkWindow* toolkitWindow(const std::shared_ptr<ipmwebview::IPMView>& view) {
+  return GTK_WINDOW(std::dynamic_pointer_cast<webkit::GtkWebEngine>(view->engine())->toolkitWindow());
+}
+
+}  // namespace
+
+// The window on screen is the message window: hidden until the page is displayed (and for ever for a
+// page that fails with no replacement), then with the message window's size and title and a
+// transparent page background; its close button closes the message window as a close from the host
+// would: the page's close callback runs, the view leaves its display and the window's record goes.
+TEST_F(GtkMessagePageTest, TheToolkitWindowIsTheMessageWindow) {
+  server.reply("/offer", 200,
+               "<!doctype html><html><body style='margin:0;display:inline-block'>"
+               "<div style='width:500px;height:300px'></div><script>"
+               "window.addEventListener('registerOnWindowClosed', () => { window.closedSeen = true; });"
+               "window.webkit.messageHandlers.Korvelium.postMessage("
+               "JSON.stringify({function: 'registerOnWindowClosed', id: 'closed'}));"
+               "</script></body></html>",
+               "text/html");
+  display->window = ipmwebview::IPMWindow::create(std::make_shared<OfferConfiguration>());
+
+  auto failing = open("/missing");
+  pumpUntil([&] { return display->loadFailedCount == 1 && !failing->isLoading(); });
+  dispatch::MainLoop::runUntilIdle();
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(failing))));
+
+  auto view = open("/offer");
+  pumpUntil([&] { return view->displayed() && view->korvelium()->onCloseCallbackRegistered(); });
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(view))));  // shown by the window, a turn later
+  pumpUntil([&] { return !display->window->infos().empty() && display->window->infos()[0]->window; });
+  GtkWindow* window = toolkitWindow(view);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+  EXPECT_STREQ(gtk_window_get_title(window), "Offer");
+  EXPECT_FALSE(gtk_window_get_resizable(window));
+  int width = 0, height = 0;
+  pumpUntil([&] {
+    gtk_window_get_size(window, &width, &height);
+    return width == 500 && height == 322;
+  });
+  GdkRGBA background{};
+  webkit_web_view_get_background_color(
+      WEBKIT_WEB_VIEW(std::dynamic_pointer_cast<webkit::GtkWebEngine>(view->engine())->toolkitView()), &background);
+  EXPECT_EQ(background.alpha, 0.0);
+
+  gtk_window_close(window);  // the close button
+  pumpUntil([&] { return !display->closed.empty() && display->window->infos().empty(); });
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
+  EXPECT_FALSE(view->displayed());
+  pumpUntil([&] {
+    auto seen = evaluate(view, "window.closedSeen === true");
+    return seen.has_value() && std::any_cast<foundation::Number>(seen).boolValue();
+  });
+}
+
+namespace {
+
+// Kills the engine's page processes (children of this process), by their process ids; answers how many.
+int killPageProcesses() {
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string command = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && command.rfind("WebKitWebProces", 0) == 0 && ::kill(std::stoi(name), SIGKILL) == 0) {
+      ++killed;
+    }
+  }
+  return killed;
+}
+
+}  // namespace
+
+// The page process dies: a load in progress fails, so the replacement page comes; a displayed page is
+// closed as a failed one (its window goes, its close callback is not called).
+TEST_F(GtkMessagePageTest, APageProcessThatDiesFailsTheLoadOrClosesThePage) {
+  server.hold("/slow");
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/offer", 200,
+               "<html><body><script>window.webkit.messageHandlers.Korvelium.postMessage("
+               "JSON.stringify({function: 'registerOnWindowClosed', id: 'closed'}));</script></body></html>",
+               "text/html");
+  display->replacement = server.url("/sorry");
+  display->window = ipmwebview::IPMWindow::create(std::make_shared<OfferConfiguration>());
+
+  auto loading = open("/slow");
+  pumpUntil([&] { return server.heldCount() == 1; });
+  ASSERT_GT(killPageProcesses(), 0);
+  ASSERT_TRUE(pumpUntil([&] { return loading->displayed(); }, 30));
+  EXPECT_EQ(loading->url()->absoluteString(), server.url("/sorry"));
+  EXPECT_EQ(loading->korvelium()->failedUrl(), server.url("/slow"));
+  server.release();
+  loading->IPMwillClose();  // its process is not to be the one killed next
+  pumpUntil([&] { return display->window->infos().empty(); });
+  loading.reset();
+
+  auto shown = open("/offer");
+  pumpUntil([&] { return shown->displayed() && shown->korvelium()->onCloseCallbackRegistered(); });
+  pumpUntil([&] { return display->window->infos().size() == 1; });
+  const std::size_t closedBefore = display->closed.size();
+  ASSERT_GT(killPageProcesses(), 0);
+  ASSERT_TRUE(pumpUntil([&] { return display->closed.size() > closedBefore && display->window->infos().empty(); }, 30));
+  EXPECT_EQ(display->closed.back(), shown);
+  EXPECT_FALSE(shown->displayed());
+  EXPECT_FALSE(shown->korvelium()->onCloseCallbackRegistered());
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(toolkitWindow(shown))));
+  EXPECT_EQ(display->loadFailedCount, 1);
+}
+
+// Navigations the page starts itself (a link, a location change, a form post) are decided by the
+// message views' delegate as a load of the host's is: a page of status 200 is shown, while 204, 404 and
+// a closed port lead to the replacement page, which names the message page as the one that failed.
+TEST_F(GtkMessagePageTest, NavigationsThePageStartsGoThroughTheDelegate) {
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/fine", 200, "<html><body>fine</body></html>", "text/html");
+  server.reply("/nothing", 204);
+  server.reply("/missing", 404, "missing");
+  display->replacement = server.url("/sorry");
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/gone";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"link to 200", "document.getElementById('to').href = '" + server.url("/fine") + "'; document.getElementById('to').click()",
+       server.url("/fine")},
+      {"location to 204", "location.href = '" + server.url("/nothing") + "'", server.url("/sorry")},
+      {"form post to 404", "document.getElementById('form').submit()", server.url("/sorry")},
+      {"location to a closed port", "location.href = '" + closed + "'", server.url("/sorry")},
+  };
+  server.reply("/start", 200,
+               "<html><body><a id='to' href='#'>to</a><form id='form' method='post' action='/missing'>"
+               "<input name='k' value='v'></form></body></html>",
+               "text/html");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int failuresBefore = display->loadFailedCount;
+    auto view = open("/start");
+    pumpUntil([&] { return view->displayed(); });
+    evaluate(view, c.script + "; 0");
+    ASSERT_TRUE(pumpUntil([&] { return view->url() && view->url()->absoluteString() == c.shown && !view->isLoading(); }, 30));
+    dispatch::MainLoop::runUntilIdle();
+    EXPECT_EQ(view->url()->absoluteString(), c.shown);
+    if (c.shown == server.url("/sorry")) {
+      EXPECT_EQ(display->loadFailedCount, failuresBefore + 1);
+      EXPECT_EQ(view->korvelium()->failedUrl(), server.url("/start"));
+    } else {
+      EXPECT_EQ(display->loadFailedCount, failuresBefore);
+    }
+  }
+}
+
+namespace {
+
+struct CodeCountingDelegate : FullDelegate {
+  int codeRequests = 0;
+  void getBRTAutoLoginCodeWithCompletion(std::function<void(std::optional<std::string>)> completion) override {
+    ++codeRequests;
+    FullDelegate::getBRTAutoLoginCodeWithCompletion(std::move(completion));
+  }
+};
+
+}  // namespace
+
+// A page-started https navigation to the message server's host is given the login code; one to another
+// host is not. Neither address answers here, so both end on the replacement page.
+TEST_F(GtkMessagePageTest, APageStartedNavigationGetsTheLoginCodeOnlyOnTheServersHost) {
+  server.reply("/sorry", 200, "<html><body>sorry</body></html>", "text/html");
+  server.reply("/start", 200, "<html><body>start</body></html>", "text/html");
+  display->replacement = server.url("/sorry");
+  const std::string port = std::to_string(closedPort());
+  ipmwebview::IPMURLBuilder::setServer("https://127.0.0.1:" + port);
+  for (const auto& [host, asked] : {std::pair<std::string, int>{"127.0.0.1", 1}, {"localhost", 0}}) {
+    SCOPED_TRACE(host);
+    auto counting = std::make_shared<CodeCountingDelegate>();
+    auto view = ipmwebview::IPMView::create(ipmwebview::IPMKorvelium::create(server.url("/start"), counting), display);
+    pumpUntil([&] { return view->displayed(); });
+    evaluate(view, "location.href = 'https://" + host + ":" + port + "/login?code=__AUTO-LOGIN-CODE__'; 0");
+    ASSERT_TRUE(pumpUntil([&] { return view->url() && view->url()->absoluteString() == server.url("/sorry"); }, 30));
+    EXPECT_EQ(counting->codeRequests, asked);
+  }
+}
