@@ -147,6 +147,17 @@ TEST(JSONTest, StrictAccessorsAcceptExactKinds) {
   EXPECT_EQ(written.get<Shield>(), Shield::web);
 }
 
+// `text` is refused as a document, with an error that says so.
+void expectInvalidDocument(const std::string& text) {
+  try {
+    parseJSON(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const JSONError& error) {
+    EXPECT_EQ(error.code(), Code::invalidDocument);
+    EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
+  }
+}
+
 TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   const std::string deep(100000, '[');
   std::string deepObjects;  // well-formed but for its depth: 600 levels
@@ -171,13 +182,7 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    try {
-      parseJSON(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const JSONError& error) {
-      EXPECT_EQ(error.code(), Code::invalidDocument);
-      EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
-    }
+    expectInvalidDocument(text);
   }
   EXPECT_EQ(parseJSON(std::string(512, '[') + std::string(512, ']')).size(), 1u);
   // An escaped NUL is a character of the string like any other.
@@ -233,13 +238,7 @@ TEST(JSONTest, ReadsDocumentsAsNlohmannsParserDoes) {
       EXPECT_EQ(value, *expected);
       EXPECT_EQ(value.dump(), expected->dump());  // the same kinds of number, too
     } else {
-      try {
-        parseJSON(text);
-        ADD_FAILURE() << "accepted";
-      } catch (const JSONError& error) {
-        EXPECT_EQ(error.code(), Code::invalidDocument);
-        EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
-      }
+      expectInvalidDocument(text);
     }
   }
 }
