@@ -1,7 +1,10 @@
-// The messaging pipeline of one placement for a 50-item document, beside the floor of a bare parse.
+// The messaging pipeline of one placement for documents of 50, 300, 1,000 and 3,000 items, beside the
+// floor of a bare parse into plain structs. "per message" is the time of one item.
 //
 //   BM_NlohmannParsePipelineDocument
-//       the bytes read into a bare nlohmann::json value: the floor
+//       the bytes read into a bare nlohmann::json value
+//   BM_PlainStructsPipelineDocument
+//       the same, then every item read into a plain struct with nlohmann's own accessors: the floor
 //   BM_IPMPipelineFetchToDisplay
 //       one load through the content fetcher on its real parts but the network: the answer handed over at
 //       once, the cache lookup, the Cookie header, the parse, the selection with the displayers' vote and
@@ -29,18 +32,19 @@ namespace {
 
 using namespace ipmcontent;
 
-constexpr int kItems = 50;
 
 class SilentLogger final : public IPMLogger {
  public:
   void log(IPMLogLevel, std::string_view, std::string_view, int, IPMLogMessage) override {}
 };
 
-// A document of `kItems` items with every key and a few counters each.
-const std::string& document() {
-  static const std::string text = [] {
+// A document of `items` items with every key and a few counters each.
+const std::string& document(int count) {
+  static std::map<int, std::string> texts;
+  std::string& text = texts[count];
+  if (text.empty()) text = [count] {
     nlohmann::json items = nlohmann::json::array();
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < count; ++i) {
       const std::string id = std::to_string(i);
       items.push_back({
           {"ActionTracking", {"https://track.example.com/ipm/action?item=" + id}},
@@ -57,7 +61,7 @@ const std::string& document() {
           {"Icon", "icon_shield_" + id},
           {"Ignorable", i % 2 == 0},
           {"IllustrationURL", "https://cdn.example.com/ipm/illustrations/scan_" + id + ".png"},
-          {"Priority", 100 + (i * 7) % kItems},
+          {"Priority", 100 + (i * 7) % count},
           {"Title", "Your computer is <span class=\"color-critical\">not protected</span> &amp; needs a scan"},
           {"ViewTracking", {"https://track.example.com/ipm/view?item=" + id}},
       });
@@ -96,7 +100,8 @@ class Answer final : public IPMContentHTTPFetching {
       const foundation::URL&, const std::map<std::string, std::string>&) override {
     return toolkit::Promise<foundation::Data, IPMErrors>::value(body);
   }
-  foundation::Data body{document().begin(), document().end()};
+  explicit Answer(const std::string& text) : body(text.begin(), text.end()) {}
+  foundation::Data body;
 };
 
 class Address final : public IPMContentURLBuilding {
@@ -134,14 +139,72 @@ class Displayers final : public IPMContentDisplayersRegistrator {
   std::shared_ptr<HostDisplayer> host = std::make_shared<HostDisplayer>();
 };
 
-void BM_NlohmannParsePipelineDocument(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+void setPerMessage(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["per message"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NlohmannParsePipelineDocument);
+
+void BM_NlohmannParsePipelineDocument(benchmark::State& state) {
+  const std::string& text = document(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+  setPerMessage(state, text);
+}
+BENCHMARK(BM_NlohmannParsePipelineDocument)->Arg(50)->Arg(300)->Arg(1000)->Arg(3000);
+
+struct PlainCounter {
+  std::string name;
+  double age = 0;
+  int count = 0;
+};
+struct PlainItem {
+  std::vector<std::string> actionTracking, closeTracking, viewTracking, params;
+  std::string buttonCaption, fncName, category, customColor, desc, icon, illustrationURL, title;
+  bool ignorable = false;
+  int priority = 0;
+  std::map<std::string, std::vector<PlainCounter>> counters;
+};
+
+void BM_PlainStructsPipelineDocument(benchmark::State& state) {
+  const std::string& text = document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    nlohmann::json document = nlohmann::json::parse(text);
+    std::vector<PlainItem> items;
+    items.reserve(document.size());
+    for (const auto& j : document) {
+      PlainItem& item = items.emplace_back();
+      item.actionTracking = j.at("ActionTracking").get<std::vector<std::string>>();
+      item.closeTracking = j.at("CloseTracking").get<std::vector<std::string>>();
+      item.viewTracking = j.at("ViewTracking").get<std::vector<std::string>>();
+      const auto& action = j.at("Action");
+      item.buttonCaption = action.at("ButtonCaption").get<std::string>();
+      item.fncName = action.at("FncName").get<std::string>();
+      item.params = action.at("Params").get<std::vector<std::string>>();
+      item.category = j.at("Category").get<std::string>();
+      item.customColor = j.at("CustomColor").get<std::string>();
+      item.desc = j.at("Desc").get<std::string>();
+      item.icon = j.at("Icon").get<std::string>();
+      item.illustrationURL = j.at("IllustrationURL").get<std::string>();
+      item.title = j.at("Title").get<std::string>();
+      item.ignorable = j.at("Ignorable").get<bool>();
+      item.priority = j.at("Priority").get<int>();
+      for (const auto& [event, list] : j.at("Counters").items()) {
+        auto& counters = item.counters[event];
+        for (const auto& counter : list) {
+          counters.push_back({counter.at("name").get<std::string>(), counter.at("age").get<double>(),
+                              counter.value("count", 0)});
+        }
+      }
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
+  setPerMessage(state, text);
+}
+BENCHMARK(BM_PlainStructsPipelineDocument)->Arg(50)->Arg(300)->Arg(1000)->Arg(3000);
 
 void BM_IPMPipelineFetchToDisplay(benchmark::State& state) {
+  const std::string& text = document(static_cast<int>(state.range(0)));
   auto logger = std::make_shared<SilentLogger>();
   auto clock = std::make_shared<Clock>();
   auto cookies = foundation::HTTPCookieStorage::create(std::nullopt, [clock] { return foundation::Date{clock->now}; });
@@ -150,7 +213,8 @@ void BM_IPMPipelineFetchToDisplay(benchmark::State& state) {
   auto display = std::make_shared<IPMContentDisplayer>(displayers, storage, logger);
   auto fetcher = IPMContentFetcher::create(storage, IPMContentPlacement::dashboard,
                                            std::make_shared<IPMContentMetadataValidator>(displayers), display,
-                                           std::make_shared<Address>(), logger, clock, std::make_shared<Answer>(), cookies);
+                                           std::make_shared<Address>(), logger, clock, std::make_shared<Answer>(text),
+                                           cookies);
   auto shown = displayers->host->storage_->impl(IPMContentPlacement::dashboard);
   int product = 0;
   for (auto _ : state) {
@@ -159,11 +223,11 @@ void BM_IPMPipelineFetchToDisplay(benchmark::State& state) {
     clock->now += 86400.0;
     bool done = false;
     fetcher->loadContent(++product)->finally([&](const toolkit::Result<foundation::Unit, IPMErrors>&) { done = true; });
-    dispatch::MainLoop::runUntil([&] { return done; }, 10.0);
+    dispatch::MainLoop::runUntil([&] { return done; }, 60.0);
   }
-  if (shown->data().size() != 2) state.SkipWithError("the pipeline did not display two items");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  if (shown->data().empty()) state.SkipWithError("the pipeline displayed nothing");
+  setPerMessage(state, text);
 }
-BENCHMARK(BM_IPMPipelineFetchToDisplay);
+BENCHMARK(BM_IPMPipelineFetchToDisplay)->Arg(50)->Arg(300)->Arg(1000)->Arg(3000);
 
 }  // namespace

@@ -4,6 +4,8 @@
 //       a resolved promise with one mapping step; the floor makes the same two calls through std::function
 //   BM_PromiseTenThenMaps / BM_BoostFutureTenThens / BM_StdFunctionTenSteps
 //       ten mapping steps without queues
+//   BM_PromiseLongChain / BM_BoostFutureLongChain
+//       mapping chains of 10, 100 and 10,000 links: the cost of a link should not grow with the chain
 //   BM_PromiseTenQueueHops / BM_AsioTenStrandHops
 //       ten steps that each hop through a serial queue, against ten raw completion handlers posted through
 //       a strand of an io_context run by one thread
@@ -120,6 +122,48 @@ void BM_StdFunctionTenSteps(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StdFunctionTenSteps);
+
+// ----- Long chains: the cost of a link at 10, 100 and 10,000 links, beside boost::future at the same
+// lengths. "cached B/link" is what the thread's promise cache holds right after the runs, divided by the
+// links of one run; "after short B/link" the same once the thread has gone on with two ten-link chains.
+
+void runChain(int links, int& sum) {
+  std::shared_ptr<IntPromise> promise = IntPromise::value(0);
+  for (int link = 0; link < links; ++link) promise = promise->thenMap([](int value) { return value + 1; });
+  promise->finally([&](IntResult result) { sum += *result.ifSuccess(); });
+}
+
+void BM_PromiseLongChain(benchmark::State& state) {
+  const auto links = static_cast<int>(state.range(0));
+  int sum = 0;
+  for (auto _ : state) runChain(links, sum);
+  const double cached = static_cast<double>(toolkit::detail::poolCachedBytes());
+  runChain(kSteps, sum);
+  runChain(kSteps, sum);
+  const double afterShort = static_cast<double>(toolkit::detail::poolCachedBytes());
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/link"] = benchmark::Counter(static_cast<double>(state.iterations()) * links,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cached B/link"] = cached / links;
+  state.counters["after short B/link"] = afterShort / links;
+}
+BENCHMARK(BM_PromiseLongChain)->Arg(10)->Arg(100)->Arg(10000);
+
+void BM_BoostFutureLongChain(benchmark::State& state) {
+  const auto links = static_cast<int>(state.range(0));
+  int sum = 0;
+  for (auto _ : state) {
+    boost::future<int> future = boost::make_ready_future(0);
+    for (int link = 0; link < links; ++link) {
+      future = future.then(boost::launch::sync, [](boost::future<int> ready) { return ready.get() + 1; });
+    }
+    sum += future.get();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/link"] = benchmark::Counter(static_cast<double>(state.iterations()) * links,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoostFutureLongChain)->Arg(10)->Arg(100)->Arg(10000);
 
 // ----- Ten hops through a serial queue.
 

@@ -2,9 +2,14 @@
 
 #include "Platform/Foundation/TypeName.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <tuple>
 #include <typeinfo>
 
 #include "Platform/Foundation/AnyHashable.h"
@@ -33,57 +38,382 @@ std::string withoutExceptionPrefix(const char* what) {
   return std::string(text);
 }
 
-// Builds the document as nlohmann's own parser does, and refuses it as soon as it nests deeper than
-// `kJSONMaximumDepth`: the limit costs one counter, not a second pass over the text.
-class DepthLimitedBuilder {
+// The document reader: one recursive walk over the text that checks it and builds the value as it goes.
+// It accepts what nlohmann's parser accepts (RFC 8259 JSON, a leading UTF-8 byte-order mark, UTF-8 checked
+// as RFC 3629 has it, the last of duplicate keys winning), builds the same values (numbers without a fraction
+// or an exponent as integers, unsigned when not negative, as doubles when beyond 64 bits), and refuses a NUL
+// byte anywhere and nesting deeper than `kJSONMaximumDepth`.
+class Reader {
  public:
-  using number_integer_t = nlohmann::json::number_integer_t;
-  using number_unsigned_t = nlohmann::json::number_unsigned_t;
-  using number_float_t = nlohmann::json::number_float_t;
-  using string_t = nlohmann::json::string_t;
-  using binary_t = nlohmann::json::binary_t;
+  Reader(std::string_view text, JSONNumberOverflow overflow)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), overflow_(overflow) {}
 
-  explicit DepthLimitedBuilder(nlohmann::json& result) : builder_(result, true) {}
-
-  bool null() { return builder_.null(); }
-  bool boolean(bool value) { return builder_.boolean(value); }
-  bool number_integer(number_integer_t value) { return builder_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return builder_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return builder_.number_float(value, text); }
-  bool string(string_t& value) { return builder_.string(value); }
-  bool binary(binary_t& value) { return builder_.binary(value); }
-  bool key(string_t& value) { return builder_.key(value); }
-  bool start_object(std::size_t size) {
-    enter();
-    return builder_.start_object(size);
-  }
-  bool end_object() {
-    --depth_;
-    return builder_.end_object();
-  }
-  bool start_array(std::size_t size) {
-    enter();
-    return builder_.start_array(size);
-  }
-  bool end_array() {
-    --depth_;
-    return builder_.end_array();
-  }
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-    return builder_.parse_error(position, token, error);  // throws `error`
+  nlohmann::json read() {
+    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    nlohmann::json result;
+    skipWhitespace();
+    readValue(result, 0);
+    skipWhitespace();
+    if (p_ != end_) fail("unexpected text after the document");
+    return result;
   }
 
  private:
-  void enter() {
-    if (++depth_ > kJSONMaximumDepth) {
+  using Array = nlohmann::json::array_t;
+  using Object = nlohmann::json::object_t;
+
+  [[noreturn]] void fail(const char* what) const { failAt(p_, what); }
+  [[noreturn]] void failAt(const char* at, const char* what) const {
+    std::string message = "invalid JSON: ";
+    if (at < end_ && *at == '\0') {
+      message += "unexpected NUL byte";
+    } else if (at == end_) {
+      message += std::string("unexpected end of the text (") + what + ")";
+    } else {
+      message += what;
+    }
+    message += " at byte " + std::to_string(at - begin_ + 1);
+    throw JSONError(JSONError::Code::invalidDocument, "", std::move(message));
+  }
+
+  void skipWhitespace() noexcept {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  void enter(std::size_t depth) const {
+    if (depth >= kJSONMaximumDepth) {
       throw JSONError(JSONError::Code::invalidDocument, "",
                       "invalid JSON: nested deeper than " + std::to_string(kJSONMaximumDepth) + " levels");
     }
   }
 
-  nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder_;
-  std::size_t depth_ = 0;
+  // Reads the value that starts at the cursor into `out` (null on entry); `depth` counts the arrays and
+  // objects around it.
+  void readValue(nlohmann::json& out, std::size_t depth) {
+    if (p_ == end_) fail("expected a value");
+    switch (*p_) {
+      case '{':
+        enter(depth);
+        readObject(out, depth + 1);
+        return;
+      case '[':
+        enter(depth);
+        readArray(out, depth + 1);
+        return;
+      case '"':
+        out = readString();
+        return;
+      case 't':
+        readLiteral("true", 4);
+        out = true;
+        return;
+      case 'f':
+        readLiteral("false", 5);
+        out = false;
+        return;
+      case 'n':
+        readLiteral("null", 4);
+        return;
+      default:
+        readNumber(out);
+        return;
+    }
+  }
+
+  void readLiteral(const char* literal, std::size_t length) {
+    if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, literal, length) != 0) {
+      fail("invalid literal");
+    }
+    p_ += length;
+  }
+
+  void readArray(nlohmann::json& out, std::size_t depth) {
+    ++p_;  // '['
+    out = nlohmann::json::value_t::array;
+    Array& array = out.get_ref<Array&>();
+    if (closesAtOnce(']')) return;
+    do {
+      readValue(array.emplace_back(), depth);
+    } while (continues(']', "expected ',' or ']'"));
+  }
+
+  // After an opening bracket: whether `close` follows at once (and is read).
+  bool closesAtOnce(char close) noexcept {
+    skipWhitespace();
+    if (p_ == end_ || *p_ != close) return false;
+    ++p_;
+    return true;
+  }
+
+  // After an element: whether another follows (a ',' is read) or the container ends (`close` is read).
+  bool continues(char close, const char* expected) {
+    skipWhitespace();
+    if (p_ != end_ && *p_ == ',') {
+      ++p_;
+      skipWhitespace();
+      return true;
+    }
+    if (p_ == end_ || *p_ != close) fail(expected);
+    ++p_;
+    return false;
+  }
+
+  void readObject(nlohmann::json& out, std::size_t depth) {
+    ++p_;  // '{'
+    out = nlohmann::json::value_t::object;
+    Object& object = out.get_ref<Object&>();
+    if (closesAtOnce('}')) return;
+    std::string escapedKey;
+    do {
+      if (p_ == end_ || *p_ != '"') fail("expected a key");
+      std::string_view key = scanString(escapedKey);
+      skipWhitespace();
+      if (p_ == end_ || *p_ != ':') fail("expected ':'");
+      ++p_;
+      skipWhitespace();
+      // The last of duplicate keys wins, as in nlohmann's parser.
+      auto slot = object.lower_bound(key);
+      if (slot == object.end() || slot->first != key) {
+        slot = object.emplace_hint(slot, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+      } else {
+        slot->second = nullptr;
+      }
+      readValue(slot->second, depth);
+    } while (continues('}', "expected ',' or '}'"));
+  }
+
+  std::string readString() {
+    std::string unescaped;
+    std::string_view text = scanString(unescaped);
+    if (text.data() == unescaped.data()) return unescaped;
+    return std::string(text);
+  }
+
+  // Reads the string at the cursor (its opening quote) and answers its text: a view into the document when
+  // it has no escapes, else `unescaped`, which then holds it.
+  std::string_view scanString(std::string& unescaped) {
+    const char* start = ++p_;
+    const char* p = p_;
+    bool escaped = false;
+    for (;;) {
+      // Plain ASCII runs are the common case.
+      while (p != end_ && kPlain[static_cast<unsigned char>(*p)]) ++p;
+      if (p == end_) failAt(p, "unterminated string");
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"') break;
+      if (c == '\\') {
+        if (!escaped) {
+          unescaped.assign(start, p);
+          escaped = true;
+        } else {
+          unescaped.append(start, p);
+        }
+        p = readEscape(p, unescaped);
+        start = p;
+        continue;
+      }
+      if (c < 0x20) failAt(p, "control character in a string (it must be escaped)");
+      p = skipUTF8(p);
+    }
+    p_ = p + 1;
+    if (!escaped) return std::string_view(start, static_cast<std::size_t>(p - start));
+    unescaped.append(start, p);
+    return unescaped;
+  }
+
+  // Checks the multi-byte UTF-8 sequence at `p`; answers the byte after it.
+  const char* skipUTF8(const char* p) const {
+    const auto c = static_cast<unsigned char>(p[0]);
+    auto continuation = [&](std::ptrdiff_t index, unsigned char low, unsigned char high) {
+      if (end_ - p <= index) failAt(end_, "unterminated string");
+      const auto b = static_cast<unsigned char>(p[index]);
+      if (b < low || b > high) failAt(p, "invalid UTF-8 byte in a string");
+    };
+    if (c >= 0xC2 && c <= 0xDF) {
+      continuation(1, 0x80, 0xBF);
+      return p + 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+      continuation(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF);
+      continuation(2, 0x80, 0xBF);
+      return p + 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+      continuation(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF);
+      continuation(2, 0x80, 0xBF);
+      continuation(3, 0x80, 0xBF);
+      return p + 4;
+    }
+    failAt(p, "invalid UTF-8 byte in a string");
+  }
+
+  // Reads the escape at `p` (its backslash) onto `out`; answers the byte after it.
+  const char* readEscape(const char* p, std::string& out) const {
+    if (end_ - p < 2) failAt(end_, "unterminated string");
+    switch (p[1]) {
+      case '"': out += '"'; return p + 2;
+      case '\\': out += '\\'; return p + 2;
+      case '/': out += '/'; return p + 2;
+      case 'b': out += '\b'; return p + 2;
+      case 'f': out += '\f'; return p + 2;
+      case 'n': out += '\n'; return p + 2;
+      case 'r': out += '\r'; return p + 2;
+      case 't': out += '\t'; return p + 2;
+      case 'u': break;
+      default: failAt(p, "invalid escape in a string");
+    }
+    std::uint32_t code = hex4(p + 2);
+    const char* next = p + 6;
+    if (code >= 0xDC00 && code <= 0xDFFF) failAt(p, "a low surrogate must follow a high surrogate");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (end_ - next < 6 || next[0] != '\\' || next[1] != 'u') failAt(p, "a high surrogate must be followed by a low surrogate");
+      std::uint32_t low = hex4(next + 2);
+      if (low < 0xDC00 || low > 0xDFFF) failAt(p, "a high surrogate must be followed by a low surrogate");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      next += 6;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return next;
+  }
+
+  // The four hexadecimal digits at `p`.
+  std::uint32_t hex4(const char* p) const {
+    if (end_ - p < 4) failAt(end_, "unterminated string");
+    std::uint32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = p[i];
+      std::uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        failAt(p + i, "invalid \\u escape in a string");
+      }
+      code = code * 16 + digit;
+    }
+    return code;
+  }
+
+  static bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+  void readNumber(nlohmann::json& out) {
+    const char* start = p_;
+    const char* p = p_;
+    const bool negative = p != end_ && *p == '-';
+    if (negative) ++p;
+    if (p == end_ || !isDigit(*p)) failAt(p, negative ? "expected a digit after '-'" : "expected a value");
+    // Integer digits, summed while they fit.
+    std::uint64_t magnitude = 0;
+    bool fits = true;
+    const char* integerDigits = p;
+    if (*p == '0') {
+      ++p;
+    } else {
+      for (; p != end_ && isDigit(*p); ++p) {
+        const auto digit = static_cast<std::uint64_t>(*p - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
+        magnitude = magnitude * 10 + digit;
+      }
+    }
+    const char* integerEnd = p;
+    bool isFloat = false;
+    if (p != end_ && *p == '.') {
+      isFloat = true;
+      ++p;
+      if (p == end_ || !isDigit(*p)) failAt(p, "expected a digit after '.'");
+      while (p != end_ && isDigit(*p)) ++p;
+    }
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
+      isFloat = true;
+      ++p;
+      if (p != end_ && (*p == '+' || *p == '-')) ++p;
+      if (p == end_ || !isDigit(*p)) failAt(p, "expected a digit in the exponent");
+      while (p != end_ && isDigit(*p)) ++p;
+    }
+    p_ = p;
+    if (!isFloat && fits) {
+      if (!negative) {
+        out = static_cast<nlohmann::json::number_unsigned_t>(magnitude);
+        return;
+      }
+      if (magnitude <= std::uint64_t{1} << 63) {
+        out = static_cast<nlohmann::json::number_integer_t>(magnitude == std::uint64_t{1} << 63
+                                                                ? std::numeric_limits<std::int64_t>::min()
+                                                                : -static_cast<std::int64_t>(magnitude));
+        return;
+      }
+    }
+    double value = 0;
+    auto [end, error] = std::from_chars(start, p, value);
+    if (error == std::errc::result_out_of_range) {
+      if (!beyondDouble(integerDigits, integerEnd, p)) {
+        value = negative ? -0.0 : 0.0;  // below the smallest double: zero, as strtod has it
+      } else if (overflow_ == JSONNumberOverflow::keepAsInfinity) {
+        value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      } else {
+        failAt(start, ("number " + std::string(start, p) + " is beyond the range of a double").c_str());
+      }
+    } else if (error != std::errc() || end != p) {
+      failAt(start, "invalid number");
+    }
+    out = value;
+  }
+
+  // Whether the number (its integer digits [digits, integerEnd), its end `end`) that does not fit a double
+  // is too large rather than too small: whether its decimal exponent is positive.
+  static bool beyondDouble(const char* digits, const char* integerEnd, const char* end) {
+    std::int64_t exponent = 0;  // of the leading non-zero digit
+    if (!(integerEnd - digits == 1 && *digits == '0')) {
+      exponent = integerEnd - digits - 1;
+    } else {
+      const char* p = integerEnd;
+      if (p != end && *p == '.') {
+        ++p;
+        while (p != end && *p == '0') ++p, --exponent;
+        --exponent;
+      }
+    }
+    const char* e = integerEnd;
+    while (e != end && *e != 'e' && *e != 'E') ++e;
+    if (e != end) {
+      ++e;
+      bool negative = *e == '-';
+      if (*e == '+' || *e == '-') ++e;
+      std::int64_t written = 0;
+      for (; e != end; ++e) written = std::min<std::int64_t>(written * 10 + (*e - '0'), 1'000'000'000);
+      exponent += negative ? -written : written;
+    }
+    return exponent > 0;
+  }
+
+  // Bytes that stand for themselves in a string: printable ASCII but the quote and the backslash.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+  }();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  JSONNumberOverflow overflow_;
 };
 
 void checkFinite(const nlohmann::json& value) {
@@ -150,24 +480,9 @@ NSError JSONError::nsError() const {
                  {{NSLocalizedDescriptionKey, description()}});
 }
 
-nlohmann::json parseJSON(std::string_view text) {
-  // nlohmann's reader takes a NUL byte for the end of the input, which would let any text after it through.
-  // A NUL is never valid JSON (inside a string it must be escaped).
-  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size())) {
-    auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-    throw JSONError(JSONError::Code::invalidDocument, "",
-                    "invalid JSON: unexpected NUL byte at byte " + std::to_string(offset + 1));
-  }
-  nlohmann::json result;
-  DepthLimitedBuilder builder(result);
-  try {
-    nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-  } catch (const nlohmann::json::exception& error) {
-    throw JSONError(JSONError::Code::invalidDocument, "",
-                    "invalid JSON: " + withoutExceptionPrefix(error.what()));
-  }
-  return result;
-}
+nlohmann::json parseJSON(std::string_view text) { return Reader(text, JSONNumberOverflow::refuseDocument).read(); }
+
+nlohmann::json parseJSON(std::string_view text, JSONNumberOverflow overflow) { return Reader(text, overflow).read(); }
 
 nlohmann::json parseJSONContainer(std::string_view text) {
   nlohmann::json value = parseJSON(text);
@@ -414,7 +729,8 @@ IntegerValue requireInteger(const nlohmann::json& value, std::int64_t minimum, s
     }
     case nlohmann::json::value_t::number_float: {
       double d = value.get<double>();
-      if (!std::isfinite(d) || std::trunc(d) != d) {
+      if (!std::isfinite(d)) failBeyondDouble(d);
+      if (std::trunc(d) != d) {
         fail(JSONError::Code::typeMismatch, "expected an integer, found " + kindName(value));
       }
       if (d < 0) {
@@ -432,7 +748,14 @@ IntegerValue requireInteger(const nlohmann::json& value, std::int64_t minimum, s
 
 double requireNumber(const nlohmann::json& value) {
   if (!value.is_number()) fail(JSONError::Code::typeMismatch, "expected a number, found " + kindName(value));
-  return value.get<double>();
+  double number = value.get<double>();
+  if (!std::isfinite(number)) failBeyondDouble(number);
+  return number;
+}
+
+void failBeyondDouble(double number) {
+  fail(JSONError::Code::valueOutOfRange, std::string("expected a number, found one beyond the range of a double (") +
+                                             (number < 0 ? "-" : "") + "infinity)");
 }
 
 std::string describeEnumCases(const std::vector<std::string>& raws) {

@@ -86,10 +86,20 @@ class JSONError : public ErrorBase<JSONError> {
 inline constexpr std::size_t kJSONMaximumDepth = 512;
 
 // Parses a complete JSON document (any value at the top level). Throws `JSONError` (`invalidDocument`)
-// for malformed, truncated, non-UTF-8 or too deeply nested input, for a NUL byte anywhere, or for trailing
-// text. An escaped NUL ("\u0000") is a valid character of a string: a caller that makes a path of one
+// for malformed, truncated, non-UTF-8 or too deeply nested input, for a NUL byte anywhere, for trailing
+// text, or for a number beyond the range of a double. Builds the values nlohmann's own parser builds (a
+// leading UTF-8 byte-order mark is skipped; of duplicate keys the last wins), in one pass over the text. An escaped NUL ("\u0000") is a valid character of a string: a caller that makes a path of one
 // must refuse it (see `containsNUL` in FileManager.h).
 nlohmann::json parseJSON(std::string_view text);
+
+// What `parseJSON` makes of a number beyond the range of a double ("1e400").
+enum class JSONNumberOverflow {
+  refuseDocument,  // the whole document is invalid (`parseJSON(text)`)
+  // The number reads as an infinity of its sign, which every strict accessor below refuses
+  // (`valueOutOfRange`): only a reader of that value fails, and a document whose readers skip it is read.
+  keepAsInfinity,
+};
+nlohmann::json parseJSON(std::string_view text, JSONNumberOverflow overflow);
 // As `parseJSON`, but the top level must be an object or an array.
 nlohmann::json parseJSONContainer(std::string_view text);
 // Compact JSON text (`indent` >= 0 pretty-prints). Throws `JSONError` (`unrepresentable`) for text that
@@ -169,6 +179,7 @@ struct IntegerValue {
 // Range checks made once, outside the templates.
 IntegerValue requireInteger(const nlohmann::json& value, std::int64_t minimum, std::uint64_t maximum);
 double requireNumber(const nlohmann::json& value);
+[[noreturn]] void failBeyondDouble(double number);
 std::string describeEnumCases(const std::vector<std::string>& raws);
 [[noreturn]] void failForeign(const char* what);
 
@@ -225,7 +236,7 @@ T get(const nlohmann::json& value) {
     if (value.is_boolean()) return Number(value.get<bool>());
     if (value.is_number_unsigned()) return Number(value.get<std::uint64_t>());
     if (value.is_number_integer()) return Number(value.get<std::int64_t>());
-    if (value.is_number_float()) return Number(value.get<double>());
+    if (value.is_number_float()) return Number(detail::requireNumber(value));
     fail(JSONError::Code::typeMismatch, "expected a number or a Boolean, found " + kindName(value));
   } else if constexpr (std::is_same_v<T, std::any>) {
     return toAny(value);

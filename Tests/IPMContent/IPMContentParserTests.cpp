@@ -188,6 +188,55 @@ TEST_F(IPMContentParserTest, ABadItemCostsOnlyItself) {
   }
 }
 
+TEST_F(IPMContentParserTest, ANumberBeyondADoubleCostsOnlyTheItemThatReadsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::json&)> place;  // puts the marker where the number goes
+    const char* number;
+    bool itemKept;
+  };
+  const nlohmann::json marker = "@number@";
+  auto at = [&](std::function<nlohmann::json&(nlohmann::json&)> member) {
+    return [member, marker](nlohmann::json& j) { member(j) = marker; };
+  };
+  const Case cases[] = {
+      {"ignored item key", at([](nlohmann::json& j) -> nlohmann::json& { return j["Unknown"]; }), "1e400", true},
+      {"ignored key, negative", at([](nlohmann::json& j) -> nlohmann::json& { return j["Extra"]; }), "-1e400", true},
+      {"ignored counter key",
+       at([](nlohmann::json& j) -> nlohmann::json& { return j["Counters"]["View"][0]["later"]; }), "1e400", true},
+      {"nested under an ignored key",
+       at([](nlohmann::json& j) -> nlohmann::json& { return j["Unknown"]["deeper"][0]; }), "1e999999", true},
+      {"read double: age", at([](nlohmann::json& j) -> nlohmann::json& { return j["Counters"]["View"][0]["age"]; }),
+       "1e400", false},
+      {"read optional double: suspension",
+       at([](nlohmann::json& j) -> nlohmann::json& { return j["Counters"]["Close"][0]["suspension"]; }), "-1e400",
+       false},
+      {"read integer: Priority", at([](nlohmann::json& j) -> nlohmann::json& { return j["Priority"]; }), "1e400",
+       false},
+      {"read optional integer: count",
+       at([](nlohmann::json& j) -> nlohmann::json& { return j["Counters"]["View"][0]["count"]; }), "1e400", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json bad = fullItem("second");
+    c.place(bad);
+    std::string text = nlohmann::json::array({fullItem("first"), bad, fullItem("third")}).dump();
+    std::size_t found = text.find(marker.dump());
+    ASSERT_NE(found, std::string::npos);
+    text.replace(found, marker.dump().size(), c.number);
+
+    auto items = parseText(text);
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(item.text());
+    if (c.itemKept) {
+      EXPECT_THAT(texts, ElementsAre("first", "second", "third"));
+    } else {
+      EXPECT_THAT(texts, ElementsAre("first", "third"));
+    }
+    EXPECT_THAT(logger->lines(), IsEmpty());
+  }
+}
+
 TEST_F(IPMContentParserTest, ElementsThatAreNotObjectsAreDroppedSilently) {
   auto items = parse(nlohmann::json::array({1, "x", nullptr, nlohmann::json::array(), fullItem("kept")}));
   ASSERT_EQ(items.size(), 1u);

@@ -520,6 +520,27 @@ TEST(PromiseTest, LongSynchronousChainsDoNotExhaustTheStack) {
   });
 }
 
+// The thread's block cache grows to serve a long chain again and again, and gives the surplus back once
+// the thread goes on with short chains.
+TEST(PromiseTest, TheBlockCacheOfALongChainIsGivenBackAfterIt) {
+  if (!toolkit::detail::kPoolEnabled) GTEST_SKIP() << "the cache is off under the sanitizers";
+  std::thread([] {
+    auto chain = [](int links) {
+      std::shared_ptr<IntPromise> mapped = IntPromise::value(0);
+      for (int i = 0; i < links; ++i) mapped = mapped->thenMap([](int value) { return value + 1; });
+      return outcomeOf(mapped);
+    };
+    constexpr std::size_t kSmallCache =
+        toolkit::detail::kPoolMaxCached * toolkit::detail::kPoolGranule * (1 + 2 + 3 + 4);
+    EXPECT_EQ(chain(5000), "ok:5000");
+    EXPECT_EQ(chain(5000), "ok:5000");
+    EXPECT_GT(toolkit::detail::poolCachedBytes(), kSmallCache);  // kept for the next long chain
+    EXPECT_EQ(chain(10), "ok:10");
+    EXPECT_EQ(chain(10), "ok:10");
+    EXPECT_LE(toolkit::detail::poolCachedBytes(), kSmallCache);
+  }).join();
+}
+
 // Promises built out of promises run the inner ones with `run`: a sequence of 10,000 nested runs, each
 // started from the completion of the one before, stays flat as well.
 TEST(PromiseTest, LongSequencesOfNestedRunsDoNotExhaustTheStack) {

@@ -1,11 +1,12 @@
 #include "ToolKit/Detail/PromiseRuntime.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace toolkit::detail {
 
-constinit thread_local ThreadState tlsThreadState{0, nullptr, 0, nullptr, {}, false, false};
+constinit thread_local ThreadState tlsThreadState{0, nullptr, 0, nullptr, {}, {}, {}, false, false, false};
 
 namespace {
 
@@ -25,6 +26,31 @@ struct PoolCleanup {
 void registerPoolCleanup() noexcept {
   thread_local PoolCleanup cleanup;
   tlsThreadState.poolCleanupRegistered = true;
+}
+
+void trimPool(ThreadState& state) noexcept {
+  bool grown = false;
+  for (std::size_t index = 0; index < kPoolClasses; ++index) {
+    PoolFreeList& list = state.pool[index];
+    const std::uint32_t unused = std::min(state.poolLow[index], state.poolPreviousLow[index]);
+    std::uint32_t surplus = list.size() > kPoolMaxCached ? list.size() - kPoolMaxCached : 0;
+    if (unused < surplus) surplus = unused;
+    for (std::uint32_t freed = 0; freed < surplus; ++freed) {
+      ::operator delete(list.pop(), (index + 1) * kPoolGranule);
+    }
+    state.poolPreviousLow[index] = state.poolLow[index] - surplus;
+    state.poolLow[index] = list.size();
+    grown = grown || list.size() > kPoolMaxCached;
+  }
+  state.poolGrown = grown;
+}
+
+std::size_t poolCachedBytes() noexcept {
+  std::size_t bytes = 0;
+  for (std::size_t index = 0; index < kPoolClasses; ++index) {
+    bytes += tlsThreadState.pool[index].size() * (index + 1) * kPoolGranule;
+  }
+  return bytes;
 }
 
 void drainReleaseList(ReleaseList& list) noexcept {

@@ -36,11 +36,17 @@ struct ReleaseList {
   std::vector<std::shared_ptr<const void>> promises;
 };
 
-// A small per-thread cache of freed blocks of a few sizes: every run allocates one receiver per step and
-// every combinator one promise, and most of them are freed soon on the same thread.
+// A per-thread cache of freed blocks of a few sizes: every run allocates one receiver per step and every
+// combinator one promise, and most of them are freed soon on the same thread. A long chain frees and
+// needs again thousands of them, so the cache may grow with the work (up to `kPoolMaxHeld` blocks a size),
+// but only while it is used: at each quiet point of the thread (the end of an outermost run or of an
+// outermost destruction, with nothing else of the promises going on), the blocks beyond `kPoolMaxCached`
+// that stayed unused since the quiet point before the last one go back to the heap. A burst thus leaves
+// no more behind than a small cache once the thread goes on with short chains.
 inline constexpr std::size_t kPoolGranule = 64;
 inline constexpr std::size_t kPoolClasses = 4;  // blocks of 64, 128, 192 and 256 bytes
 inline constexpr std::uint32_t kPoolMaxCached = 64;
+inline constexpr std::uint32_t kPoolMaxHeld = 1u << 16;
 
 struct PoolBlock {
   PoolBlock* next;
@@ -57,8 +63,11 @@ struct ThreadState {
   int destroyDepth;          // destructions nested on the stack
   ReleaseList* releaseList;  // the outermost destruction's list, or null
   PoolFreeList pool[kPoolClasses];
+  std::uint32_t poolLow[kPoolClasses];          // fewest blocks cached since the last quiet point
+  std::uint32_t poolPreviousLow[kPoolClasses];  // the same for the interval before
   bool poolCleanupRegistered;
-  bool poolEnded;  // the thread is ending: freed blocks go straight back
+  bool poolEnded;   // the thread is ending: freed blocks go straight back
+  bool poolGrown;   // some size holds more than `kPoolMaxCached` blocks
 };
 
 // The calling thread's state (constant-initialised: reading it needs no guard).
@@ -66,6 +75,18 @@ extern constinit thread_local ThreadState tlsThreadState;
 
 // Arranges for the calling thread's cached blocks to be freed when it exits.
 void registerPoolCleanup() noexcept;
+
+// Gives back the cached blocks beyond `kPoolMaxCached` that the last two intervals between quiet points
+// did not use (see above).
+void trimPool(ThreadState& state) noexcept;
+
+// Bytes of the blocks the calling thread's cache holds (for measurements).
+std::size_t poolCachedBytes() noexcept;
+
+// A quiet point of the calling thread.
+inline void poolQuietPoint(ThreadState& state) noexcept {
+  if (state.poolGrown) trimPool(state);
+}
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kPoolEnabled = false;  // let the sanitizers see every allocation
@@ -76,7 +97,12 @@ inline constexpr bool kPoolEnabled = true;
 inline void* poolAllocate(std::size_t size) {
   const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
   if (kPoolEnabled && index < kPoolClasses) {
-    if (PoolBlock* block = tlsThreadState.pool[index].pop()) return block;
+    ThreadState& state = tlsThreadState;
+    if (PoolBlock* block = state.pool[index].pop()) {
+      if (state.pool[index].size() < state.poolLow[index]) state.poolLow[index] = state.pool[index].size();
+      return block;
+    }
+    state.poolLow[index] = 0;
     return ::operator new((index + 1) * kPoolGranule);
   }
   return ::operator new(size);
@@ -86,8 +112,10 @@ inline void poolDeallocate(void* pointer, std::size_t size) noexcept {
   const std::size_t index = (size + kPoolGranule - 1) / kPoolGranule - 1;
   if (kPoolEnabled && index < kPoolClasses) {
     ThreadState& state = tlsThreadState;
-    if (state.pool[index].size() < kPoolMaxCached && !state.poolEnded) {
+    const std::uint32_t cached = state.pool[index].size();
+    if (cached < kPoolMaxHeld && !state.poolEnded) {
       if (!state.poolCleanupRegistered) registerPoolCleanup();
+      if (cached >= kPoolMaxCached) state.poolGrown = true;
       state.pool[index].push(static_cast<PoolBlock*>(pointer));
       return;
     }
@@ -133,6 +161,7 @@ void destroyShallowly(Destroy&& destroy) noexcept {
     if (!list.objects.empty() || !list.promises.empty()) drainReleaseList(list);
     --state.destroyDepth;
     state.releaseList = nullptr;
+    if (state.scope == nullptr) poolQuietPoint(state);
   } else {
     ++state.destroyDepth;
     destroy();
@@ -247,6 +276,7 @@ class SyncScope {
   ~SyncScope() {
     state_.scope = outer_;
     state_.depth = outerDepth_;
+    if (outer_ == nullptr && state_.releaseList == nullptr) poolQuietPoint(state_);
   }
 
   void defer(Task&& task) { pending_.push_back(std::move(task)); }

@@ -208,7 +208,7 @@ IPMContentBackendData decodeBackendData(nlohmann::json& j) {
 }
 
 std::vector<IPMContentFailableDecodable<IPMContentBackendData>> decodeContentDocument(std::string_view body) {
-  nlohmann::json document = foundation::parseJSON(body);
+  nlohmann::json document = foundation::parseJSON(body, foundation::JSONNumberOverflow::keepAsInfinity);
   if (!document.is_array()) {
     json::fail(foundation::JSONError::Code::typeMismatch, "expected an array, found " + json::kindName(document));
   }

@@ -92,7 +92,8 @@ IPMContentFailableDecodable<T> decodeFailable(nlohmann::json& j, Decode&& decode
 }
 
 // The elements of a content document, in order, each decoded or left empty. Throws
-// `foundation::JSONError` when `body` is not JSON or its top level is not an array.
+// `foundation::JSONError` when `body` is not JSON or its top level is not an array. A number beyond the
+// range of a double does not spoil the document: it fails only the element whose decoder reads it.
 std::vector<IPMContentFailableDecodable<IPMContentBackendData>> decodeContentDocument(std::string_view body);
 
 }  // namespace ipmcontent

@@ -147,6 +147,17 @@ TEST(JSONTest, StrictAccessorsAcceptExactKinds) {
   EXPECT_EQ(written.get<Shield>(), Shield::web);
 }
 
+// `text` is refused as a document, with an error that says so.
+void expectInvalidDocument(const std::string& text) {
+  try {
+    parseJSON(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const JSONError& error) {
+    EXPECT_EQ(error.code(), Code::invalidDocument);
+    EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
+  }
+}
+
 TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   const std::string deep(100000, '[');
   std::string deepObjects;  // well-formed but for its depth: 600 levels
@@ -171,13 +182,7 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    try {
-      parseJSON(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const JSONError& error) {
-      EXPECT_EQ(error.code(), Code::invalidDocument);
-      EXPECT_EQ(error.description().rfind("invalid JSON: ", 0), 0u) << error.description();
-    }
+    expectInvalidDocument(text);
   }
   EXPECT_EQ(parseJSON(std::string(512, '[') + std::string(512, ']')).size(), 1u);
   // An escaped NUL is a character of the string like any other.
@@ -193,6 +198,82 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
   EXPECT_EQ(bridged.domain, kJSONErrorDomain);
   EXPECT_EQ(bridged.code, 2);
   EXPECT_EQ(bridged.localizedDescription(), "a: missing required key");
+}
+
+// The reader builds what nlohmann's parser builds from the same text, and refuses what it refuses (the NUL
+// and depth rules aside, above).
+TEST(JSONTest, ReadsDocumentsAsNlohmannsParserDoes) {
+  const std::string documents[] = {
+      // Scalars at the top level, with whitespace of every kind around them.
+      "0", "-0", " \t\r\n7\n", "true", "false", "null", R"("")",
+      // Integers at the edges of 64 bits, and beyond them as doubles.
+      "9223372036854775807", "9223372036854775808", "18446744073709551615", "18446744073709551616",
+      "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890",
+      // Doubles.
+      "1.5", "-0.0", "1e2", "1E+2", "1e-2", "0.1e1", "2.2250738585072014e-308", "4.9e-324", "1e-400", "-1e-400",
+      "1.7976931348623157e308", "0.000000000000000000000000000000000001",
+      // Strings: escapes, surrogate pairs, UTF-8 of every length and its edges.
+      R"("\"\\\/\b\f\n\r\t")", R"("\u00e9\u20AC\ud83d\ude00")", R"("a\u0000b")", "\"\xC2\x80\xDF\xBF\"",
+      "\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\"", "\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
+      // Containers, nesting, duplicate keys (the last wins), keys with escapes.
+      "[]", "{}", " [ 1 , [ ] , { } , \"x\" ] ", R"({"b":1,"a":{"c":[null,true]},"b":2})", R"({"k\u0041":1,"kA":2})",
+      "\xEF\xBB\xBF{\"bom\":1}",
+      // Refused.
+      "", " ", "[", "]", "[1,]", "[,1]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{a:1}", "{1:1}", "[1 2]", "01", "-",
+      "-a", "+1", ".5", "1.", "1.e3", "1e", "1e+", "0x10", "NaN", "Infinity", "tru", "nul", "True", "[1]]", "{}}",
+      R"("\x")", R"("\u12")", R"("\u12G4")", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", "\"a\tb\"",
+      "\"\x1f\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xE0\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"",
+      "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xC2\"", "\"\xE2\x82\"", "\"abc", "\"\\",
+      "'a'", "[1e400]", "[-1e400]", "\xEF\xBB", "/**/1",
+  };
+  for (const auto& text : documents) {
+    SCOPED_TRACE(text);
+    std::optional<nlohmann::json> expected;
+    try {
+      expected = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception&) {
+    }
+    if (expected) {
+      nlohmann::json value = parseJSON(text);
+      EXPECT_EQ(value, *expected);
+      EXPECT_EQ(value.dump(), expected->dump());  // the same kinds of number, too
+    } else {
+      expectInvalidDocument(text);
+    }
+  }
+}
+
+// A number beyond the range of a double can be kept in the document, as an infinity that no strict reader
+// takes: the document stays readable and only a reader of that number fails.
+TEST(JSONTest, NumbersBeyondADoubleCanFailOnlyTheirReaders) {
+  EXPECT_THROW(parseJSON("[1e400]"), JSONError);
+  EXPECT_THROW(parseJSON("[1e400]", JSONNumberOverflow::refuseDocument), JSONError);
+
+  nlohmann::json document =
+      parseJSON(R"({"big": 1e400, "small": -1E+999999999999, "tiny": 1e-400, "fine": 2.5, "list": [1e400]})",
+                JSONNumberOverflow::keepAsInfinity);
+  EXPECT_EQ(json::get<double>(document, "fine"), 2.5);
+  EXPECT_EQ(json::get<double>(document, "tiny"), 0.0);
+  const std::pair<const char*, std::function<void()>> readers[] = {
+      {"big", [&] { json::get<double>(document, "big"); }},
+      {"small", [&] { json::get<float>(document, "small"); }},
+      {"big", [&] { json::requireInt<std::int64_t>(document, "big"); }},
+      {"small", [&] { json::optionalDouble(document, "small"); }},
+      {"big", [&] { json::get<Number>(document, "big"); }},
+      {"list[0]", [&] { json::get<std::vector<double>>(document, "list"); }},
+  };
+  for (const auto& [path, read] : readers) {
+    SCOPED_TRACE(path);
+    try {
+      read();
+      ADD_FAILURE() << "read";
+    } catch (const JSONError& error) {
+      EXPECT_EQ(error.code(), Code::valueOutOfRange);
+      EXPECT_EQ(error.path(), path);
+      EXPECT_NE(error.message().find("beyond the range of a double"), std::string::npos) << error.message();
+    }
+  }
+  EXPECT_THROW(serializeJSON(document), JSONError);
 }
 
 TEST(JSONTest, ConvertsToValuesOfAnyTypeAndBack) {
