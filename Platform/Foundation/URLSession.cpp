@@ -140,7 +140,10 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     if (multi_ == nullptr) fatalError("libcurl could not make a multi handle");
   }
 
-  ~URLSessionEngine() { curl_multi_cleanup(multi_); }
+  ~URLSessionEngine() {
+    for (CURL* easy : spareHandles_) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+  }
 
   URLSessionEngine(const URLSessionEngine&) = delete;
   URLSessionEngine& operator=(const URLSessionEngine&) = delete;
@@ -338,7 +341,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       if (appended == nullptr) return urlError(URLError::unknown, url, "out of memory");
       transfer->headers = appended;
     }
-    CURL* easy = curl_easy_init();
+    CURL* easy = takeHandle();
     if (easy == nullptr) return urlError(URLError::unknown, url, "out of memory");
     transfer->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
@@ -371,33 +374,57 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     return std::nullopt;
   }
 
+  // An easy handle for a new transfer: a spare one, reset, if there is one.
+  CURL* takeHandle() {
+    if (spareHandles_.empty()) return curl_easy_init();
+    CURL* easy = spareHandles_.back();
+    spareHandles_.pop_back();
+    return easy;
+  }
+
+  // Takes a finished transfer's handle out of the multi handle and keeps it for the next transfer.
+  void retire(Transfer& transfer) {
+    curl_multi_remove_handle(multi_, transfer.easy);
+    if (spareHandles_.size() < kSpareHandles) {
+      curl_easy_reset(transfer.easy);
+      spareHandles_.push_back(std::exchange(transfer.easy, nullptr));
+    }
+  }
+
   void finish(std::uint64_t identifier, std::optional<CURLcode> result) {
     auto found = transfers_.find(identifier);
     if (found == transfers_.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_multi_remove_handle(multi_, transfer->easy);
-    const URL& url = transfer->task->originalRequest().url();
+    deliver(*transfer, result);
+    retire(*transfer);
+  }
+
+  // Completes the task of a transfer that has ended: with `result`, or by its idle time-out.
+  void deliver(Transfer& transfer, std::optional<CURLcode> result) {
+    const URL& url = transfer.task->originalRequest().url();
     if (!result) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
+      transfer.task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
       return;
     }
     if (*result != CURLE_OK) {
-      transfer->task->complete(std::nullopt, nullptr, failure(*transfer, *result));
+      transfer.task->complete(std::nullopt, nullptr, failure(transfer, *result));
       return;
     }
     long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
+      transfer.task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
       return;
     }
     char* effective = nullptr;
-    curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::optional<URL> finalURL = effective != nullptr ? URL::string(effective) : std::nullopt;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    // Without a redirect the final address is the request's own.
+    std::optional<URL> finalURL;
+    if (effective != nullptr && url.absoluteString() != effective) finalURL = URL::string(effective);
     auto response = std::make_shared<const HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
-                                                            std::move(transfer->responseHeaders));
-    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+                                                            std::move(transfer.responseHeaders));
+    transfer.task->complete(std::move(transfer.body), std::move(response), std::nullopt);
   }
 
   // The error of a transfer that libcurl ended with `result`.
@@ -445,7 +472,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   void cancelTransfer(const std::shared_ptr<URLSessionDataTask>& task) {
     auto found = transfers_.find(task->taskIdentifier());
     if (found != transfers_.end()) {
-      curl_multi_remove_handle(multi_, found->second->easy);
+      retire(*found->second);
       transfers_.erase(found);
     }
     task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
@@ -522,7 +549,11 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
 
   const URLSessionConfiguration configuration_;
   CURLM* multi_ = nullptr;
+  // Easy handles kept for reuse: a new one costs more to set up than a reset one.
+  static constexpr std::size_t kSpareHandles = 16;
+
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;  // worker thread only
+  std::vector<CURL*> spareHandles_;                                // worker thread only
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
