@@ -124,13 +124,13 @@ std::optional<std::string> HTTPURLResponse::value(std::string_view forHTTPHeader
 
 namespace detail {
 
-// The worker thread holds the engine until its loop has ended, so that stopping never waits for it: a
-// completion handler may release the last reference to its session while the worker still runs.
+// The engine's two threads hold it until they have ended, so that stopping never waits for them: a
+// completion handler may release the last reference to its session while they still run.
 class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
  public:
   static std::shared_ptr<URLSessionEngine> create(URLSessionConfiguration configuration) {
     auto engine = std::make_shared<URLSessionEngine>(configuration);
-    std::thread([engine] { engine->run(); }).detach();
+    for (int thread = 0; thread < 2; ++thread) std::thread([engine] { engine->serve(); }).detach();
     return engine;
   }
 
@@ -400,21 +400,32 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     retire(*transfer);
   }
 
+  // Completes a task: kept for the hand-off when this pass hands its completions over, else submitted
+  // to the callback queue at once.
+  void completeTask(const std::shared_ptr<URLSessionDataTask>& task, std::optional<Data> data,
+                    std::shared_ptr<const HTTPURLResponse> response, std::optional<NSError> error) {
+    if (handingOff_ == nullptr) {
+      task->complete(std::move(data), std::move(response), std::move(error));
+    } else if (auto block = task->takeCompletion(std::move(data), std::move(response), std::move(error))) {
+      handingOff_->push_back(Completion{task->queue_, std::move(block)});
+    }
+  }
+
   // Completes the task of a transfer that has ended: with `result`, or by its idle time-out.
   void deliver(Transfer& transfer, std::optional<CURLcode> result) {
     const URL& url = transfer.task->originalRequest().url();
     if (!result) {
-      transfer.task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
+      completeTask(transfer.task, std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
       return;
     }
     if (*result != CURLE_OK) {
-      transfer.task->complete(std::nullopt, nullptr, failure(transfer, *result));
+      completeTask(transfer.task, std::nullopt, nullptr, failure(transfer, *result));
       return;
     }
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      transfer.task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
+      completeTask(transfer.task, std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
       return;
     }
     char* effective = nullptr;
@@ -424,7 +435,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     if (effective != nullptr && url.absoluteString() != effective) finalURL = URL::string(effective);
     auto response = std::make_shared<const HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
                                                             std::move(transfer.responseHeaders));
-    transfer.task->complete(std::move(transfer.body), std::move(response), std::nullopt);
+    completeTask(transfer.task, std::move(transfer.body), std::move(response), std::nullopt);
   }
 
   // The error of a transfer that libcurl ended with `result`.
@@ -478,10 +489,57 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
   }
 
-  // The worker thread's loop.
-  void run() {
+  // Completions that a pass hands over, each with the queue it runs on.
+  struct Completion {
+    std::shared_ptr<dispatch::DispatchQueue> queue;
+    std::function<void()> block;
+  };
+
+  // The body of each of the engine's two threads. One of them at a time is the transfer thread and runs
+  // `run`; the other stands by. A pass that completes tasks while the other thread stands by ends the
+  // turn: the other thread takes over the transfers, and this one runs the completions on the callback
+  // queue (as its turn there comes, on this thread, which no longer drives transfers). Without a thread
+  // standing by, completions are submitted to the callback queue, so that a slow one never holds up the
+  // transfers. The hand-off spares the completions the wake-up of a callback-queue thread.
+  void serve() {
+    bool turn = false;
+    while (true) {
+      if (!turn) {
+        std::unique_lock lock(mutex_);
+        ++standingBy_;
+        turn_.wait(lock, [this] { return !transferThreadTaken_ || ended_; });
+        --standingBy_;
+        if (ended_) return;
+        transferThreadTaken_ = true;
+      }
+      std::vector<Completion> completions = run();
+      bool ended = false;
+      {
+        std::lock_guard lock(mutex_);
+        transferThreadTaken_ = false;
+        ended = ended_;
+      }
+      if (ended) {
+        turn_.notify_all();
+        return;
+      }
+      turn_.notify_one();
+      for (Completion& completion : completions) completion.queue->sync(completion.block);
+      // Quick completions end before the other thread is up: this one then takes the transfers back,
+      // and the next request does not wait for that thread's wake-up.
+      std::lock_guard lock(mutex_);
+      if (ended_) return;
+      turn = !transferThreadTaken_;
+      if (turn) transferThreadTaken_ = true;
+    }
+  }
+
+  // The transfer thread's loop: until a pass has completions to hand over (answered), or the engine
+  // has stopped (answers none, with `ended_` set).
+  std::vector<Completion> run() {
     std::vector<Command> commands;
     std::function<void()> passHook;
+    std::vector<Completion> completions;
     while (true) {
       bool stopping = false;
       {
@@ -489,6 +547,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         commands.swap(commands_);
         stopping = stopping_;
         passHook = passHook_;
+        handingOff_ = standingBy_ > 0 && !stopping ? &completions : nullptr;
       }
       for (Command& command : commands) {
         if (command.kind == Command::Kind::cancel) {
@@ -505,7 +564,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
           auto task = transfers_.begin()->second->task;
           cancelTransfer(task);
         }
-        return;
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        return {};
       }
 
       // Whatever had arrived when the pass began is read in it: a transfer that has not moved since
@@ -542,6 +603,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         }
       }
       for (std::uint64_t identifier : idle) finish(identifier, std::nullopt);
+      handingOff_ = nullptr;
+      if (!completions.empty()) return completions;
       if (!idle.empty()) continue;
       curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
@@ -558,6 +621,14 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   std::vector<Command> commands_;
   bool stopping_ = false;
   std::function<void()> passHook_;
+  // The turn of the engine's threads: whether one runs the transfers, how many stand by, and whether
+  // the engine has ended (guarded by mutex_).
+  std::condition_variable turn_;
+  bool transferThreadTaken_ = false;
+  int standingBy_ = 0;
+  bool ended_ = false;
+  // Where the current pass keeps its completions for the hand-off, or null (the transfer thread only).
+  std::vector<Completion>* handingOff_ = nullptr;
 };
 
 void setTransferPassHook(URLSession& session, std::function<void()> hook) { session.engine_->setPassHook(std::move(hook)); }
@@ -610,21 +681,27 @@ void URLSessionDataTask::cancel() {
   }
 }
 
-void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                                  std::optional<NSError> error) {
+std::function<void()> URLSessionDataTask::takeCompletion(std::optional<Data> data,
+                                                         std::shared_ptr<const HTTPURLResponse> response,
+                                                         std::optional<NSError> error) {
   CompletionHandler handler;
   {
     std::lock_guard lock(mutex_);
-    if (state_ == State::completed) return;
+    if (state_ == State::completed) return nullptr;
     state_ = State::completed;
     handler = std::move(completionHandler_);
     completionHandler_ = nullptr;
   }
-  if (!handler) return;
-  // Always a block of its own: the worker thread never waits for a handler, so a slow one holds up
+  if (!handler) return nullptr;
+  return [handler = std::move(handler), data = std::move(data), response = std::move(response),
+          error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); };
+}
+
+void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
+                                  std::optional<NSError> error) {
+  // Always a block of its own: the transfer thread never waits for a handler, so a slow one holds up
   // neither the other transfers nor their idle time-outs.
-  queue_->async([handler = std::move(handler), data = std::move(data), response = std::move(response),
-                 error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); });
+  if (auto block = takeCompletion(std::move(data), std::move(response), std::move(error))) queue_->async(std::move(block));
 }
 
 // ----- URLSession

@@ -9,7 +9,8 @@
 //   task->resume();
 //
 // A session runs its transfers on a worker thread of its own (the transfer thread) and hands each
-// outcome to its callback queue; completions never run on the transfer thread nor on the main queue.
+// outcome to its callback queue; completions never run on the thread that drives the transfers at the
+// time, nor on the main queue.
 // Only "http" and "https" are fetched, redirects included (at most 16 of them); compressed bodies are
 // accepted and decoded. The request's time-out is an idle time-out: a transfer fails with
 // `URLError::timedOut` once that long has passed in which the server sent nothing and took nothing
@@ -178,6 +179,10 @@ class URLSessionDataTask : public Object, public std::enable_shared_from_this<UR
   // time only.
   void complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
                 std::optional<NSError> error);
+  // Marks the task completed and answers the block that runs its handler with the outcome, the first
+  // time only (null afterwards); whoever takes it runs it on the callback queue.
+  std::function<void()> takeCompletion(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
+                                       std::optional<NSError> error);
 
   const std::uint64_t identifier_;
   const URLRequest request_;
