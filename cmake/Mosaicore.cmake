@@ -100,8 +100,11 @@ function(mosaicore_library module)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN"
       VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
     # Every symbol a library uses resolves at its own link: a dependency missing from its lists fails here,
-    # not in whichever program happens to load it.
-    target_link_options(${target} PRIVATE "LINKER:-z,defs")
+    # not in whichever program happens to load it. clang links its sanitizer runtimes into programs only,
+    # so a sanitized clang build leaves their symbols to the program and cannot check this.
+    if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (MOSAICORE_SANITIZE OR MOSAICORE_LIBFUZZER)))
+      target_link_options(${target} PRIVATE "LINKER:-z,defs")
+    endif()
     set(scope PUBLIC)
   endif()
   if(headers)
