@@ -1,26 +1,14 @@
 #include "ToolKit/ExceptionGuard.h"
 
-#include "Platform/Foundation/TypeName.h"
-
-#include <cstdlib>
 #include <exception>
-#include <string>
-#include <typeinfo>
-#include <vector>
-
-#include "Platform/Foundation/NSException.h"
 
 namespace toolkit {
 
 namespace {
 
-foundation::NSError errorFromException(const std::string& name, const std::string& reason,
-                                       const std::vector<std::string>* callStackSymbols) {
-  foundation::AnyDictionary userInfo;
-  if (!name.empty()) userInfo[kExceptionNameKey] = name;
-  if (!reason.empty()) userInfo[kExceptionReasonKey] = reason;
-  if (callStackSymbols != nullptr) userInfo[kExceptionCallStackSymbolsKey] = *callStackSymbols;
-  return foundation::NSError("", 0, std::move(userInfo));
+// The exception being handled as the error the one bridge makes of it. Called inside a `catch` block.
+foundation::NSError bridgedException() {
+  return foundation::AnyError::fromCurrentException().nsError();
 }
 
 }  // namespace
@@ -29,17 +17,10 @@ bool PlatformExceptionCatcher::execute(detail::FunctionRef<void()> block, founda
   try {
     block();
     return true;
-  } catch (const foundation::NSException& exception) {
-    if (error != nullptr) {
-      *error = errorFromException(exception.name(), exception.reason(), &exception.callStackSymbols());
-    }
-    return false;
   } catch (const foundation::Error&) {
     throw;
-  } catch (const std::exception& exception) {
-    if (error != nullptr)
-      *error =
-          errorFromException(foundation::demangledTypeName(typeid(exception)), exception.what(), nullptr);
+  } catch (const std::exception&) {
+    if (error != nullptr) *error = bridgedException();
     return false;
   }
 }

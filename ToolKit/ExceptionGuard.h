@@ -41,26 +41,28 @@ class FunctionRef<R(Args...)> {
 }  // namespace detail
 
 // User-info keys of the error made from a platform exception.
-inline constexpr const char* kExceptionNameKey = "ExceptionName";
-inline constexpr const char* kExceptionReasonKey = "ExceptionReason";
-inline constexpr const char* kExceptionCallStackSymbolsKey = "ExceptionCallStackSymbols";
+inline constexpr const char* kExceptionNameKey = foundation::kExceptionNameKey;
+inline constexpr const char* kExceptionReasonKey = foundation::kExceptionReasonKey;
+inline constexpr const char* kExceptionCallStackSymbolsKey = foundation::kExceptionCallStackSymbolsKey;
 
-// Catches platform exceptions: a `foundation::NSException`, or any other `std::exception` that is not a
-// framework error (named by its type, with `what()` as its reason). Stateless; usable from any thread.
+// Catches platform exceptions: a `foundation::NSException`, and any other `std::exception` that is not a
+// framework error (a foreign exception). Stateless; usable from any thread.
 class PlatformExceptionCatcher : public foundation::Object {
  public:
-  // Runs `block`. Answers true when it returned normally, false when it raised a platform exception; then
-  // `error`, when not null, receives the exception as an error with the empty domain, code 0 and the
-  // exception's name, reason and call-stack symbols in its user info (a value the exception lacks is left
-  // out). Framework errors and exceptions of other kinds propagate.
+  // Runs `block`. Answers true when it returned normally, false when it raised a platform or foreign
+  // exception; then `error`, when not null, receives the exception bridged by
+  // `foundation::AnyError::fromCurrentException`: for a platform exception an error with the empty domain,
+  // code 0 and the exception's name, reason and call-stack symbols in its user info (a value the exception
+  // lacks is left out); for a foreign one an error of `foundation::kForeignExceptionErrorDomain`, code 1.
+  // Framework errors and thrown values that are not `std::exception`s propagate.
   static bool execute(detail::FunctionRef<void()> block, foundation::NSError* error = nullptr);
 };
 
 // Runs `block` on the calling thread. A framework error it throws goes to `catch_` at once, still inside
 // the guarded scope; a platform exception raised by the block, or by `catch_` while it handles that error,
 // is turned into an error (see `PlatformExceptionCatcher`) and handed to `catch_`, which may therefore run
-// twice. `catch_` is not called when the block succeeds. Neither callback is kept. May be called from any
-// thread.
+// twice (see "Platform/Foundation/FatalError.h" for which thrown value becomes which error). `catch_` is
+// not called when the block succeeds. Neither callback is kept. May be called from any thread.
 void tryBlockCatchingExceptions(detail::FunctionRef<void()> block,
                                 detail::FunctionRef<void(const foundation::Error&)> catch_);
 

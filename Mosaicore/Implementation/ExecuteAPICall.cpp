@@ -20,10 +20,11 @@ foundation::NSError currentExceptionAsNSError() noexcept {
   }
 }
 
-void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool handleOnlyException,
-                    bool ignoreAuthCanceled, APICallCompletion completion, std::function<void()> block) {
+void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, APICallReporting reporting,
+                    AuthCanceledHandling authCanceled, APICallCompletion completion,
+                    std::function<void()> block) {
   if (!queue) detail::missingQueue();
-  queue->async([handleOnlyException, ignoreAuthCanceled, completion = std::move(completion),
+  queue->async([reporting, authCanceled, completion = std::move(completion),
                 block = std::move(block)]() mutable {
     APICallResult result = APICallResult::success();
     try {
@@ -31,15 +32,22 @@ void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool 
     } catch (...) {
       foundation::NSError error = currentExceptionAsNSError();
       // An authorisation the user cancelled counts as a normal return when the caller asked for that.
-      bool ignored = ignoreAuthCanceled && error.code == kAuthorizationCanceledCode;
+      bool ignored =
+          authCanceled == AuthCanceledHandling::countsAsSuccess && error.code == kAuthorizationCanceledCode;
       if (!ignored) result = APICallResult::failure(std::move(error));
     }
-    if (handleOnlyException && result.ifSuccess()) return;
+    if (reporting == APICallReporting::failuresOnly && result.ifSuccess()) return;
     dispatch::DispatchQueue::main()->async(
         [completion = std::move(completion), block = std::move(block), result = std::move(result)]() mutable {
           if (completion) completion(std::move(result));
         });
   });
+}
+
+void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool handleOnlyException,
+                    bool ignoreAuthCanceled, APICallCompletion completion, std::function<void()> block) {
+  executeAPICall(queue, handleOnlyException ? APICallReporting::failuresOnly : APICallReporting::everyOutcome,
+                 authCanceledHandling(ignoreAuthCanceled), std::move(completion), std::move(block));
 }
 
 namespace detail {

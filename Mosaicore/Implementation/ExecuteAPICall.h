@@ -20,19 +20,43 @@ namespace mosaicore {
 using APICallResult = toolkit::Result<foundation::Unit, foundation::NSError>;
 using APICallCompletion = std::function<void(APICallResult)>;
 
-// The exception being handled, as an `NSError`: a framework error as it bridges itself, anything else in
-// `foundation::kForeignExceptionErrorDomain` with code 1. Call it only inside a `catch` block.
+// The exception being handled, bridged by `foundation::AnyError::fromCurrentException`, as an `NSError`:
+// a framework error as it bridges itself, a platform exception with the empty domain and code 0, anything
+// else in `foundation::kForeignExceptionErrorDomain` with code 1. Call it only inside a `catch` block.
 foundation::NSError currentExceptionAsNSError() noexcept;
+
+// Whether the completion of a back-end call hears of a call that succeeded.
+enum class APICallReporting {
+  everyOutcome,  // success and failure
+  failuresOnly,  // no call at all for a success
+};
+
+// Whether an authorisation the user cancelled (code 9, in any domain) counts as a success.
+enum class AuthCanceledHandling {
+  isFailure,
+  countsAsSuccess,
+};
+
+// The handling that a caller's `ignoreAuthCanceled` flag asks for.
+constexpr AuthCanceledHandling authCanceledHandling(bool ignoreAuthCanceled) {
+  return ignoreAuthCanceled ? AuthCanceledHandling::countsAsSuccess : AuthCanceledHandling::isFailure;
+}
 
 // Runs `block` on `queue` (submitted asynchronously; this returns at once) and calls `completion` on the
 // main queue with its outcome, at most once and never before this call has returned:
-// - the block returns: success, or no call at all when `handleOnlyException` is set;
-// - the block throws an error of code 9 (an authorisation the user cancelled), in any domain, while
-//   `ignoreAuthCanceled` is set: as if it had returned;
-// - the block throws anything else: failure with that error as an `NSError`, whatever the flags say.
+// - the block returns: success, or no call at all for `APICallReporting::failuresOnly`;
+// - the block throws an error of code 9 (an authorisation the user cancelled), in any domain, with
+//   `AuthCanceledHandling::countsAsSuccess`: as if it had returned;
+// - the block throws anything else: failure with what it threw as an `NSError` (bridged as
+//   `currentExceptionAsNSError` says), whatever the flags say.
 // Calls made on one serial queue run, and complete, in the order they were made. The block and the
 // completion stay alive until the completion has run. May be called from any thread; `queue` must not be
 // null.
+void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, APICallReporting reporting,
+                    AuthCanceledHandling authCanceled, APICallCompletion completion,
+                    std::function<void()> block);
+// The same with the two flags as Booleans: `handleOnlyException` asks for failures only,
+// `ignoreAuthCanceled` counts a cancelled authorisation as a success.
 void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool handleOnlyException,
                     bool ignoreAuthCanceled, APICallCompletion completion, std::function<void()> block);
 

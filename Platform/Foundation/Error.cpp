@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Error.h"
 
+#include "Platform/Foundation/NSException.h"
 #include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
@@ -7,7 +8,17 @@
 
 namespace foundation {
 
-namespace {}  // namespace
+namespace {
+
+NSError errorFromPlatformException(const NSException& exception) {
+  AnyDictionary userInfo;
+  if (!exception.name().empty()) userInfo[kExceptionNameKey] = exception.name();
+  if (!exception.reason().empty()) userInfo[kExceptionReasonKey] = exception.reason();
+  userInfo[kExceptionCallStackSymbolsKey] = exception.callStackSymbols();
+  return NSError("", 0, std::move(userInfo));
+}
+
+}  // namespace
 
 NSError Error::nsError() const {
   return NSError("Mosaicore.Error", 1, {{NSLocalizedDescriptionKey, description()}});
@@ -60,10 +71,12 @@ AnyError AnyError::fromCurrentException() {
     throw;
   } catch (const Error& error) {
     return AnyError(error);
+  } catch (const NSException& exception) {
+    return AnyError(errorFromPlatformException(exception));
   } catch (const std::exception& exception) {
     return AnyError(NSError(kForeignExceptionErrorDomain, 1,
                             {{NSLocalizedDescriptionKey, std::string(exception.what())},
-                             {"ExceptionType", foundation::demangledTypeName(typeid(exception))}}));
+                             {kExceptionTypeKey, foundation::demangledTypeName(typeid(exception))}}));
   } catch (...) {
     return AnyError(NSError(kForeignExceptionErrorDomain, 1,
                             {{NSLocalizedDescriptionKey, std::string("unknown exception")}}));

@@ -86,8 +86,16 @@ class NSError : public Error {
   friend bool operator==(const NSError& a, const NSError& b) { return a.domain == b.domain && a.code == b.code; }
 };
 
-// Domain of errors bridged from C++ exceptions that are not framework errors; their code is always 1.
+// Domain of errors bridged from C++ exceptions that are neither framework errors nor platform exceptions
+// (see `AnyError::fromCurrentException`); their code is always 1.
 inline constexpr const char* kForeignExceptionErrorDomain = "Mosaicore.ForeignException";
+// User-info key, in an error bridged from a foreign exception, of the exception's type name.
+inline constexpr const char* kExceptionTypeKey = "ExceptionType";
+// User-info keys of the error made from a platform exception (`NSException`): its name, its reason and
+// its call-stack symbols (a list of strings).
+inline constexpr const char* kExceptionNameKey = "ExceptionName";
+inline constexpr const char* kExceptionReasonKey = "ExceptionReason";
+inline constexpr const char* kExceptionCallStackSymbolsKey = "ExceptionCallStackSymbols";
 
 // Any error, held by value. Copyable; never empty once constructed from an error.
 class AnyError : public ErrorBase<AnyError> {
@@ -99,8 +107,16 @@ class AnyError : public ErrorBase<AnyError> {
   AnyError(AnyError&&) noexcept = default;
   AnyError& operator=(AnyError&&) noexcept = default;
 
-  // The error currently being handled by a `catch` block: a framework error as itself, any other
-  // `std::exception` bridged to `kForeignExceptionErrorDomain` code 1 with its text, anything else likewise.
+  // The one bridge from a thrown value to an error, for the value a `catch` block is handling (the rule
+  // of which value stops the process instead, and where, is in "Platform/Foundation/FatalError.h"):
+  // - a framework error: itself;
+  // - a platform exception (`NSException`): an `NSError` with the empty domain, code 0 and the exception's
+  //   name, reason and call-stack symbols under `kExceptionNameKey`, `kExceptionReasonKey` and
+  //   `kExceptionCallStackSymbolsKey`, a key whose value the exception lacks left out;
+  // - any other `std::exception` (a foreign exception): an `NSError` of `kForeignExceptionErrorDomain`,
+  //   code 1, its `what()` as the localised description and its type under `kExceptionTypeKey`;
+  // - anything else: the same foreign error with the description "unknown exception" and no type.
+  // Call it only inside a `catch` block. May be called from any thread.
   static AnyError fromCurrentException();
 
   // The held error (this `AnyError` itself when empty).

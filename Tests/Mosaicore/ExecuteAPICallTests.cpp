@@ -119,7 +119,8 @@ TEST_F(ExecuteAPICallTest, FlagsDecideWhatTheCompletionHears) {
        [] { throw std::system_error(EBADF, std::generic_category()); },
        {foreign}},
       {"runtime error", true, true, [] { throw std::runtime_error("boom"); }, {foreign}},
-      {"platform exception", false, true, [] { throw foundation::NSException("Name", "reason"); }, {foreign}},
+      {"platform exception", false, true, [] { throw foundation::NSException("Name", "reason"); },
+       {"failure  0"}},
       {"not an exception at all", false, true, [] { throw 9; }, {foreign}},
       {"empty block", false, false, nullptr, {foreign}},
   };

@@ -81,10 +81,6 @@ TEST(ExceptionGuardTest, PlatformExceptionsBecomeErrors) {
        "NSRangeException", "index 3 beyond bounds", true},
       {"NSException without reason", [] { NSException("NSGenericException", "").raise(); },
        "NSGenericException", std::nullopt, true},
-      {"std::runtime_error", [] { throw std::runtime_error("disk on fire"); }, "std::runtime_error",
-       "disk on fire", false},
-      {"std::logic_error without text", [] { throw std::logic_error(""); }, "std::logic_error", std::nullopt,
-       false},
   };
   for (const Case& c : cases) {
     auto caught = caughtBy(c.block);
@@ -135,10 +131,20 @@ TEST(ExceptionGuardTest, ExecuteAnswersWhetherTheBlockReturned) {
   EXPECT_EQ(text(error, toolkit::kExceptionNameKey), "N");
 }
 
-// Framework errors are not platform exceptions, and exceptions of other kinds are not caught at all.
+// Framework errors are not platform exceptions, and thrown values that are no exceptions are not caught
+// at all.
 TEST(ExceptionGuardTest, OtherExceptionsPropagate) {
   EXPECT_THROW(PlatformExceptionCatcher::execute([] { throw GuardTestError(2); }), GuardTestError);
   EXPECT_THROW(caughtBy([] { throw 42; }), int);
+}
+
+// The catcher called directly catches a foreign exception (a `std::exception` that is neither a framework
+// error nor a platform exception) too, bridged as everywhere else.
+TEST(ExceptionGuardTest, ExecuteCatchesForeignExceptionsBridged) {
+  NSError error;
+  EXPECT_FALSE(PlatformExceptionCatcher::execute([] { throw std::runtime_error("disk on fire"); }, &error));
+  EXPECT_EQ(error, NSError(foundation::kForeignExceptionErrorDomain, 1));
+  EXPECT_EQ(text(error, foundation::kExceptionTypeKey), "std::runtime_error");
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ using InvokeWithResult =
 [[noreturn]] void returnedNoPromise(const char* combinator);
 
 // The exception being handled as a failure of type `E` (any framework error when `E` is `AnyError`); any
-// other exception stops the process. Called inside a `catch` block.
+// other thrown value, platform and foreign exceptions included, stops the process (the rule of thrown
+// values is in "Platform/Foundation/FatalError.h"). Called inside a `catch` block.
 template <class E>
 E caughtFailure() {
   if constexpr (std::is_same_v<E, foundation::AnyError>) {

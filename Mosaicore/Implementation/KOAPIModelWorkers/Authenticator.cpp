@@ -40,6 +40,15 @@ std::shared_ptr<koapi::KOAPIXpcAuthenticatorProtocol> xpcAuthenticator() {
   return authenticator;
 }
 
+// What the unlock promise fails with for the exception being handled: the bridged error when it is an
+// `NSError` (the back end's, or one bridged from an exception), `operationFailed` for a framework error of
+// another kind. Called inside a `catch` block.
+foundation::NSError unlockFailure() {
+  foundation::AnyError error = foundation::AnyError::fromCurrentException();
+  if (const auto* nsError = error.as<foundation::NSError>()) return *nsError;
+  return nserror(KOErrorCodes::operationFailed);
+}
+
 }  // namespace
 
 namespace detail {
@@ -75,10 +84,8 @@ WritePromise Authenticator::unlockFixAllPromise() {
                                   try {
                                     xpcAuthenticator()->unlockFixAllRight();
                                     outcome.emplace(Outcome::success(foundation::Unit{}));
-                                  } catch (const foundation::NSError& error) {
-                                    outcome.emplace(Outcome::failure(error));
                                   } catch (...) {
-                                    outcome.emplace(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
+                                    outcome.emplace(Outcome::failure(unlockFailure()));
                                   }
                                   completion(std::move(*outcome));
                                 });

@@ -20,8 +20,9 @@ class Authenticator {
   static void lockFixAll();
 
   // Unlocks the fix-all right on the global queue of user-initiated quality when the promise runs (once
-  // per run), and settles there, not on the main queue: with success, the back end's `NSError`, or code
-  // 1 of `KOErrorDomain` for anything thrown that is not an `NSError`.
+  // per run), and settles there, not on the main queue: with success, the back end's `NSError`, code 1
+  // of `KOErrorDomain` for a framework error that is not an `NSError`, or a thrown exception bridged by
+  // `foundation::AnyError::fromCurrentException` (see "Platform/Foundation/FatalError.h").
   static WritePromise unlockFixAllPromise();
 };
 

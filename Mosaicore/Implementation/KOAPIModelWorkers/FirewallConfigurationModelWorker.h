@@ -18,8 +18,11 @@ namespace mosaicore {
 class FirewallConfigurationModelWorker final
     : public detail::SingleShieldConfigurationModelWorker<detail::FirewallRow> {
  public:
+  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(ModelWorkerStart start) {
+    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(start));
+  }
   [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(bool oneShot) {
-    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(oneShot));
+    return create(modelWorkerStart(oneShot));
   }
   // The name of the firewall-rules notification, which no worker observes; created once on first use.
   // Observe it with `toolkit::NotificationCenterObservingWithPayload<FirewallRulesChangedPayload>`.

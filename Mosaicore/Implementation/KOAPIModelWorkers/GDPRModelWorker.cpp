@@ -16,9 +16,9 @@ constexpr const char* kQueueLabel = "gdpr";
 
 }  // namespace
 
-std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(bool oneshot) {
+std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(ModelWorkerStart start) {
   auto worker = std::shared_ptr<GDPRModelWorker>(new GDPRModelWorker());
-  if (oneshot) return worker;
+  if (start == ModelWorkerStart::oneShot) return worker;
   // The observer first: a change posted while the read runs is delivered, and the generations keep the
   // read's older answer from replacing it.
   worker->observer_ = observeWeakly(std::string(koapi::KOAPIGDPRConfigChangedNotification), nullptr, worker,
@@ -60,7 +60,7 @@ void GDPRModelWorker::gdprConfigurationDidChange(const foundation::Notification&
 
 WritePromise GDPRModelWorker::setGDPRConfiguration(
     std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> configuration) {
-  return makeWritePromise(syncQueue_, true,
+  return makeWritePromise(syncQueue_, AuthCanceledHandling::countsAsSuccess,
                           [manager = configManager_, configuration = std::move(configuration)] {
                             manager->setWithGdprConfig(configuration);
                           });

@@ -30,10 +30,11 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   using ConfigurationObservable =
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>>>;
 
-  // A worker with its own configuration manager (the process stops without one). Unless `oneshot`, it
+  // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
   // observes "KOAPIGDPRConfigChangedNotification" and reads the consent before returning; a one-shot
   // worker keeps nil and serves only for writes.
-  static std::shared_ptr<GDPRModelWorker> create(bool oneshot);
+  static std::shared_ptr<GDPRModelWorker> create(ModelWorkerStart start);
+  static std::shared_ptr<GDPRModelWorker> create(bool oneShot) { return create(modelWorkerStart(oneShot)); }
   ~GDPRModelWorker();
   GDPRModelWorker(const GDPRModelWorker&) = delete;
   GDPRModelWorker& operator=(const GDPRModelWorker&) = delete;

@@ -30,6 +30,19 @@ namespace mosaicore {
 // What a write of a model worker returns: run it to make the call; it settles on the main queue.
 using WritePromise = std::shared_ptr<toolkit::Promise<foundation::Unit, foundation::NSError>>;
 
+// How a new model worker starts: following the back end (its observers registered and its first read
+// done before `create` returns), or one-shot (it reads and observes nothing, and serves for the
+// synchronous reads and the writes).
+enum class ModelWorkerStart {
+  following,
+  oneShot,
+};
+
+// The start that a caller's `oneShot` flag asks for.
+constexpr ModelWorkerStart modelWorkerStart(bool oneShot) {
+  return oneShot ? ModelWorkerStart::oneShot : ModelWorkerStart::following;
+}
+
 namespace detail {
 
 // Stops the process: the host built a worker without a back end, or the back end refused the manager.
@@ -57,11 +70,17 @@ std::shared_ptr<T> requireReply(std::shared_ptr<T> reply) {
   return reply;
 }
 
-// A write: each run hands `block` to `executeAPICall` on `queue` (not only for exceptions, with the
-// caller's `ignoreAuthCanceled`) and settles with its outcome on the main queue. The promise holds the
-// queue and the block (with what it captured), never the worker. May be made on any thread.
-WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, bool ignoreAuthCanceled,
-                              std::function<void()> block);
+// A write: each run hands `block` to `executeAPICall` on `queue` (every outcome reported, a cancelled
+// authorisation handled as `authCanceled` says) and settles with its outcome on the main queue. The
+// promise holds the queue and the block (with what it captured), never the worker. May be made on any
+// thread.
+WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue,
+                              AuthCanceledHandling authCanceled, std::function<void()> block);
+// The same, a cancelled authorisation counting as a success when `ignoreAuthCanceled` is set.
+inline WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, bool ignoreAuthCanceled,
+                                     std::function<void()> block) {
+  return makeWritePromise(std::move(queue), authCanceledHandling(ignoreAuthCanceled), std::move(block));
+}
 
 // The object a change notification carries under "KOAPIConfigurationKey", when it adopts `P`; null for
 // a notification without user info, without the key or with anything else there.

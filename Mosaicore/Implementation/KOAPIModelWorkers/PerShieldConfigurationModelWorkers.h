@@ -76,7 +76,7 @@ class SingleShieldConfigurationModelWorker {
   WritePromise setConfiguration(std::shared_ptr<Protocol> configuration, bool ignoreAuthCanceled) const {
     auto config = std::make_shared<ShieldsConfigurationModelWorker::Config>();
     Row::setMember(*config, std::move(configuration));
-    return makeWritePromise(internalModel_->syncQueue(), ignoreAuthCanceled,
+    return makeWritePromise(internalModel_->syncQueue(), authCanceledHandling(ignoreAuthCanceled),
                             [manager = internalModel_->configManager(),
                              config = std::shared_ptr<koapi::KOAPIShieldsConfigProtocol>(std::move(config))] {
                               manager->setWithShieldsConfig(config);
@@ -87,14 +87,15 @@ class SingleShieldConfigurationModelWorker {
   const std::shared_ptr<ShieldsConfigurationModelWorker>& internalModel() const { return internalModel_; }
 
  protected:
-  explicit SingleShieldConfigurationModelWorker(bool oneShot)
-      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, oneShot)) {}
+  explicit SingleShieldConfigurationModelWorker(ModelWorkerStart start)
+      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, start)) {}
 
   // A write of the model-worker pattern on the internal model's queue, calling `call` with its manager.
   template <class Call>
   WritePromise write(bool ignoreAuthCanceled, Call call) const {
-    return makeWritePromise(internalModel_->syncQueue(), ignoreAuthCanceled,
-                            [manager = internalModel_->configManager(), call = std::move(call)] { call(*manager); });
+    return makeWritePromise(
+        internalModel_->syncQueue(), authCanceledHandling(ignoreAuthCanceled),
+        [manager = internalModel_->configManager(), call = std::move(call)] { call(*manager); });
   }
 
  private:
@@ -104,13 +105,17 @@ class SingleShieldConfigurationModelWorker {
 }  // namespace detail
 
 // A per-shield worker with its change notification's name, created once on first use. Made with
-// `create(oneShot)`: with `oneShot` false the internal model reads the shield and follows its change
-// notification and the services status; with true it does neither and the observable stays nil.
+// `create(start)` (or `create(oneShot)`): a following worker's internal model reads the shield and follows
+// its change notification and the services status; a one-shot one does neither and the observable stays
+// nil.
 #define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
   class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
    public:                                                                                      \
-    [[nodiscard]] static std::shared_ptr<Worker> create(bool oneShot) {                                       \
-      return std::shared_ptr<Worker>(new Worker(oneShot));                                      \
+    [[nodiscard]] static std::shared_ptr<Worker> create(ModelWorkerStart start) {               \
+      return std::shared_ptr<Worker>(new Worker(start));                                        \
+    }                                                                                           \
+    [[nodiscard]] static std::shared_ptr<Worker> create(bool oneShot) {                         \
+      return create(modelWorkerStart(oneShot));                                                 \
     }                                                                                           \
     static const std::string& ConfigChangedNotification();                                      \
                                                                                                 \
@@ -146,8 +151,11 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
   using Base = detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow>;
 
  public:
+  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(ModelWorkerStart start) {
+    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(start));
+  }
   [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(bool oneShot) {
-    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(oneShot));
+    return create(modelWorkerStart(oneShot));
   }
   static const std::string& ConfigChangedNotification();
 
@@ -169,7 +177,7 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
                       bool ignoreAuthCanceled) const override;
 
  private:
-  explicit SmartVPNConfigurationModelWorker(bool oneShot) : Base(oneShot) {}
+  explicit SmartVPNConfigurationModelWorker(ModelWorkerStart start) : Base(start) {}
 };
 
 }  // namespace mosaicore

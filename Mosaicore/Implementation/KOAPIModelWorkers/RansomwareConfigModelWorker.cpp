@@ -86,9 +86,9 @@ void RansomwareExtensionsModel::store(State state) {
 
 // ----- RansomwareConfigModelWorker
 
-std::shared_ptr<RansomwareConfigModelWorker> RansomwareConfigModelWorker::create(bool oneShot) {
+std::shared_ptr<RansomwareConfigModelWorker> RansomwareConfigModelWorker::create(ModelWorkerStart start) {
   auto worker = std::shared_ptr<RansomwareConfigModelWorker>(new RansomwareConfigModelWorker());
-  if (oneShot) return worker;
+  if (start == ModelWorkerStart::oneShot) return worker;
   // The observer first: a change posted while the reads run is delivered, and the generations keep the
   // reads' older answers from replacing it.
   worker->observer_ =
@@ -114,23 +114,21 @@ void RansomwareConfigModelWorker::initialize() {
   const std::uint64_t rulesGeneration = generations_.next();
   std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules;
   try {
-    rules = manager_->getRules();
+    rules = requireReply(manager_->getRules());
   } catch (...) {
-    rules = nullptr;
-  }
-  if (rules) {
-    takeRules(std::move(rules), rulesGeneration);
-  } else {
+    foundation::NSError error = currentExceptionAsNSError();
     rsRules_.assign(nullptr, rulesGeneration);
-    logger_->error("Ransomware rules load failed");
+    logger_->error("Ransomware rules load failed: " + error.description());
   }
+  if (rules) takeRules(std::move(rules), rulesGeneration);
 
   const std::uint64_t configurationGeneration = generations_.next();
   try {
     rsConfiguration_.assign(getConfiguration(), configurationGeneration);
   } catch (...) {
+    foundation::NSError error = currentExceptionAsNSError();
     rsConfiguration_.assign(nullptr, configurationGeneration);
-    logger_->error("Ransomware config load failed");
+    logger_->error("Ransomware config load failed: " + error.description());
   }
 }
 
@@ -174,7 +172,7 @@ std::vector<std::string> RansomwareConfigModelWorker::extensions(Category inCate
 WritePromise RansomwareConfigModelWorker::set(
     std::shared_ptr<ShieldsConfigurationModelWorker::RansomwareConfiguration> config,
     bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, config = std::move(config)] {
                             manager->setWithRansomwareShieldConfig(config);
                           });
@@ -182,7 +180,7 @@ WritePromise RansomwareConfigModelWorker::set(
 
 WritePromise RansomwareConfigModelWorker::write(
     bool ignoreAuthCanceled, std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = manager_, call = std::move(call)] { call(*manager); });
 }
 

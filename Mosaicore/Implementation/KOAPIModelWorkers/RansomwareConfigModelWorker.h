@@ -88,10 +88,14 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
   using Category = koapi::KOAPIRansomwareExtensionCategories;
 
   // A worker with its own ransomware and configuration managers (the process stops without them).
-  // Unless `oneShot`, it observes "KOAPIRansomwareShieldConfigChangedNotification" and reads the rules
+  // Unless one-shot, it observes "KOAPIRansomwareShieldConfigChangedNotification" and reads the rules
   // and the configuration before returning; a one-shot worker keeps nil and the extension model's
-  // initial values and serves only for the synchronous reads and the writes.
-  static std::shared_ptr<RansomwareConfigModelWorker> create(bool oneShot);
+  // initial values and serves only for the synchronous reads and the writes. A read that fails leaves
+  // its observable nil and logs the failure with its cause.
+  static std::shared_ptr<RansomwareConfigModelWorker> create(ModelWorkerStart start);
+  static std::shared_ptr<RansomwareConfigModelWorker> create(bool oneShot) {
+    return create(modelWorkerStart(oneShot));
+  }
   ~RansomwareConfigModelWorker();
   RansomwareConfigModelWorker(const RansomwareConfigModelWorker&) = delete;
   RansomwareConfigModelWorker& operator=(const RansomwareConfigModelWorker&) = delete;

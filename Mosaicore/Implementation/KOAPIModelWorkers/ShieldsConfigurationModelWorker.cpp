@@ -15,9 +15,9 @@ constexpr const char* kQueueLabel = "config";
 }  // namespace
 
 std::shared_ptr<ShieldsConfigurationModelWorker> ShieldsConfigurationModelWorker::create(
-    koapi::KOAPIShieldsConfigReadRequest shields, bool oneShot) {
+    koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start) {
   auto worker = std::shared_ptr<ShieldsConfigurationModelWorker>(new ShieldsConfigurationModelWorker(shields));
-  if (oneShot) return worker;
+  if (start == ModelWorkerStart::oneShot) return worker;
   // Observers first: a change the back end posts while the read runs is then delivered, and the
   // generations keep the read from overwriting it with the older state.
   worker->registerObservers();
@@ -89,7 +89,7 @@ std::shared_ptr<koapi::KOAPIShieldsConfigProtocol> ShieldsConfigurationModelWork
 
 WritePromise ShieldsConfigurationModelWorker::setConfiguration(
     std::shared_ptr<koapi::KOAPIShieldsConfigProtocol> configuration, bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, configuration = std::move(configuration)] {
                             manager->setWithShieldsConfig(configuration);
                           });

@@ -93,11 +93,15 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
   class Config;
 
   // A worker for the requested shields. Asks the shared factory for its own configuration manager (the
-  // process stops without one). Unless `oneShot`, it registers its observers (the requested shields'
+  // process stops without one). Unless one-shot, it registers its observers (the requested shields'
   // change notifications, then the services status) and then reads every requested shield into the
   // observables, before returning; a one-shot worker reads and observes nothing until `reloadData`.
-  [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(koapi::KOAPIShieldsConfigReadRequest shields,
-                                                                 bool oneShot);
+  [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(
+      koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start);
+  [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(
+      koapi::KOAPIShieldsConfigReadRequest shields, bool oneShot) {
+    return create(shields, modelWorkerStart(oneShot));
+  }
   ~ShieldsConfigurationModelWorker() override;
   ShieldsConfigurationModelWorker(const ShieldsConfigurationModelWorker&) = delete;
   ShieldsConfigurationModelWorker& operator=(const ShieldsConfigurationModelWorker&) = delete;

@@ -14,9 +14,10 @@ constexpr const char* kQueueLabel = "config";
 
 }  // namespace
 
-std::shared_ptr<VirusScansConfigurationModelWorker> VirusScansConfigurationModelWorker::create(bool oneShot) {
+std::shared_ptr<VirusScansConfigurationModelWorker> VirusScansConfigurationModelWorker::create(
+    ModelWorkerStart start) {
   auto worker = std::shared_ptr<VirusScansConfigurationModelWorker>(new VirusScansConfigurationModelWorker());
-  if (oneShot) return worker;
+  if (start == ModelWorkerStart::oneShot) return worker;
   // The observer first: a change posted while the read runs is delivered, and the generations keep the
   // read's older answer from replacing it.
   std::weak_ptr<VirusScansConfigurationModelWorker> weak = worker;
@@ -61,7 +62,7 @@ VirusScansConfigurationModelWorker::getConfiguration() {
 WritePromise VirusScansConfigurationModelWorker::setConfiguration(
     std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> configuration, bool ignoreAuthCanceled,
     Scope scope) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, configuration = std::move(configuration), scope] {
                             manager->setWithVirusScansConfig(configuration, scope);
                           });
@@ -69,7 +70,7 @@ WritePromise VirusScansConfigurationModelWorker::setConfiguration(
 
 WritePromise VirusScansConfigurationModelWorker::add(std::vector<std::string> exceptions, Scope scope,
                                                      bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, exceptions = std::move(exceptions), scope] {
                             manager->addWithVirusScanExceptions(exceptions, scope);
                           });
@@ -77,7 +78,7 @@ WritePromise VirusScansConfigurationModelWorker::add(std::vector<std::string> ex
 
 WritePromise VirusScansConfigurationModelWorker::remove(std::vector<std::string> exceptions, Scope scope,
                                                         bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, ignoreAuthCanceled,
+  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, exceptions = std::move(exceptions), scope] {
                             manager->removeWithVirusScanExceptions(exceptions, scope);
                           });

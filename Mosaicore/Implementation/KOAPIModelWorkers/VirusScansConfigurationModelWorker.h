@@ -34,10 +34,13 @@ class VirusScansConfigurationModelWorker final
   using ConfigurationObservable =
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>>>;
 
-  // A worker with its own configuration manager (the process stops without one). Unless `oneShot`, it
+  // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
   // observes "KOAPIVirusScansConfigChangedNotification" and reads the configuration before returning; a
   // one-shot worker keeps nil and serves only for the synchronous read and the writes.
-  static std::shared_ptr<VirusScansConfigurationModelWorker> create(bool oneShot);
+  static std::shared_ptr<VirusScansConfigurationModelWorker> create(ModelWorkerStart start);
+  static std::shared_ptr<VirusScansConfigurationModelWorker> create(bool oneShot) {
+    return create(modelWorkerStart(oneShot));
+  }
   ~VirusScansConfigurationModelWorker();
   VirusScansConfigurationModelWorker(const VirusScansConfigurationModelWorker&) = delete;
   VirusScansConfigurationModelWorker& operator=(const VirusScansConfigurationModelWorker&) = delete;

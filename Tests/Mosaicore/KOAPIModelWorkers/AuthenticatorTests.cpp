@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "Mosaicore/Implementation/KOAPIModelWorkers/Detail/AuthenticatorTesting.h"
 #include "Mosaicore/Implementation/KOErrorCodes.h"
 #include "Platform/KOAPI/KOAPIErrors.h"
 #include "Platform/KOAPI/Simulator/SimulatedSettings.h"
 #include "Tests/Mosaicore/KOAPIModelWorkers/BackEndFixture.h"
+#include "Tests/Mosaicore/KOAPIModelWorkers/ThrowingAuthenticator.h"
 
 namespace {
 
@@ -26,27 +25,8 @@ class AuthenticatorTest : public workertest::BackEndTest {
   }
 };
 
-// An authorisation object that fails with something other than an `NSError`.
-class ForeignFailureAuthenticator final : public koapi::KOAPIXpcAuthenticatorProtocol {
- public:
-  void lockPreferences() override {}
-  void unlockFixAllRight() override { throw std::runtime_error("not an error of the framework"); }
-  void lockFixAllRight() override {}
-};
-
-class ForeignFailureFactory final : public koapi::KOAPIFactory {
- public:
-  std::shared_ptr<koapi::KOAPIConfigManagerProtocol> createConfig() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override {
-    return nullptr;
-  }
-  std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> createEventLogManager() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIUpdateManagerProtocol> createUpdateManager() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIXpcAuthenticatorProtocol> createXpcAuthenticator() override {
-    return std::make_shared<ForeignFailureAuthenticator>();
-  }
-};
+// A framework error that is not an `NSError`.
+class NotAnNSError final : public foundation::ErrorBase<NotAnNSError> {};
 
 TEST_F(AuthenticatorTest, TheSynchronousOperationsReachTheOneAuthorisationObjectAndThrowItsErrors) {
   Authenticator::lockPreferences();
@@ -82,10 +62,12 @@ TEST_F(AuthenticatorTest, TheUnlockPromiseSettlesOnTheGlobalQueue) {
                                koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
        },
        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied)},
-      {"foreign failure",
+      {"not an NSError",
        [] {
+         static const std::function<void()> thrower = [] { throw NotAnNSError(); };
          mosaicore::detail::resetAuthenticatorForTesting();
-         koapi::KOAPIFactory::setSharedInstance(std::make_shared<ForeignFailureFactory>());
+         koapi::KOAPIFactory::setSharedInstance(
+             std::make_shared<workertest::ThrowingAuthenticatorFactory>(thrower));
        },
        mosaicore::nserror(mosaicore::KOErrorCodes::operationFailed)},
   };

@@ -84,29 +84,33 @@ TEST_F(RansomwareConfigModelWorkerTest, FirstReadFillsRulesFlagsAndConfiguration
   EXPECT_EQ(worker->extensions(Category::photos), (Strings{"jpg", "png", "heic"}));
 }
 
-TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsFixedLine) {
+// The line names the failed read and then its cause: the back end's error, or `operationFailed` for an
+// empty answer.
+TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWithTheCause) {
   protectDirectly({"doc", "pdf"});
   drain();
   struct Case {
     const char* name;
     std::function<void()> inject;
     bool rulesRead;
-    const char* line;
+    std::string line;
   };
+  const std::string busy = ": " + koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy).description();
+  const std::string empty = ": " + mosaicore::nserror(mosaicore::KOErrorCodes::operationFailed).description();
   const Case cases[] = {
       {"rules error",
        [&] { backEnd->failNextCall("getRules", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); }, false,
-       "Ransomware rules load failed"},
+       "Ransomware rules load failed" + busy},
       {"rules empty", [&] { backEnd->answerNextCallEmpty("getRules"); }, false,
-       "Ransomware rules load failed"},
+       "Ransomware rules load failed" + empty},
       {"configuration error",
        [&] {
          backEnd->failNextCall("getRansomwareShieldConfiguration",
                                koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy));
        },
-       true, "Ransomware config load failed"},
+       true, "Ransomware config load failed" + busy},
       {"configuration empty", [&] { backEnd->answerNextCallEmpty("getRansomwareShieldConfiguration"); }, true,
-       "Ransomware config load failed"},
+       "Ransomware config load failed" + empty},
   };
   for (const Case& c : cases) {
     logs->clear();

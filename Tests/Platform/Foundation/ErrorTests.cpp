@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/NSException.h"
+
 namespace foundation {
 namespace {
 
@@ -49,7 +51,7 @@ TEST(AnyErrorTest, WrapsAndUnwrapsWithoutNesting) {
   EXPECT_EQ(localizedDescriptionOf(bridged), "disk full, 12 bytes free");
 }
 
-TEST(AnyErrorTest, FromCurrentExceptionBridgesForeignExceptionsAndKeepsFrameworkErrors) {
+TEST(AnyErrorTest, FromCurrentExceptionBridgesExceptionsAndKeepsFrameworkErrors) {
   auto capture = [](auto thrower) {
     try {
       thrower();
@@ -65,6 +67,12 @@ TEST(AnyErrorTest, FromCurrentExceptionBridgesForeignExceptionsAndKeepsFramework
   EXPECT_EQ(ns->domain, kForeignExceptionErrorDomain);
   EXPECT_EQ(ns->code, 1);
   EXPECT_EQ(ns->localizedDescription(), "socket closed");
+
+  AnyError platform = capture([] { NSException("NSRangeException", "index 3 beyond bounds").raise(); });
+  ASSERT_NE(platform.as<NSError>(), nullptr);
+  EXPECT_EQ(*platform.as<NSError>(), NSError("", 0));
+  EXPECT_EQ(std::any_cast<std::string>(platform.as<NSError>()->userInfo.at(kExceptionNameKey)),
+            "NSRangeException");
 
   AnyError unknown = capture([] { throw 42; });
   ASSERT_NE(unknown.as<NSError>(), nullptr);
