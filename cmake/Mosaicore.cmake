@@ -48,7 +48,9 @@ endfunction()
 # the installed framework finds it again through the package configuration (find_dependency).
 macro(mosaicore_find_public_package package)
   find_package(${package} ${ARGN} REQUIRED)
-  set_property(GLOBAL APPEND PROPERTY MOSAICORE_PUBLIC_PACKAGES "${package} ${ARGN}")
+  # One entry per package: its arguments joined with spaces (a list would be split into entries).
+  string(REPLACE ";" " " _mosaicore_package_arguments "${package};${ARGN}")
+  set_property(GLOBAL APPEND PROPERTY MOSAICORE_PUBLIC_PACKAGES "${_mosaicore_package_arguments}")
 endmacro()
 
 # mosaicore_library(<module> [RECURSIVE] [DEPENDS <libs>...] [PRIVATE_DEPENDS <libs>...])
