@@ -11,6 +11,7 @@
 #include "IPMContentTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace ipmcontent {
 namespace {
@@ -114,12 +115,6 @@ class IPMChangelogFetcherTest : public ::testing::Test {
  protected:
   using Outcome = toolkit::Result<std::vector<IPMChangelogItem>, IPMErrors>;
 
-  IPMChangelogFetcherTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-changelog-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~IPMChangelogFetcherTest() override { std::filesystem::remove_all(folder); }
-
   Outcome load(std::optional<foundation::URL> url) {
     IPMChangelogFetcher fetcher(logger, std::make_shared<FixedURLBuilder>(std::move(url)));
     std::optional<Outcome> outcome;
@@ -132,7 +127,8 @@ class IPMChangelogFetcherTest : public ::testing::Test {
     return foundation::URL::fileURLWithPath(folder + "/" + name);
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
   std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
   testsupport::LoopbackHTTPServer server;
 };
