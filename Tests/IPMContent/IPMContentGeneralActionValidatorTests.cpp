@@ -100,7 +100,7 @@ TEST_F(IPMContentGeneralActionValidatorTest, NavigationGoesToTheFirstFeatureThat
   EXPECT_THAT(logger.lines(), IsEmpty());
 }
 
-// Every rejection gives nil and one warning, from the step that found the fault.
+// Every rejection gives none and one warning, from the step that found the fault.
 TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
   struct Case {
     const char* function;

@@ -105,7 +105,7 @@ class SingleShieldConfigurationModelWorker {
 
 // A per-shield worker with its change notification's name, created once on first use. Made with
 // `create(oneShot)`: with `oneShot` false the internal model reads the shield and follows its change
-// notification and the services status; with true it does neither and the observable stays nil.
+// notification and the services status; with true it does neither and the observable stays empty.
 #define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
   class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
    public:                                                                                      \

@@ -89,7 +89,7 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
 
   // A worker with its own ransomware and configuration managers (the process stops without them).
   // Unless `oneShot`, it observes "KOAPIRansomwareShieldConfigChangedNotification" and reads the rules
-  // and the configuration before returning; a one-shot worker keeps nil and the extension model's
+  // and the configuration before returning; a one-shot worker keeps none and the extension model's
   // initial values and serves only for the synchronous reads and the writes.
   static std::shared_ptr<RansomwareConfigModelWorker> create(bool oneShot);
   ~RansomwareConfigModelWorker();
@@ -131,7 +131,7 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
  private:
   RansomwareConfigModelWorker();
 
-  // The first read of the rules, then of the configuration; a failure of either publishes nil and logs a
+  // The first read of the rules, then of the configuration; a failure of either publishes none and logs a
   // fixed line. Never throws.
   void initialize();
   // Takes over the rules taken at `generation`, the extension model matching them.
