@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Fuzz/QuietLogging.h"
-#include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessages.h"
+#include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessageCoding.h"
 
 namespace {
 

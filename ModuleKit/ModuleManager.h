@@ -42,9 +42,9 @@ inline const std::string AppDidTransformIntoRegularAppNotification =
 // data cache. An application may derive its own manager and start it with `start<Derived>(...)`.
 //
 // Quitting: a quit request does not end the process unless the system is powering off. The manager asks
-// `shouldTerminateApp(reason:)` (which a derived manager may override) and acts on its reply: `soft` turns
+// `shouldTerminateApp` (which a derived manager may override) and acts on its reply: `soft` turns
 // the application into an agent 0.1 seconds later, `hard` ends the process, `cancel` keeps it as it is,
-// and `later` leaves the request pending until `reply(toShouldTerminateApp:)`. An agent asked to quit ends
+// and `later` leaves the request pending until `reply`. An agent asked to quit ends
 // only after a power-off announcement. A manager that lets a screen hold a quit back answers `later` and
 // hands the screen a `RejectedAppTerminationContext`.
 //
@@ -67,11 +67,11 @@ class ModuleManager : public virtual SharedServicesProtocol,
     appSpecific,  // any other quit request
   };
 
-  // What `shouldTerminateApp(reason:)` decides.
+  // What `shouldTerminateApp` decides.
   enum class TerminationReply {
     soft,    // keep the process; turn the application into an agent instead
     hard,    // end the process
-    later,   // decided later, with `reply(toShouldTerminateApp:)`
+    later,   // decided later, with `reply`
     cancel,  // keep the process and stay as is
   };
 
@@ -141,7 +141,7 @@ class ModuleManager : public virtual SharedServicesProtocol,
   // Application delegate.
   // An agent: terminate now after a power-off announcement, else cancel. Otherwise takes the reason
   // (`poweroff` when power-off was announced, which clears the announcement) and answers as
-  // `shouldTerminateApp(reason:)` decides.
+  // `shouldTerminateApp` decides.
   appkit::TerminateReply applicationShouldTerminate(const std::shared_ptr<appkit::Application>& sender) override;
   // With visible windows: true and nothing else. Otherwise false, after asking the router to show the main
   // window: a regular application on its current screen, made key; an agent on its fallback screen, in
@@ -195,7 +195,7 @@ class ModuleManager : public virtual SharedServicesProtocol,
   Configuration configuration_;
   std::atomic<bool> powerOffRequest_{false};
   std::atomic<bool> awaitingTerminationReply_{false};
-  // Counts the quit requests put to `shouldTerminateApp(reason:)`, so that a termination context answers
+  // Counts the quit requests put to `shouldTerminateApp`, so that a termination context answers
   // only the request it was made for.
   std::atomic<std::uint64_t> terminationRequest_{0};
   friend class RejectedAppTerminationContext;

@@ -61,11 +61,11 @@ class NavigationPromise {
 
   NavigationPromise() = delete;
 
-  // Runs `navigate(toRoute:withViewControllerParams:transition:makeKeyAndOrderFront:activateApp:)`.
+  // Runs `navigate`.
   static std::shared_ptr<Promise> navigate(std::string toRoute, ContextDictionary withViewControllerParams,
                                            std::optional<Transition> transition, bool makeKeyAndOrderFront,
                                            bool activateApp);
-  // Runs `navigateBack(forNavigatorID:navigatorContext:)`; the navigator must be open when the run's
+  // Runs `navigateBack`; the navigator must be open when the run's
   // request is submitted.
   static std::shared_ptr<Promise> navigateBack(std::string forNavigatorID, ContextDictionary navigatorContext);
   // The `navigate` promise without a transition and with both flags false, run again while it fails with

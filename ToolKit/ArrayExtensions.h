@@ -56,7 +56,7 @@ std::optional<T> safe(const std::vector<T>& list, std::ptrdiff_t index) {
 // elements made so far are dropped. A negative count stops the process.
 template <class Make>
 auto makeArray(std::ptrdiff_t count, Make element) -> std::vector<std::decay_t<std::invoke_result_t<Make&, std::ptrdiff_t>>> {
-  detail::requireNonNegativeCount(count, "makeArray(count:element:)");
+  detail::requireNonNegativeCount(count, "makeArray");
   std::vector<std::decay_t<std::invoke_result_t<Make&, std::ptrdiff_t>>> result;
   result.reserve(static_cast<std::size_t>(count));
   for (std::ptrdiff_t index = 0; index < count; ++index) result.push_back(element(index));
@@ -67,7 +67,7 @@ auto makeArray(std::ptrdiff_t count, Make element) -> std::vector<std::decay_t<s
 // is dropped otherwise. A negative `to` stops the process.
 template <class T, class Bucket>
 std::vector<std::vector<T>> split(const std::vector<T>& list, std::ptrdiff_t to, Bucket by) {
-  detail::requireNonNegativeCount(to, "split(to:by:)");
+  detail::requireNonNegativeCount(to, "split");
   std::vector<std::vector<T>> buckets(static_cast<std::size_t>(to));
   for (const T& element : list) {
     std::optional<std::ptrdiff_t> index = by(element);

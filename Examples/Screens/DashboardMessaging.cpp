@@ -215,8 +215,7 @@ struct DashboardMessaging::Parts {
     auto registrator = std::make_shared<Displayers>(displayer);
     // The content module's displayer, on the same counters and cache as the fetchers, with tracking
     // requests on the shared URL session.
-    auto display = std::make_shared<ipmcontent::IPMContentDisplayer>(
-        registrator, cookies, cache, logger, std::make_shared<ipmcontent::detail::IPMContentURLSessionTracking>());
+    auto display = std::make_shared<ipmcontent::IPMContentDisplayer>(registrator, cookies, cache, logger);
     auto validator = std::make_shared<ipmcontent::IPMContentMetadataValidator>(registrator);
     auto address = std::make_shared<ContentAddress>(contentURL, cookies);
     for (auto placement : {IPMContentPlacement::dashboard, IPMContentPlacement::messages}) {

@@ -82,7 +82,7 @@ void MUKAlertDisplayManager::publishFirstDecision() {
 }
 
 void MUKAlertDisplayManager::setDismiss(std::optional<foundation::Date> date) {
-  logger_->info("Dashboard alert " + identifier_.rawValue + ": Set dismiss date " + describe(date), "setDismiss(_:)",
+  logger_->info("Dashboard alert " + identifier_.rawValue + ": Set dismiss date " + describe(date), "setDismiss",
                 __FILE__, __LINE__);
   dismissDate_ = date;
   if (date) {
@@ -131,7 +131,7 @@ std::shared_ptr<MUKAlertScheduler> MUKAlertScheduler::create(ProductFeatureStatu
 }
 
 void MUKAlertScheduler::start() {
-  static constexpr const char* function = "init(identifier:logger:displayAfterInstall:services:)";
+  static constexpr const char* function = "start";
   const std::string& name = identifier().rawValue;
   logger()->info("Dashboard scheduling " + name + ": Init with displayDate: " + describe(displayDate_) +
                      ", dismissDate: " + describe(dismissDate()),

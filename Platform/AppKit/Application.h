@@ -25,7 +25,7 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 enum class UserInterfaceLayoutDirection { leftToRight, rightToLeft };
 
 // The answer to "may the application terminate now?": no, yes, or "I will tell you later" (then given with
-// `Application::reply(toApplicationShouldTerminate:)`).
+// `Application::reply`).
 enum class TerminateReply { terminateCancel, terminateNow, terminateLater };
 
 class Application;
@@ -57,7 +57,7 @@ class ApplicationDelegate : public virtual foundation::Object {
 // Termination: `terminate` asks the delegate's `applicationShouldTerminate` (no delegate means yes).
 // `terminateNow` ends the process: "NSApplicationWillTerminateNotification" is posted on the default
 // centre, the delegate's `applicationWillTerminate` runs, then the process-exit block. `terminateCancel`
-// keeps running. `terminateLater` leaves the request pending until `reply(toApplicationShouldTerminate:)`
+// keeps running. `terminateLater` leaves the request pending until `reply`
 // answers it; quit requests that arrive meanwhile are ignored, as is a reply with nothing pending.
 class Application : public foundation::Object, public std::enable_shared_from_this<Application> {
  public:

@@ -18,7 +18,7 @@ namespace koapi {
 class KOAPIConfigManagerProtocol : public virtual foundation::Object {
  public:
   // ----- Shields
-  // The configurations of the requested shields; members outside the request are nil. Null when the back
+  // The configurations of the requested shields; members outside the request are none. Null when the back
   // end answers nothing.
   virtual std::shared_ptr<KOAPIShieldsConfigProtocol> getShieldsConfigFor(KOAPIShieldsConfigReadRequest request) = 0;
   // Applies the members of `config` that are set (in each shield's configuration, too) and leaves the

@@ -131,7 +131,7 @@ class KOAPIHNSParamsProtocol : public virtual KOAPIRuntimeObject {
   virtual KOAPIHNSDepths othersDepth() const = 0;
 };
 
-// A change of the home-network settings: each switch is a number holding a Boolean, nil where it is not
+// A change of the home-network settings: each switch is a number holding a Boolean, none where it is not
 // part of the change. Read by the back end through the object runtime.
 class KOAPIHNSConfigurationProtocol : public virtual KOAPIRuntimeObject {
  public:
@@ -140,7 +140,7 @@ class KOAPIHNSConfigurationProtocol : public virtual KOAPIRuntimeObject {
   virtual std::optional<foundation::Number> bruteforcePasswords() const = 0;
 };
 
-// A device found on a network. The names are nil where the device does not tell them.
+// A device found on a network. The names are none where the device does not tell them.
 class KOAPIHNSDeviceProtocol : public virtual foundation::Object {
  public:
   virtual std::optional<std::string> name() const = 0;

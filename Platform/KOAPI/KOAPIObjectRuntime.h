@@ -5,7 +5,7 @@
 // `valueForKey`, `setValueForKey` and `respondsToSelector` from that list by calling the class's own
 // getters and setters, so that a subclass that overrides one is what the runtime sees.
 //
-// Boxed forms: nil is an empty `std::any`; a number or switch is a `foundation::Number`; an object is a
+// Boxed forms: none is an empty `std::any`; a number or switch is a `foundation::Number`; an object is a
 // `std::shared_ptr<foundation::Object>`; a list of objects is a `std::vector` of those; a set of strings
 // is a `std::set<std::string>`; a date is a `foundation::Date`; text is a `std::string`.
 
@@ -33,12 +33,12 @@ class KOAPIRuntimeObject : public virtual foundation::Object {
  public:
   // The names of the members, in declaration order.
   virtual std::vector<std::string_view> runtimeMemberNames() const = 0;
-  // The member's boxed value (empty for nil). Throws an `NSError` of `KOAPIErrorDomain` with
+  // The member's boxed value (empty for none). Throws an `NSError` of `KOAPIErrorDomain` with
   // `invalidArgument` for a name that is not a member.
   virtual std::any valueForKey(std::string_view key) const = 0;
   // Sets the member from its boxed form. Throws like `valueForKey` for an unknown name or a read-only
-  // member, and for a value of the wrong kind (an object of another protocol included) or nil for a
-  // member that cannot be nil.
+  // member, and for a value of the wrong kind (an object of another protocol included) or none for a
+  // member that cannot be none.
   virtual void setValueForKey(std::string_view key, const std::any& value) = 0;
 
   // True for a member the runtime may read but not set; such a member has no setter selector.
@@ -91,7 +91,7 @@ struct Boxing<foundation::Date> : PlainBoxing<foundation::Date> {};
 template <>
 struct Boxing<std::vector<std::string>> : PlainBoxing<std::vector<std::string>> {};
 
-// An optional value: nil is an empty box.
+// An optional value: none is an empty box.
 template <class T>
 struct Boxing<std::optional<T>> {
   static std::any box(const std::optional<T>& value) { return value ? Boxing<T>::box(*value) : std::any(); }
@@ -101,7 +101,7 @@ struct Boxing<std::optional<T>> {
   }
 };
 
-// An object of protocol `P` (null for nil).
+// An object of protocol `P` (null for none).
 template <class P>
 struct Boxing<std::shared_ptr<P>> {
   static std::any box(const std::shared_ptr<P>& object) {

@@ -8,7 +8,7 @@
 namespace koapi {
 
 // The consent flags, `X(Type, name, Name)` in declaration order; each a `foundation::Number` holding a
-// Boolean, nil when the object says nothing about it (in a write: no change).
+// Boolean, none when the object says nothing about it (in a write: no change).
 #define KOAPI_GDPR_MEMBERS(X)                                                \
   X(koapi::OptionalNumber, shareThreatInfoEnabled, ShareThreatInfoEnabled)   \
   X(koapi::OptionalNumber, offersEnabled, OffersEnabled)                     \

@@ -3,10 +3,10 @@
 // The back end's shield configurations: one protocol per shield, the container of all of them
 // (`KOAPIShieldsConfigProtocol`) and the set of shields a read asks for (`KOAPIShieldsConfigReadRequest`).
 //
-// Every member is optional: nil means "not part of this object". A configuration the back end answers
+// Every member is optional: none means "not part of this object". A configuration the back end answers
 // holds what it knows; a configuration the host writes holds only what is to change, and the back end
 // applies the members that are set and leaves the others as they are. Switches and integers are
-// `foundation::Number`s (a switch holds a Boolean), lists differ from nil even when empty, and objects
+// `foundation::Number`s (a switch holds a Boolean), lists differ from none even when empty, and objects
 // are held by the protocol they adopt.
 //
 // Each protocol's members are also listed once as `KOAPI_<AREA>_MEMBERS(X)`, with `X(Type, name, Name)`
@@ -191,7 +191,7 @@ class KOAPIFWRuleProtocol : public virtual foundation::Object {
   X(koapi::OptionalNumber, enabled, Enabled)                           \
   X(koapi::DisableOptions, disableOptions, DisableOptions)
 
-// The two members of the kill switch's activation settings are never nil.
+// The two members of the kill switch's activation settings are never none.
 #define KOAPI_VPN_KILL_SWITCH_ACTIVATION_SETTINGS_MEMBERS(X)           \
   X(std::string, vpnInterface, VpnInterface)                           \
   X(std::set<std::string>, allowedDomains, AllowedDomains)
@@ -247,7 +247,7 @@ KOAPI_DECLARE_PROTOCOL(KOAPIIntrusionPreventionConfigurationProtocol, KOAPI_INTR
 KOAPI_DECLARE_PROTOCOL(KOAPIRemoteAccessShieldConfigurationProtocol, KOAPI_REMOTE_ACCESS_SHIELD_MEMBERS)
 KOAPI_DECLARE_PROTOCOL(KOAPIDownloadProtectionConfigurationProtocol, KOAPI_DOWNLOAD_PROTECTION_MEMBERS)
 KOAPI_DECLARE_PROTOCOL(KOAPIVPNKillSwitchConfigurationProtocol, KOAPI_VPN_KILL_SWITCH_MEMBERS)
-// One configuration per shield; nil for a shield the object says nothing about.
+// One configuration per shield; none for a shield the object says nothing about.
 KOAPI_DECLARE_PROTOCOL(KOAPIShieldsConfigProtocol, KOAPI_SHIELDS_CONFIG_MEMBERS)
 
 #undef KOAPI_DECLARE_PROTOCOL

@@ -29,7 +29,7 @@ enum class KOAPIVirusScansConfigurationScope : std::int64_t {
 };
 
 // The members, `X(Type, name, Name)` in declaration order. Switches are `foundation::Number`s holding a
-// Boolean; nil means "not part of this object" (in a write: no change); an empty list differs from nil.
+// Boolean; none means "not part of this object" (in a write: no change); an empty list differs from none.
 #define KOAPI_VIRUS_SCANS_MEMBERS(X)                                           \
   X(koapi::OptionalNumber, appendFileshieldExcludes, AppendFileshieldExcludes) \
   X(koapi::OptionalNumber, scanRemovableVolumes, ScanRemovableVolumes)         \

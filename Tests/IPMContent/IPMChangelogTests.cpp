@@ -11,6 +11,7 @@
 #include "IPMContentTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace ipmcontent {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(IPMChangelogParserTest, ADocumentThatDoesNotDecodeFailsAsAWhole) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, IPMLogLevel::info);
     EXPECT_THAT(lines[0].message, HasSubstr("Could not parse data. Error "));
-    EXPECT_EQ(lines[0].functionName, "parse(data:)");
+    EXPECT_EQ(lines[0].functionName, "parse");
     EXPECT_EQ(lines[1].level, IPMLogLevel::debug);
     EXPECT_EQ(lines[1].message, document == "\xff[" ? "Received data: " : "Received data: " + document);
   }
@@ -114,12 +115,6 @@ class IPMChangelogFetcherTest : public ::testing::Test {
  protected:
   using Outcome = toolkit::Result<std::vector<IPMChangelogItem>, IPMErrors>;
 
-  IPMChangelogFetcherTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-changelog-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~IPMChangelogFetcherTest() override { std::filesystem::remove_all(folder); }
-
   Outcome load(std::optional<foundation::URL> url) {
     IPMChangelogFetcher fetcher(logger, std::make_shared<FixedURLBuilder>(std::move(url)));
     std::optional<Outcome> outcome;
@@ -132,7 +127,8 @@ class IPMChangelogFetcherTest : public ::testing::Test {
     return foundation::URL::fileURLWithPath(folder + "/" + name);
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
   std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
   testsupport::LoopbackHTTPServer server;
 };
@@ -144,7 +140,7 @@ TEST_F(IPMChangelogFetcherTest, LoadsFromAFile) {
   EXPECT_EQ(outcome.get().at(0).version(), "3.0");
   ASSERT_FALSE(logger->lines().empty());
   EXPECT_EQ(logger->lines()[0].message, "Fetching IPM changelog from file " + url.absoluteString());
-  EXPECT_EQ(logger->lines()[0].functionName, "fetchContent(fromFile:)");
+  EXPECT_EQ(logger->lines()[0].functionName, "loadChangelog");
 
   EXPECT_EQ(load(file("broken.json", "[{")).error(), IPMErrors::invalidData());
   EXPECT_EQ(load(foundation::URL::fileURLWithPath(folder + "/missing.json")).error(), IPMErrors::noContent());
@@ -160,7 +156,7 @@ TEST_F(IPMChangelogFetcherTest, LoadsFromTheWeb) {
   ASSERT_TRUE(outcome.isSuccess());
   EXPECT_EQ(outcome.get().at(0).version(), "4.0");
   EXPECT_EQ(logger->lines().at(0).message, "Fetching IPM changelog from web " + url.absoluteString());
-  EXPECT_EQ(logger->lines().at(0).functionName, "fetchContent(fromWeb:)");
+  EXPECT_EQ(logger->lines().at(0).functionName, "loadChangelog");
   EXPECT_EQ(load(*foundation::URL::string(server.url("/gone"))).error(), IPMErrors::noContent());
   EXPECT_EQ(load(*foundation::URL::string(server.url("/garbage"))).error(), IPMErrors::invalidData());
 }

@@ -174,7 +174,7 @@ TEST_F(IPMContentMetadataOperatorTest, OnlyAbsoluteWebAddressesAreRequested) {
   const auto lines = logger->lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].level, IPMLogLevel::warning);
-  EXPECT_EQ(lines[0].functionName, "report(event:)");
+  EXPECT_EQ(lines[0].functionName, "report");
   EXPECT_EQ(lines[0].message, "Tracking address skipped javascript:alert(1)");
   EXPECT_EQ(lines[2].message, "Tracking address skipped file:///etc/passwd");
   EXPECT_THAT(cookieStore->cookies(), IsEmpty());

@@ -100,7 +100,7 @@ TEST_F(IPMContentGeneralActionValidatorTest, NavigationGoesToTheFirstFeatureThat
   EXPECT_THAT(logger.lines(), IsEmpty());
 }
 
-// Every rejection gives nil and one warning, from the step that found the fault.
+// Every rejection gives none and one warning, from the step that found the fault.
 TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
   struct Case {
     const char* function;
@@ -108,9 +108,9 @@ TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
     const char* warning;
     const char* functionName;
   };
-  constexpr const char* kParse = "parse(content:features:logger:)";
-  constexpr const char* kKo = "parseKoCommand(_:params:logger:)";
-  constexpr const char* kNapi = "parseNapi(_:params:features:logger:)";
+  constexpr const char* kParse = "parse";
+  constexpr const char* kKo = "parseKoCommand";
+  constexpr const char* kNapi = "parseNapi";
   const std::string napi = "napi::app.windowManager.ShowMainWindow";
   const Case cases[] = {
       {"ko_command", {}, "Invalid function spec ko_command", kParse},

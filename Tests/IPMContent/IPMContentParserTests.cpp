@@ -183,7 +183,7 @@ TEST_F(IPMContentParserTest, ABadItemCostsOnlyItself) {
       EXPECT_THAT(lines[0].message, HasSubstr(c.logLine)) << c.name;
       bool markup = std::string(c.logLine).starts_with("HTML");
       EXPECT_EQ(lines[0].level, markup ? IPMLogLevel::debug : IPMLogLevel::warning) << c.name;
-      EXPECT_EQ(lines[0].functionName, markup ? "parser(_:parseErrorOccurred:)" : "convert(data:)") << c.name;
+      EXPECT_EQ(lines[0].functionName, markup ? "parseErrorOccurred" : "convert") << c.name;
     }
   }
 }
@@ -272,7 +272,7 @@ TEST_F(IPMContentParserTest, UnreadableDocumentThrowsAfterAnInfoAndADebugLine) {
     ASSERT_EQ(lines.size(), 2u) << c.body;
     EXPECT_EQ(lines[0].level, IPMLogLevel::info);
     EXPECT_THAT(lines[0].message, HasSubstr("Could not parse data for messages. Error "));
-    EXPECT_EQ(lines[0].functionName, "parse(data:for:)");
+    EXPECT_EQ(lines[0].functionName, "parse");
     EXPECT_EQ(lines[1].level, IPMLogLevel::debug);
     EXPECT_EQ(lines[1].message, c.receivedLine);
   }

@@ -9,22 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TempFolder.h"
+
 namespace modulekit {
 namespace {
 
 class UserStorageTest : public ::testing::Test {
  protected:
-  UserStorageTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-userstorage-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~UserStorageTest() override { std::filesystem::remove_all(folder); }
-
   std::vector<std::shared_ptr<UserStorageProviding>> storages() {
     return {std::make_shared<InMemoryUserStorage>(), JSONFileUserStorage::create(folder + "/Account/storage.json")};
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
 };
 
 TEST_F(UserStorageTest, StoresAndReadsValuesOfAnyEncodableType) {

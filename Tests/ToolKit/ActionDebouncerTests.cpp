@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Support/MainLoopPump.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
+#include "Tests/Support/ManualTimeSource.h"
 
 namespace {
 

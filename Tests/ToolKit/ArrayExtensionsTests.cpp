@@ -79,9 +79,9 @@ TEST(ArrayExtensionsTest, PaddedCallsTheMakerOncePerMissingElement) {
 TEST(ArrayExtensionsDeathTest, NegativeCountsStopNamingTheOperation) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH((void)toolkit::makeArray(-1, [](std::ptrdiff_t) { return 0; }),
-               "Fatal error: makeArray\\(count:element:\\): the count must not be negative, found -1");
+               "Fatal error: makeArray: the count must not be negative, found -1");
   EXPECT_DEATH((void)toolkit::split(Ints{1}, -2, [](int) -> std::optional<std::ptrdiff_t> { return 0; }),
-               "split\\(to:by:\\): the count must not be negative, found -2");
+               "split: the count must not be negative, found -2");
 }
 
 }  // namespace

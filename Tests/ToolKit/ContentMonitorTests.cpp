@@ -19,8 +19,8 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Tests/Support/MainLoopPump.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
-#include "Tests/ToolKit/TempFolder.h"
+#include "Tests/Support/ManualTimeSource.h"
+#include "Tests/Support/TempFolder.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Tests/Support/MainLoopPump.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
+#include "Tests/Support/ManualTimeSource.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "Platform/Dispatch/Detail/Runtime.h"
 #include "Tests/Support/MainLoopPump.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
-#include "Tests/ToolKit/TempFolder.h"
+#include "Tests/Support/ManualTimeSource.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 

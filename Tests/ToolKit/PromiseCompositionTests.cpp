@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Support/MainLoopPump.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
+#include "Tests/Support/ManualTimeSource.h"
 #include "ToolKit/Promise.h"
 #include "Tests/Support/SmallStack.h"
 

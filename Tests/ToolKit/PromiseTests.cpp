@@ -383,7 +383,7 @@ TEST(PromiseTest, CombinatorsOnAQueueRunTheirCallbackThereAndContinueThere) {
   EXPECT_TRUE(handlerOnQueue);
 }
 
-// A failure skips `then(onQueue:)` without touching its queue: it arrives on the thread that produced it.
+// A failure skips `then(queue, f)` without touching its queue: it arrives on the thread that produced it.
 TEST(PromiseTest, SkippedContinuationsNeverTouchTheirQueue) {
   bool handled = false;
   bool callbackRan = false;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "IPMContent/APIs/Content/IPMContentEnumerations.h"
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"

@@ -1,5 +1,7 @@
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"
 
+#include "Platform/Foundation/JSON.h"
+
 namespace ipmcontent {
 
 namespace json = foundation::json;

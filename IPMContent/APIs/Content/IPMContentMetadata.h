@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "IPMContent/APIs/Content/IPMContentEnumerations.h"
-#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/URL.h"
 

@@ -23,7 +23,7 @@ using IPMLogMessage = std::function<std::optional<std::string>()>;
 // which the messaging pipeline runs.
 class IPMLogger : public virtual foundation::Object {
  public:
-  // `functionName` names the calling operation ("parse(data:for:)") and `fileName` its source file; both
+  // `functionName` names the calling operation ("parse") and `fileName` its source file; both
   // are static texts that outlive any kept `closure`.
   virtual void log(IPMLogLevel level, std::string_view functionName, std::string_view fileName, int lineNumber,
                    IPMLogMessage closure) = 0;

@@ -119,7 +119,7 @@ std::vector<double> IPMContentCounterCookiesManager::times(std::string_view cook
 
 void IPMContentCounterCookiesManager::recordCounterEvent(IPMContentEventTypes event,
                                                          const std::vector<IPMContentCounter>& counters) {
-  static constexpr std::string_view kFunction = "recordCounterEvent(_:counters:)";
+  static constexpr std::string_view kFunction = "recordCounterEvent";
   std::lock_guard lock(counterCookiesMutex());
   const double now = timeProvider_->currentTime();
   if (counters.empty()) return;
@@ -187,7 +187,7 @@ std::map<std::string, std::string> IPMContentCounterCookiesManager::counterCooki
 std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const std::vector<IPMContentMetadata>& contents,
                                                                           IPMContentPlacement,
                                                                           const IPMContentMetadataValidating& with) {
-  static constexpr std::string_view kFunction = "evaluate(contents:for:with:)";
+  static constexpr std::string_view kFunction = "evaluate";
   CookieTimes stored(*cookieStorage_);
   const double now = timeProvider_->currentTime();
   std::unordered_map<std::string, std::int64_t> counts;

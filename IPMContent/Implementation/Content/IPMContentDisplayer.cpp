@@ -23,6 +23,12 @@ IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersReg
 
 IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
                                          std::shared_ptr<IPMContentCounterCookiesManaging> cookies,
+                                         std::shared_ptr<IPMContentCaching> cache, std::shared_ptr<IPMLogger> logger)
+    : IPMContentDisplayer(std::move(features), std::move(cookies), std::move(cache), std::move(logger),
+                          std::make_shared<detail::IPMContentURLSessionTracking>()) {}
+
+IPMContentDisplayer::IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                                         std::shared_ptr<IPMContentCounterCookiesManaging> cookies,
                                          std::shared_ptr<IPMContentCaching> cache, std::shared_ptr<IPMLogger> logger,
                                          std::shared_ptr<detail::IPMContentTrackingRequesting> tracking)
     : features_(std::move(features)),

@@ -24,6 +24,10 @@ class IPMContentDisplayer final : public IPMContentDisplaying {
   // cache on `storage` (the same keys as the fetcher's) and tracking requests on the shared URL session.
   IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
                       std::shared_ptr<IPMContentStoring> storage, std::shared_ptr<IPMLogger> logger);
+  // Works with the given counter manager and cache, with tracking requests on the shared URL session.
+  IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
+                      std::shared_ptr<IPMContentCounterCookiesManaging> cookies,
+                      std::shared_ptr<IPMContentCaching> cache, std::shared_ptr<IPMLogger> logger);
   // Works with the given counter manager and cache; tracking requests go through `tracking`.
   IPMContentDisplayer(std::shared_ptr<IPMContentDisplayersRegistrator> features,
                       std::shared_ptr<IPMContentCounterCookiesManaging> cookies,

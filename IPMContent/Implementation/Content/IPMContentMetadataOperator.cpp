@@ -38,7 +38,7 @@ void IPMContentMetadataOperator::report(IPMContentEventTypes event) {
       tracking_->request(address);
     } else if (logger_) {
       logger_->warning([text = address.absoluteString()] { return "Tracking address skipped " + text; },
-                       "report(event:)");
+                       "report");
     }
   }
 }

@@ -55,10 +55,10 @@ std::vector<IPMContentMetadata> IPMContentParser::parse(const foundation::Data& 
         [placement = foundation::rawValue(for_), description = error.description()] {
           return "Could not parse data for " + placement + ". Error " + description;
         },
-        "parse(data:for:)");
+        "parse");
     logger_->debug(
         [text = foundation::isValidUTF8(body) ? std::string(body) : std::string()] { return "Received data: " + text; },
-        "parse(data:for:)");
+        "parse");
     throw IPMErrors::invalidData();
   }
 
@@ -78,12 +78,12 @@ std::vector<IPMContentMetadata> IPMContentParser::parse(const foundation::Data& 
 IPMContentMetadata IPMContentParser::convert(const IPMContentBackendData& data, IPMContentPlacement placement) const {
   auto category = foundation::fromRawValue<IPMContentCategories>(data.category);
   if (!category) {
-    logger_->warning([value = data.category] { return "Unknown content " + value; }, "convert(data:)");
+    logger_->warning([value = data.category] { return "Unknown content " + value; }, "convert");
     throw IPMErrors::invalidData();
   }
   auto color = foundation::fromRawValue<IPMContentColorSchemes>(data.customColor);
   if (!color) {
-    logger_->warning([value = data.customColor] { return "Unknown content " + value; }, "convert(data:)");
+    logger_->warning([value = data.customColor] { return "Unknown content " + value; }, "convert");
     throw IPMErrors::invalidData();
   }
   // Only checked: the action keeps the parameters' texts as they came.

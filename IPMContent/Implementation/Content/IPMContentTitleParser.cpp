@@ -74,7 +74,7 @@ class IPMContentTitleXMLDelegate {
 
   void parseErrorOccurred(std::string description) {
     logger.debug([description = std::move(description)] { return "HTML tags parsing failed " + description; },
-                 "parser(_:parseErrorOccurred:)");
+                 "parseErrorOccurred");
   }
 };
 

@@ -1,5 +1,7 @@
 #include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessages.h"
 
+#include "Platform/Foundation/JSON.h"
+
 #include <string_view>
 
 namespace mosaicore {

@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/RawRepresentable.h"
 #include "Platform/Foundation/Values.h"
 
@@ -93,32 +92,6 @@ foundation::Data serializeFinderExtensionMessage(const nlohmann::json& message);
 // The JSON document of a message. Throws `FinderExtensionError` `invalidInput` for a message over the
 // size limit and `decodingFailed` for bytes that are not one well-formed JSON document.
 nlohmann::json parseFinderExtensionMessage(const foundation::Data& data);
-
-// `value` as a message.
-template <class T>
-foundation::Data encodeFinderExtensionMessage(const T& value) {
-  nlohmann::json message;
-  try {
-    message = nlohmann::json(value);
-  } catch (const foundation::Error& error) {
-    throw FinderExtensionError(FinderExtensionError::Code::encodingFailed, error.description());
-  }
-  return serializeFinderExtensionMessage(message);
-}
-
-// The message as a `T` (a `FinderExtensionAction` or a list of them, `FinderExtensionAssets`, a
-// `FinderExtensionActionIdentifier`, a `FinderExtensionError`, the items as `std::vector<std::string>`).
-// Throws `FinderExtensionError` as `parseFinderExtensionMessage` does, and `decodingFailed` for a
-// document that is not a `T`.
-template <class T>
-T decodeFinderExtensionMessage(const foundation::Data& data) {
-  nlohmann::json message = parseFinderExtensionMessage(data);
-  try {
-    return foundation::json::get<T>(message);
-  } catch (const foundation::JSONError& error) {
-    throw FinderExtensionError(FinderExtensionError::Code::decodingFailed, error.description());
-  }
-}
 
 }  // namespace mosaicore
 

@@ -32,7 +32,7 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
 
   // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
   // observes "KOAPIGDPRConfigChangedNotification" and reads the consent before returning; a one-shot
-  // worker keeps nil and serves only for writes.
+  // worker keeps none and serves only for writes.
   static std::shared_ptr<GDPRModelWorker> create(ModelWorkerStart start);
   static std::shared_ptr<GDPRModelWorker> create(bool oneShot) { return create(modelWorkerStart(oneShot)); }
   ~GDPRModelWorker();
@@ -53,7 +53,7 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
 
  private:
   GDPRModelWorker();
-  // The first read; a failure publishes nil and logs the error. Never throws.
+  // The first read; a failure publishes none and logs the error. Never throws.
   void initialize();
 
   ModelGenerations generations_;
@@ -65,7 +65,7 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   std::unique_ptr<toolkit::NotificationCenterObserving> observer_;
 };
 
-// The consent flags to write: each starts nil, and a nil flag is not part of the write. Each has a
+// The consent flags to write: each starts unset, and an unset flag is not part of the write. Each has a
 // getter and a setter and is visible to the back end by name ("analyticsEnabled",
 // "setAnalyticsEnabled:"). Not synchronised: one thread at a time; the back end reads it when the write
 // runs, so do not change it while a write is under way.

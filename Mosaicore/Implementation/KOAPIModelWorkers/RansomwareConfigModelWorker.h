@@ -89,9 +89,9 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
 
   // A worker with its own ransomware and configuration managers (the process stops without them).
   // Unless one-shot, it observes "KOAPIRansomwareShieldConfigChangedNotification" and reads the rules
-  // and the configuration before returning; a one-shot worker keeps nil and the extension model's
+  // and the configuration before returning; a one-shot worker keeps none and the extension model's
   // initial values and serves only for the synchronous reads and the writes. A read that fails leaves
-  // its observable nil and logs the failure with its cause.
+  // its observable empty and logs the failure with its cause.
   static std::shared_ptr<RansomwareConfigModelWorker> create(ModelWorkerStart start);
   static std::shared_ptr<RansomwareConfigModelWorker> create(bool oneShot) {
     return create(modelWorkerStart(oneShot));
@@ -135,7 +135,7 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
  private:
   RansomwareConfigModelWorker();
 
-  // The first read of the rules, then of the configuration; a failure of either publishes nil and logs a
+  // The first read of the rules, then of the configuration; a failure of either publishes none and logs a
   // fixed line. Never throws.
   void initialize();
   // Takes over the rules taken at `generation`, the extension model matching them.

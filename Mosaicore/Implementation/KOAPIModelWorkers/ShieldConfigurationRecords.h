@@ -4,7 +4,7 @@
 // protocol, holding only the members to change, and `Config`, the container of one record (or back-end
 // object) per shield that `ShieldsConfigurationModelWorker::setConfiguration` hands to the back end.
 //
-// Every member starts nil and a nil member is not part of the change. A record does no checking and no
+// Every member starts unset and an unset member is not part of the change. A record does no checking and no
 // conversion. Each member has a getter and a setter (`enabled()`, `setEnabled(...)`) and is visible to
 // the back end by name through `koapi::KOAPIRuntimeObject` ("enabled", "setEnabled:").
 //
@@ -71,7 +71,7 @@ class ShieldsConfigurationModelWorker::RansomwareConfiguration
       public koapi::RuntimeVisible<ShieldsConfigurationModelWorker::RansomwareConfiguration> {
  public:
   RansomwareConfiguration() = default;
-  // Every member nil but `enabled`, which holds `enable` (false included).
+  // Every member unset but `enabled`, which holds `enable` (false included).
   explicit RansomwareConfiguration(bool enable) : enabled_(foundation::Number(enable)) {}
 
   static std::span<const koapi::RuntimeProperty<RansomwareConfiguration>> runtimeProperties();

@@ -11,7 +11,7 @@ namespace mosaicore {
 
 // How, and until when, a shield is to be switched off: the disable options a shield record carries in a
 // write. An immutable value, usable from any thread. The back end reads it by name: "type" answers the
-// raw integer of the type, "untilTime" the date or nil; neither can be set through the runtime.
+// raw integer of the type, "untilTime" the date or none; neither can be set through the runtime.
 class ShieldDisableOptions final : public koapi::KOAPIShieldDisableOptionsProtocol,
                                    public koapi::RuntimeVisible<ShieldDisableOptions> {
  public:

@@ -135,7 +135,7 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
  private:
   explicit ShieldsConfigurationModelWorker(koapi::KOAPIShieldsConfigReadRequest shields);
 
-  // The read of the requested shields into all thirteen observables (nil where the reply has none, and
+  // The read of the requested shields into all thirteen observables (none where the reply has none, and
   // everywhere after a failure, which is logged). Never throws.
   void initialize();
   void registerObservers();

@@ -36,7 +36,7 @@ class VirusScansConfigurationModelWorker final
 
   // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
   // observes "KOAPIVirusScansConfigChangedNotification" and reads the configuration before returning; a
-  // one-shot worker keeps nil and serves only for the synchronous read and the writes.
+  // one-shot worker keeps none and serves only for the synchronous read and the writes.
   static std::shared_ptr<VirusScansConfigurationModelWorker> create(ModelWorkerStart start);
   static std::shared_ptr<VirusScansConfigurationModelWorker> create(bool oneShot) {
     return create(modelWorkerStart(oneShot));
@@ -66,7 +66,7 @@ class VirusScansConfigurationModelWorker final
 
  private:
   VirusScansConfigurationModelWorker();
-  // The first read; a failure publishes nil and logs the error. Never throws.
+  // The first read; a failure publishes none and logs the error. Never throws.
   void initialize();
 
   ModelGenerations generations_;
@@ -78,8 +78,8 @@ class VirusScansConfigurationModelWorker final
   std::vector<std::unique_ptr<toolkit::NotificationCenterObserving>> observers_;
 };
 
-// The virus-scan settings to write: each member starts nil, and a nil member is not part of the write
-// (an empty exception list differs from nil). Each has a getter and a setter and is visible to the back
+// The virus-scan settings to write: each member starts unset, and an unset member is not part of the write
+// (an empty exception list differs from none). Each has a getter and a setter and is visible to the back
 // end by name ("scanPups", "setScanPups:"). Not synchronised: one thread at a time; the back end reads
 // it when the write runs, so do not change it while a write is under way.
 class VirusScansConfigurationModelWorker::Config final

@@ -55,7 +55,7 @@ class HNSScanParams final : public koapi::KOAPIHNSParamsProtocol, public koapi::
   koapi::KOAPIHNSDepths othersDepth_;
 };
 
-// Every switch starts nil: only the switches that are set are part of the change.
+// Every switch starts unset: only the switches that are set are part of the change.
 class HNSConfig final : public koapi::KOAPIHNSConfigurationProtocol, public koapi::RuntimeVisible<HNSConfig> {
  public:
   HNSConfig() = default;

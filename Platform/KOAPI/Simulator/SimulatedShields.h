@@ -112,7 +112,7 @@ class SimulatedShields {
 
   SimulatedShields();
 
-  // The requested shields' configurations; nil for the others and for shields the back end does not
+  // The requested shields' configurations; none for the others and for shields the back end does not
   // know (see `forget`).
   std::shared_ptr<KOAPIShieldsConfigProtocol> read(KOAPIShieldsConfigReadRequest request) const;
   // Merges every member `change` sets into the state, copying the values (the object is not kept), and
@@ -126,7 +126,7 @@ class SimulatedShields {
   // Removes the entry with the domain's name; throws `notFound` when there is none. Posts as above.
   void removeCustomDomain(const KOAPISmartVPNCustomDomainProtocol& customDomain, const Post& post);
 
-  // The back end forgets the shields of `shields`: reads answer nil for them until a write sets them.
+  // The back end forgets the shields of `shields`: reads answer none for them until a write sets them.
   void forget(KOAPIShieldsConfigReadRequest shields);
 
  private:

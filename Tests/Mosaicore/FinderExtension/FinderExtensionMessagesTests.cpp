@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessages.h"
+#include "Mosaicore/Implementation/FinderExtension/FinderExtensionMessageCoding.h"
 #include "Platform/Foundation/RawRepresentable.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"
 #include "Mosaicore/Implementation/BrandDefinitions.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
+#include "Tests/IPMContent/IPMContentTestSupport.h"
 #include "Tests/Mosaicore/IPM/IPMTestSupport.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
 
@@ -23,15 +24,7 @@ std::string messageURL(const std::string& rest) {
   return std::string(mosaicore::BrandDefinitions::VPNCustomURLScheme) + rest;
 }
 
-// Keeps what the content module would log.
-class RecordingLogger final : public ipmcontent::IPMLogger {
- public:
-  void log(ipmcontent::IPMLogLevel, std::string_view, std::string_view, int,
-           ipmcontent::IPMLogMessage closure) override {
-    lines.push_back(closure().value_or(""));
-  }
-  std::vector<std::string> lines;
-};
+using ipmcontent::testing::RecordingLogger;
 
 ipmcontent::IPMContentMetadata itemNavigatingTo(const std::string& route) {
   using namespace ipmcontent;
@@ -100,7 +93,7 @@ TEST_F(IPMContentAdaptorsTest, ActionsAreCheckedAgainstTheRegisteredFeatures) {
   EXPECT_EQ(action->route, "/dashboard/home");
   EXPECT_FALSE(mosaicore::parseIPMContentGeneralAction(itemNavigatingTo(messageURL("nowhere")),
                                                        services.registry, logger));
-  EXPECT_EQ(logger.lines.size(), 1u);  // the rejection, once
+  EXPECT_EQ(logger.lines().size(), 1u);  // the rejection, once
 
   auto validator = mosaicore::makeIPMContentPreDisplayActionValidator(services.registry);
   EXPECT_TRUE(validator->isValid(itemNavigatingTo(messageURL("vpn/connect")), logger));

@@ -22,7 +22,7 @@ struct RecordCase {
   std::vector<std::string_view> members;
 };
 
-// Every record's members, in declaration order, start nil and answer their getter and setter selectors.
+// Every record's members, in declaration order, start empty and answer their getter and setter selectors.
 TEST(ShieldConfigurationRecordsTest, EveryRecordListsItsMembersInOrderAndStartsEmpty) {
   const RecordCase cases[] = {
       {"FileShieldConfig", [] { return std::make_shared<Worker::FileShieldConfig>(); },
@@ -130,7 +130,7 @@ TEST(ShieldConfigurationRecordsTest, RansomwareConfigurationSetsEnabledOnlyAndIs
 
 using ShieldConfigurationRecordsWriteTest = workertest::BackEndTest;
 
-// What reaches the back end: an empty list differs from nil, a record changed before the write runs is
+// What reaches the back end: an empty list differs from none, a record changed before the write runs is
 // read as it is then, and a back end's own object placed in a Config goes over unchanged.
 TEST_F(ShieldConfigurationRecordsWriteTest, TheBackEndReadsTheRecordWhenTheWriteRuns) {
   auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);

@@ -11,7 +11,7 @@
 #include "Platform/KOAPI/KOAPIErrors.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 #include "Tests/Mosaicore/QuarantineEventLog/QuarantineEventLogTestSupport.h"
-#include "Tests/ToolKit/ManualTimeSource.h"
+#include "Tests/Support/ManualTimeSource.h"
 
 namespace {
 

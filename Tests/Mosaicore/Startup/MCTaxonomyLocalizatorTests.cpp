@@ -6,7 +6,7 @@
 
 #include "Mosaicore/Implementation/Startup/MUKAnimationSettings.h"
 #include "Platform/Foundation/LocalizedStrings.h"
-#include "Tests/ToolKit/TempFolder.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Mosaicore/Implementation/SystemProbes/SystemProbeFiles.h"
 #include "Platform/AppKit/WorkspaceOpener.h"
 #include "Tests/Mosaicore/ApplicationStatus/FakeApplicationStatus.h"
-#include "Tests/ToolKit/TempFolder.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 

@@ -10,18 +10,13 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace foundation {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  AtomicFileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-atomic-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~AtomicFileTest() override { std::filesystem::remove_all(folder); }
-
   static std::string read(const std::string& path) {
     std::ifstream stream(path);
     std::stringstream text;
@@ -32,7 +27,8 @@ class AtomicFileTest : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
 };
 
 TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNothingBesideIt) {

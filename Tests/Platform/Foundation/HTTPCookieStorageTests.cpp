@@ -18,17 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TempFolder.h"
+
 namespace foundation {
 namespace {
 
 class HTTPCookieStorageTest : public ::testing::Test {
  protected:
   HTTPCookieStorageTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-cookies-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     file = folder + "/App/Cookies.json";
   }
-  ~HTTPCookieStorageTest() override { std::filesystem::remove_all(folder); }
 
   std::shared_ptr<HTTPCookieStorage> make() {
     return HTTPCookieStorage::create(file, [this] { return Date{now.load()}; });
@@ -62,7 +61,8 @@ class HTTPCookieStorageTest : public ::testing::Test {
     return found;
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
   std::string file;
   std::atomic<double> now{1000};
 };

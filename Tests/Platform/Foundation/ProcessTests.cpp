@@ -10,7 +10,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Tests/ToolKit/TempFolder.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Number.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Tests/Support/TempFolder.h"
 
 extern char** environ;
 
@@ -67,12 +68,6 @@ const bool kIsWriter = [] {
 
 class StoresUnderKillTest : public ::testing::Test {
  protected:
-  StoresUnderKillTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-kill-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~StoresUnderKillTest() override { std::filesystem::remove_all(folder); }
-
   static std::string read(const std::filesystem::path& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -118,7 +113,8 @@ class StoresUnderKillTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder;
+  testsupport::TempFolder temp_;
+  std::string folder = temp_.path();
 };
 
 TEST_F(StoresUnderKillTest, EveryFileIsOneWholeGenerationAndEveryDamagedCopyIsKept) {

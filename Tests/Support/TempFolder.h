@@ -3,18 +3,24 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace testsupport {
 
-// A fresh folder for the files of one test, removed with everything in it at the end.
+// A fresh folder for the files of one test, removed with everything in it at the end. Throws
+// `std::system_error` naming the pattern and the cause when the folder cannot be made.
 class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-toolkit-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp(" + pattern + ")");
+    }
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
