@@ -107,7 +107,7 @@ class SingleShieldConfigurationModelWorker {
 // A per-shield worker with its change notification's name, created once on first use. Made with
 // `create(start)` (or `create(oneShot)`): a following worker's internal model reads the shield and follows
 // its change notification and the services status; a one-shot one does neither and the observable stays
-// nil.
+// empty.
 #define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
   class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
    public:                                                                                      \
