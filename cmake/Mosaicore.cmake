@@ -23,6 +23,26 @@ function(mosaicore_target_name out module)
   endif()
 endfunction()
 
+# mosaicore_check_choice(<cache variable>)
+# Stops the configure when the variable's value is none of the values its STRINGS property lists, and
+# says which ones it takes (an empty entry reads "empty").
+function(mosaicore_check_choice variable)
+  get_property(choices CACHE ${variable} PROPERTY STRINGS)
+  if("${${variable}}" IN_LIST choices)
+    return()
+  endif()
+  set(names "")
+  foreach(choice IN LISTS choices)
+    if(choice STREQUAL "")
+      set(choice empty)
+    endif()
+    list(APPEND names "${choice}")
+  endforeach()
+  list(POP_BACK names last)
+  list(JOIN names ", " text)
+  message(FATAL_ERROR "${variable} is \"${${variable}}\": give it ${text} or ${last}")
+endfunction()
+
 # mosaicore_find_public_package(<package> [<find_package arguments>...])
 # find_package for a package that the modules' public headers or link interfaces need: a project that uses
 # the installed framework finds it again through the package configuration (find_dependency).
@@ -75,8 +95,13 @@ function(mosaicore_library module)
     target_include_directories(${target} PUBLIC ${include_dirs})
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_link_libraries(${target} PUBLIC ${depends} PRIVATE ${private_depends})
-    # Installed, the libraries find one another in their own folder.
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    # Installed, the libraries find one another in their own folder. The SONAME carries the minor version
+    # (libMosaicoreToolKit.so.0.1): there is no ABI promise across minor versions (MosaicorePackage).
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN"
+      VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+    # Every symbol a library uses resolves at its own link: a dependency missing from its lists fails here,
+    # not in whichever program happens to load it.
+    target_link_options(${target} PRIVATE "LINKER:-z,defs")
     set(scope PUBLIC)
   endif()
   if(headers)

@@ -40,13 +40,15 @@ std::string localizedString(const Bundle& bundle, const std::string& key, const 
                             const std::string& table = "Localizable");
 
 // The framework's own resources, which ship beside its shared library: the folder "Mosaicore.resources"
-// in the folder of the loaded "libMosaicore.so", unless the host or a test names another folder. Usable
+// in the folder of the loaded framework library, unless the host or a test names another folder. Usable
 // from any thread.
 class FrameworkBundle {
  public:
   // The folder "Mosaicore.resources" next to the framework library.
   static inline const std::string kResourceFolderName = "Mosaicore.resources";
-  static inline const std::string kLibraryFileName = "libMosaicore.so";
+  // The library's SONAME, the name the loader knows it by; it carries the minor version
+  // (cmake/Mosaicore.cmake).
+  static inline const std::string kLibraryFileName = "libMosaicore.so.0.1";
 
   // The framework's resources folder: the one set with `setResourcePath`, else the one next to the
   // loaded framework library; none when the library is not loaded (or not found).

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "Platform/Foundation/Detail/CurlResults.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace foundation {
@@ -31,33 +34,6 @@ NSError urlError(std::int64_t code, const URL& url, std::string description) {
   userInfo[NSURLErrorFailingURLStringErrorKey] = url.absoluteString();
   userInfo[NSLocalizedDescriptionKey] = std::move(description);
   return NSError(NSURLErrorDomain, code, std::move(userInfo));
-}
-
-std::int64_t urlErrorCode(CURLcode code) {
-  switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::unsupportedURL;
-    case CURLE_URL_MALFORMAT: return URLError::badURL;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::cannotFindHost;
-    case CURLE_COULDNT_CONNECT: return URLError::cannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT: return URLError::timedOut;
-    case CURLE_TOO_MANY_REDIRECTS: return URLError::httpTooManyRedirects;
-    case CURLE_BAD_CONTENT_ENCODING: return URLError::cannotDecodeContentData;
-    case CURLE_FILESIZE_EXCEEDED: return URLError::dataLengthExceedsMaximum;
-    case CURLE_PEER_FAILED_VERIFICATION: return URLError::serverCertificateUntrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: return URLError::secureConnectionFailed;
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return URLError::networkConnectionLost;
-    case CURLE_WEIRD_SERVER_REPLY: return URLError::badServerResponse;
-    default: return URLError::unknown;
-  }
 }
 
 // A header field may not hold a line break or NUL: libcurl would send the rest as a header of its own.
@@ -148,13 +124,13 @@ std::optional<std::string> HTTPURLResponse::value(std::string_view forHTTPHeader
 
 namespace detail {
 
-// The worker thread holds the engine until its loop has ended, so that stopping never waits for it: a
-// completion handler may release the last reference to its session while the worker still runs.
+// The engine's two threads hold it until they have ended, so that stopping never waits for them: a
+// completion handler may release the last reference to its session while they still run.
 class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
  public:
   static std::shared_ptr<URLSessionEngine> create(URLSessionConfiguration configuration) {
     auto engine = std::make_shared<URLSessionEngine>(configuration);
-    std::thread([engine] { engine->run(); }).detach();
+    for (int thread = 0; thread < 2; ++thread) std::thread([engine] { engine->serve(); }).detach();
     return engine;
   }
 
@@ -164,10 +140,18 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     if (multi_ == nullptr) fatalError("libcurl could not make a multi handle");
   }
 
-  ~URLSessionEngine() { curl_multi_cleanup(multi_); }
+  ~URLSessionEngine() {
+    for (CURL* easy : spareHandles_) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+  }
 
   URLSessionEngine(const URLSessionEngine&) = delete;
   URLSessionEngine& operator=(const URLSessionEngine&) = delete;
+
+  void setPassHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    passHook_ = std::move(hook);
+  }
 
   void add(std::shared_ptr<URLSessionDataTask> task) { submit(Command{Command::Kind::add, std::move(task)}); }
   void cancel(std::shared_ptr<URLSessionDataTask> task) { submit(Command{Command::Kind::cancel, std::move(task)}); }
@@ -187,6 +171,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     std::shared_ptr<URLSessionDataTask> task;
   };
 
+  // Why a callback stopped a transfer (libcurl then reports a write error).
+  enum class Refusal { none, bodyTooLong, announcedTooLong, tooManyHeaderFields, headerBlockTooLarge };
+
   // What one running request holds while libcurl works on it; touched by the worker thread only.
   struct Transfer {
     std::shared_ptr<URLSessionDataTask> task;
@@ -195,10 +182,19 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     Data body;
     HTTPHeaderFields responseHeaders;
     std::size_t maximumBodySize = 0;
-    bool bodyTooLong = false;
+    bool headRequest = false;
+    Refusal refusal = Refusal::none;
+    std::optional<std::uint64_t> announcedLength;
+    // The current answer's header block: its size, and what its fields say about the body.
+    std::size_t headerBlockSize = 0;
+    bool bodyEncoded = false;
+    bool redirects = false;
+    // No complete header block of the final answer yet (an interim or redirect answer is not final).
+    bool awaitingHeaders = true;
     Clock::duration idleTimeout{};
-    Clock::time_point lastActivity;
-    curl_off_t lastUploaded = 0;
+    // When the transfer was last seen moving (see `movedSinceLastLook`), and libcurl's counts then.
+    Clock::time_point lastProgress;
+    std::array<curl_off_t, 5> counts{};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -226,36 +222,99 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     std::size_t length = size * count;
-    transfer->lastActivity = Clock::now();
-    if (transfer->body.size() + length > transfer->maximumBodySize) {
-      transfer->bodyTooLong = true;
+    transfer->lastProgress = Clock::now();
+    Data& body = transfer->body;
+    if (body.size() + length > transfer->maximumBodySize) {
+      transfer->refusal = Refusal::bodyTooLong;
       return 0;  // stops the transfer with a write error
     }
-    transfer->body.insert(transfer->body.end(), bytes, bytes + length);
+    // The buffer grows with what arrives, by doubling, but never past the limit.
+    if (body.size() + length > body.capacity()) {
+      body.reserve(std::min(std::max(body.capacity() * 2, body.size() + length), transfer->maximumBodySize));
+    }
+    body.insert(body.end(), bytes, bytes + length);
     return length;
+  }
+
+  // The end of a header block: whether the answer is final, and whether its announced body fits.
+  static bool endHeaderBlock(Transfer& transfer) {
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if ((status >= 100 && status < 200) || (transfer.redirects && status >= 300 && status < 400)) {
+      return true;  // another answer follows: an interim one's, or that of the redirect's target
+    }
+    transfer.awaitingHeaders = false;
+    bool hasBody = !transfer.headRequest && status != 204 && status != 304;
+    // An encoded body's length says little about its decoded one: that is counted as it arrives.
+    if (hasBody && !transfer.bodyEncoded && transfer.announcedLength &&
+        *transfer.announcedLength > transfer.maximumBodySize) {
+      transfer.refusal = Refusal::announcedTooLong;
+      return false;
+    }
+    return true;
   }
 
   static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     std::size_t length = size * count;
-    transfer->lastActivity = Clock::now();
+    transfer->lastProgress = Clock::now();
     std::string_view line(bytes, length);
     if (line.starts_with("HTTP/")) {
-      // A new response (after a redirect or an interim 1xx): only the last one's fields are answered.
+      // A new answer (after a redirect or an interim 1xx): only the last one's fields are answered.
       transfer->responseHeaders.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-      transfer->responseHeaders.emplace_back(std::string(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+      transfer->headerBlockSize = 0;
+      transfer->announcedLength.reset();
+      transfer->bodyEncoded = false;
+      transfer->redirects = false;
+      transfer->awaitingHeaders = true;
     }
+    transfer->headerBlockSize += length;
+    if (transfer->headerBlockSize > URLSessionConfiguration::maximumHeaderBlockSize) {
+      transfer->refusal = Refusal::headerBlockTooLarge;
+      return 0;
+    }
+    if (line == "\r\n" || line == "\n") return endHeaderBlock(*transfer) ? length : 0;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return length;
+    if (transfer->responseHeaders.size() == URLSessionConfiguration::maximumHeaderFields) {
+      transfer->refusal = Refusal::tooManyHeaderFields;
+      return 0;
+    }
+    std::string_view name = line.substr(0, colon);
+    std::string value = trimmed(line.substr(colon + 1));
+    if (equalsIgnoringCase(name, "Content-Length")) {
+      std::uint64_t announced = 0;
+      auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), announced);
+      // libcurl itself refuses a length that does not read as a number.
+      if (failure == std::errc() && end == value.data() + value.size()) transfer->announcedLength = announced;
+      if (failure == std::errc::result_out_of_range) transfer->announcedLength = UINT64_MAX;
+    } else if (equalsIgnoringCase(name, "Content-Encoding") || equalsIgnoringCase(name, "Transfer-Encoding")) {
+      // A chunked body's length is not the announced one; a decoded body's is counted as it arrives.
+      if (!equalsIgnoringCase(value, "identity")) transfer->bodyEncoded = true;
+    } else if (equalsIgnoringCase(name, "Location")) {
+      transfer->redirects = true;
+    }
+    transfer->responseHeaders.emplace_back(std::string(name), std::move(value));
     return length;
   }
 
-  static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    auto* transfer = static_cast<Transfer*>(context);
-    if (uploaded != transfer->lastUploaded) {
-      transfer->lastUploaded = uploaded;
-      transfer->lastActivity = Clock::now();
-    }
-    return 0;
+  // Whether libcurl counts more done for the transfer than when this was last asked: a connection made,
+  // request or body bytes sent, header or body bytes received (a line still incomplete, or compressed
+  // bytes not yet decoded, reach no callback).
+  static bool movedSinceLastLook(Transfer& transfer) {
+    std::array<curl_off_t, 5> counts{};
+    long requestSize = 0;
+    long headerSize = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &counts[0]);
+    curl_easy_getinfo(transfer.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    curl_easy_getinfo(transfer.easy, CURLINFO_HEADER_SIZE, &headerSize);
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &counts[3]);
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &counts[4]);
+    counts[1] = requestSize;
+    counts[2] = headerSize;
+    bool moved = counts != transfer.counts;
+    transfer.counts = counts;
+    return moved;
   }
 
   // Makes the easy handle of a task; answers the error that refuses it instead, if any.
@@ -268,9 +327,10 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     auto transfer = std::make_unique<Transfer>();
     transfer->task = task;
     transfer->maximumBodySize = configuration_.maximumBodySize;
+    transfer->headRequest = request.httpMethod() == "HEAD";
     transfer->idleTimeout = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(request.timeoutInterval()));
-    transfer->lastActivity = Clock::now();
+    transfer->lastProgress = Clock::now();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
       if (!isHeaderName(name) || !isSafeHeaderText(value)) {
         return urlError(URLError::badURL, url, "invalid header field " + name);
@@ -281,7 +341,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       if (appended == nullptr) return urlError(URLError::unknown, url, "out of memory");
       transfer->headers = appended;
     }
-    CURL* easy = curl_easy_init();
+    CURL* easy = takeHandle();
     if (easy == nullptr) return urlError(URLError::unknown, url, "out of memory");
     transfer->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
@@ -296,9 +356,6 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &URLSessionEngine::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &URLSessionEngine::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     const std::string& method = request.httpMethod();
@@ -317,55 +374,180 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     return std::nullopt;
   }
 
+  // An easy handle for a new transfer: a spare one, reset, if there is one.
+  CURL* takeHandle() {
+    if (spareHandles_.empty()) return curl_easy_init();
+    CURL* easy = spareHandles_.back();
+    spareHandles_.pop_back();
+    return easy;
+  }
+
+  // Takes a finished transfer's handle out of the multi handle and keeps it for the next transfer.
+  void retire(Transfer& transfer) {
+    curl_multi_remove_handle(multi_, transfer.easy);
+    if (spareHandles_.size() < kSpareHandles) {
+      curl_easy_reset(transfer.easy);
+      spareHandles_.push_back(std::exchange(transfer.easy, nullptr));
+    }
+  }
+
   void finish(std::uint64_t identifier, std::optional<CURLcode> result) {
     auto found = transfers_.find(identifier);
     if (found == transfers_.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_multi_remove_handle(multi_, transfer->easy);
-    const URL& url = transfer->task->originalRequest().url();
+    deliver(*transfer, result);
+    retire(*transfer);
+  }
+
+  // Completes a task: kept for the hand-off when this pass hands its completions over, else submitted
+  // to the callback queue at once.
+  void completeTask(const std::shared_ptr<URLSessionDataTask>& task, std::optional<Data> data,
+                    std::shared_ptr<const HTTPURLResponse> response, std::optional<NSError> error) {
+    if (handingOff_ == nullptr) {
+      task->complete(std::move(data), std::move(response), std::move(error));
+    } else if (auto block = task->takeCompletion(std::move(data), std::move(response), std::move(error))) {
+      handingOff_->push_back(Completion{task->queue_, std::move(block)});
+    }
+  }
+
+  // Completes the task of a transfer that has ended: with `result`, or by its idle time-out.
+  void deliver(Transfer& transfer, std::optional<CURLcode> result) {
+    const URL& url = transfer.task->originalRequest().url();
     if (!result) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
+      completeTask(transfer.task, std::nullopt, nullptr, urlError(URLError::timedOut, url, "The request timed out."));
       return;
     }
     if (*result != CURLE_OK) {
-      std::int64_t code = transfer->bodyTooLong ? URLError::dataLengthExceedsMaximum : urlErrorCode(*result);
-      std::string description = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(*result);
-      transfer->task->complete(std::nullopt, nullptr, urlError(code, url, std::move(description)));
+      completeTask(transfer.task, std::nullopt, nullptr, failure(transfer, *result));
       return;
     }
     long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      transfer->task->complete(std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
+      completeTask(transfer.task, std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
       return;
     }
     char* effective = nullptr;
-    curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::optional<URL> finalURL = effective != nullptr ? URL::string(effective) : std::nullopt;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    // Without a redirect the final address is the request's own.
+    std::optional<URL> finalURL;
+    if (effective != nullptr && url.absoluteString() != effective) finalURL = URL::string(effective);
     auto response = std::make_shared<const HTTPURLResponse>(finalURL.value_or(url), static_cast<int>(status),
-                                                            std::move(transfer->responseHeaders));
-    transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+                                                            std::move(transfer.responseHeaders));
+    completeTask(transfer.task, std::move(transfer.body), std::move(response), std::nullopt);
+  }
+
+  // The error of a transfer that libcurl ended with `result`.
+  NSError failure(const Transfer& transfer, CURLcode result) const {
+    const URL& url = transfer.task->originalRequest().url();
+    const std::string limit = std::to_string(configuration_.maximumBodySize);
+    switch (transfer.refusal) {
+      case Refusal::bodyTooLong:
+        return urlError(URLError::dataLengthExceedsMaximum, url, "The body is longer than the limit of " + limit + " bytes.");
+      case Refusal::announcedTooLong:
+        return urlError(URLError::dataLengthExceedsMaximum, url,
+                        "The announced body of " + std::to_string(transfer.announcedLength.value_or(0)) +
+                            " bytes is longer than the limit of " + limit + " bytes.");
+      case Refusal::tooManyHeaderFields:
+        return urlError(URLError::badServerResponse, url,
+                        "The server's answer has more than " +
+                            std::to_string(URLSessionConfiguration::maximumHeaderFields) + " header fields.");
+      case Refusal::headerBlockTooLarge:
+        return urlError(URLError::badServerResponse, url,
+                        "The server's header block is larger than " +
+                            std::to_string(URLSessionConfiguration::maximumHeaderBlockSize) + " bytes.");
+      case Refusal::none:
+        break;
+    }
+    std::string description = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(result);
+    // While the answer is read: the request went out, no final header block came back, and the address
+    // is still one of HTTP (a redirect to another scheme is refused as such).
+    long requestSize = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    char* effective = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string_view address = effective != nullptr ? effective : "";
+    bool httpAddress = address.size() > 5 && (equalsIgnoringCase(address.substr(0, 5), "http:") ||
+                                              (address.size() > 6 && equalsIgnoringCase(address.substr(0, 6), "https:")));
+    bool whileAnswering = requestSize > 0 && transfer.awaitingHeaders && httpAddress;
+    std::int64_t code = urlErrorCode(result, whileAnswering);
+    if (code == URLError::badServerResponse && result == CURLE_UNSUPPORTED_PROTOCOL) {
+      description = "The server's answer is not HTTP (" + description + ").";
+    } else if (code == URLError::badServerResponse && result == CURLE_OUT_OF_MEMORY) {
+      description = "The server's answer has a header line longer than 100 KiB (" + description + ").";
+    }
+    return urlError(code, url, std::move(description));
   }
 
   void cancelTransfer(const std::shared_ptr<URLSessionDataTask>& task) {
     auto found = transfers_.find(task->taskIdentifier());
     if (found != transfers_.end()) {
-      curl_multi_remove_handle(multi_, found->second->easy);
+      retire(*found->second);
       transfers_.erase(found);
     }
     task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
   }
 
-  // The worker thread's loop.
-  void run() {
+  // Completions that a pass hands over, each with the queue it runs on.
+  struct Completion {
+    std::shared_ptr<dispatch::DispatchQueue> queue;
+    std::function<void()> block;
+  };
+
+  // The body of each of the engine's two threads. One of them at a time is the transfer thread and runs
+  // `run`; the other stands by. A pass that completes tasks while the other thread stands by ends the
+  // turn: the other thread takes over the transfers, and this one runs the completions on the callback
+  // queue (as its turn there comes, on this thread, which no longer drives transfers). Without a thread
+  // standing by, completions are submitted to the callback queue, so that a slow one never holds up the
+  // transfers. The hand-off spares the completions the wake-up of a callback-queue thread.
+  void serve() {
+    bool turn = false;
+    while (true) {
+      if (!turn) {
+        std::unique_lock lock(mutex_);
+        ++standingBy_;
+        turn_.wait(lock, [this] { return !transferThreadTaken_ || ended_; });
+        --standingBy_;
+        if (ended_) return;
+        transferThreadTaken_ = true;
+      }
+      std::vector<Completion> completions = run();
+      bool ended = false;
+      {
+        std::lock_guard lock(mutex_);
+        transferThreadTaken_ = false;
+        ended = ended_;
+      }
+      if (ended) {
+        turn_.notify_all();
+        return;
+      }
+      turn_.notify_one();
+      for (Completion& completion : completions) completion.queue->sync(completion.block);
+      // Quick completions end before the other thread is up: this one then takes the transfers back,
+      // and the next request does not wait for that thread's wake-up.
+      std::lock_guard lock(mutex_);
+      if (ended_) return;
+      turn = !transferThreadTaken_;
+      if (turn) transferThreadTaken_ = true;
+    }
+  }
+
+  // The transfer thread's loop: until a pass has completions to hand over (answered), or the engine
+  // has stopped (answers none, with `ended_` set).
+  std::vector<Completion> run() {
     std::vector<Command> commands;
+    std::function<void()> passHook;
+    std::vector<Completion> completions;
     while (true) {
       bool stopping = false;
       {
         std::lock_guard lock(mutex_);
         commands.swap(commands_);
         stopping = stopping_;
+        passHook = passHook_;
+        handingOff_ = standingBy_ > 0 && !stopping ? &completions : nullptr;
       }
       for (Command& command : commands) {
         if (command.kind == Command::Kind::cancel) {
@@ -382,9 +564,15 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
           auto task = transfers_.begin()->second->task;
           cancelTransfer(task);
         }
-        return;
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        return {};
       }
 
+      // Whatever had arrived when the pass began is read in it: a transfer that has not moved since
+      // longer than its idle time before then got nothing from its server, however long the thread was
+      // held up between passes.
+      const auto passBegan = Clock::now();
       int running = 0;
       curl_multi_perform(multi_, &running);
       int queued = 0;
@@ -394,32 +582,56 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         if (transfer != nullptr) finish(transfer->task->taskIdentifier(), message->data.result);
       }
+      if (passHook) passHook();
 
       // Idle time-outs, and how long the poll may sleep before the next one is due.
-      auto now = Clock::now();
+      const auto now = Clock::now();
       auto wait = std::chrono::milliseconds(1000);
       std::vector<std::uint64_t> idle;
       for (const auto& [identifier, transfer] : transfers_) {
-        auto deadline = transfer->lastActivity + transfer->idleTimeout;
-        if (deadline <= now) {
+        auto deadline = transfer->lastProgress + transfer->idleTimeout;
+        if (deadline <= passBegan && movedSinceLastLook(*transfer)) {
+          // It moved in a way no callback saw, at some moment since the last look: from now on.
+          transfer->lastProgress = now;
+          deadline = now + transfer->idleTimeout;
+        }
+        if (deadline <= passBegan) {
           idle.push_back(identifier);
         } else {
-          wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+          // A deadline that passed during this pass is judged by the next one, at once.
+          wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, Clock::duration::zero())));
         }
       }
       for (std::uint64_t identifier : idle) finish(identifier, std::nullopt);
+      handingOff_ = nullptr;
+      if (!completions.empty()) return completions;
       if (!idle.empty()) continue;
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)), nullptr);
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
 
   const URLSessionConfiguration configuration_;
   CURLM* multi_ = nullptr;
+  // Easy handles kept for reuse: a new one costs more to set up than a reset one.
+  static constexpr std::size_t kSpareHandles = 16;
+
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;  // worker thread only
+  std::vector<CURL*> spareHandles_;                                // worker thread only
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
+  std::function<void()> passHook_;
+  // The turn of the engine's threads: whether one runs the transfers, how many stand by, and whether
+  // the engine has ended (guarded by mutex_).
+  std::condition_variable turn_;
+  bool transferThreadTaken_ = false;
+  int standingBy_ = 0;
+  bool ended_ = false;
+  // Where the current pass keeps its completions for the hand-off, or null (the transfer thread only).
+  std::vector<Completion>* handingOff_ = nullptr;
 };
+
+void setTransferPassHook(URLSession& session, std::function<void()> hook) { session.engine_->setPassHook(std::move(hook)); }
 
 }  // namespace detail
 
@@ -469,21 +681,27 @@ void URLSessionDataTask::cancel() {
   }
 }
 
-void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                                  std::optional<NSError> error) {
+std::function<void()> URLSessionDataTask::takeCompletion(std::optional<Data> data,
+                                                         std::shared_ptr<const HTTPURLResponse> response,
+                                                         std::optional<NSError> error) {
   CompletionHandler handler;
   {
     std::lock_guard lock(mutex_);
-    if (state_ == State::completed) return;
+    if (state_ == State::completed) return nullptr;
     state_ = State::completed;
     handler = std::move(completionHandler_);
     completionHandler_ = nullptr;
   }
-  if (!handler) return;
-  // Always a block of its own: the worker thread never waits for a handler, so a slow one holds up
+  if (!handler) return nullptr;
+  return [handler = std::move(handler), data = std::move(data), response = std::move(response),
+          error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); };
+}
+
+void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
+                                  std::optional<NSError> error) {
+  // Always a block of its own: the transfer thread never waits for a handler, so a slow one holds up
   // neither the other transfers nor their idle time-outs.
-  queue_->async([handler = std::move(handler), data = std::move(data), response = std::move(response),
-                 error = std::move(error)]() mutable { handler(std::move(data), std::move(response), std::move(error)); });
+  if (auto block = takeCompletion(std::move(data), std::move(response), std::move(error))) queue_->async(std::move(block));
 }
 
 // ----- URLSession

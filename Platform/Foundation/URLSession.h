@@ -8,12 +8,23 @@
 //   });
 //   task->resume();
 //
-// A session runs its transfers on a worker thread of its own, which also runs the completions while it
-// holds the session's callback queue; completions never run on the main queue.
+// A session runs its transfers on a worker thread of its own (the transfer thread) and hands each
+// outcome to its callback queue; completions never run on the thread that drives the transfers at the
+// time, nor on the main queue.
 // Only "http" and "https" are fetched, redirects included (at most 16 of them); compressed bodies are
 // accepted and decoded. The request's time-out is an idle time-out: a transfer fails with
-// `URLError::timedOut` once that long has passed without a byte received or sent (connecting included).
+// `URLError::timedOut` once that long has passed in which the server sent nothing and took nothing
+// (connecting included); a transfer thread held up meanwhile does not count against the server.
 // No cache is kept and no cookie is attached or stored by the session itself.
+//
+// What a server can make a transfer hold is bounded: the header block of an answer has at most
+// `URLSessionConfiguration::maximumHeaderFields` fields and `maximumHeaderBlockSize` bytes (a longer
+// one fails the transfer with `URLError::badServerResponse`), and the body at most `maximumBodySize`
+// bytes after decoding (a longer one fails with `URLError::dataLengthExceedsMaximum`; an announced
+// `Content-Length` beyond it fails at once, before the body is read). The body buffer grows with what
+// arrives, never beyond that limit. A running transfer thus holds at most about `maximumBodySize` plus
+// 512 KiB: its body, its header fields with their bookkeeping, and libcurl's buffers (its receive
+// buffer, and up to 100 KiB of one header line).
 
 #include <cstddef>
 #include <cstdint>
@@ -115,14 +126,25 @@ class HTTPURLResponse : public Object {
 
 // How a session behaves. A value.
 struct URLSessionConfiguration {
+  // The most header fields, and bytes of header lines (the status line included), of one answer; more
+  // fail the transfer with `URLError::badServerResponse`. Fixed.
+  static constexpr std::size_t maximumHeaderFields = 1000;
+  static constexpr std::size_t maximumHeaderBlockSize = 256 * 1024;
+
   // The largest body a transfer accepts (after decoding); a longer one fails with
   // `URLError::dataLengthExceedsMaximum`.
   std::size_t maximumBodySize = 32 * 1024 * 1024;
 };
 
+class URLSession;
+
 namespace detail {
 class URLSessionEngine;
-}
+// Has `session`'s transfer thread run `hook` after each of its passes over the transfers, once libcurl
+// has read what had arrived and before idle transfers are judged; none removes it. For tests that need
+// that thread held up. Any thread.
+void setTransferPassHook(URLSession& session, std::function<void()> hook);
+}  // namespace detail
 
 // One request of a session: created suspended, started with `resume`, stoppable with `cancel`. Its
 // completion handler runs once, on the session's callback queue: with the body and the response, or with
@@ -157,6 +179,10 @@ class URLSessionDataTask : public Object, public std::enable_shared_from_this<UR
   // time only.
   void complete(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
                 std::optional<NSError> error);
+  // Marks the task completed and answers the block that runs its handler with the outcome, the first
+  // time only (null afterwards); whoever takes it runs it on the callback queue.
+  std::function<void()> takeCompletion(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
+                                       std::optional<NSError> error);
 
   const std::uint64_t identifier_;
   const URLRequest request_;
@@ -194,6 +220,7 @@ class URLSession : public Object {
 
  private:
   explicit URLSession(URLSessionConfiguration configuration);
+  friend void detail::setTransferPassHook(URLSession& session, std::function<void()> hook);
 
   const URLSessionConfiguration configuration_;
   const std::shared_ptr<dispatch::DispatchQueue> queue_;

@@ -185,6 +185,40 @@ TEST_F(IPMContentFetcherTest, TheCacheAnswersTheSameProductAndEveryFailedAttempt
   EXPECT_EQ(contentRequests(), 3u);
 }
 
+// A failed fetch keeps its kind, carries its cause to the host, and logs it as a warning.
+TEST_F(IPMContentFetcherTest, AFailedFetchCarriesAndLogsItsCause) {
+  struct Case {
+    std::function<void()> arrange;
+    IPMErrors error;
+    std::int64_t cause;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {[&] { server.reply("/content", 500, "down for maintenance"); }, IPMErrors::noContent(), 500, "HTTP status 500"},
+      {[&] { urlBuilder->set(testURL("http://127.0.0.1:1/content")); }, IPMErrors::invalidData(),
+       foundation::URLError::cannotConnectToHost, "Code=-1004"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    c.arrange();
+    logger->clear();
+    clock->advance(IPMContentFetcher::kRefetchInterval);
+    const LoadResult result = run(makeFetcher()->loadContent(kProduct));
+    const IPMErrors* error = result.ifFailure();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, c.error);
+    ASSERT_TRUE(error->cause());
+    EXPECT_EQ(error->cause()->code, c.cause);
+    std::vector<std::string> warnings;
+    for (const auto& line : logger->lines()) {
+      if (line.level == IPMLogLevel::warning) warnings.push_back(line.message);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], ::testing::HasSubstr(c.logged));
+    EXPECT_THAT(warnings[0], ::testing::HasSubstr(error->description()));
+  }
+}
+
 // The record of the requested product by its age, with the last attempt a moment ago.
 TEST_F(IPMContentFetcherTest, ARecordOlderThanADayIsNeitherShownNorKept) {
   for (const double age : {IPMContentCache::kValidity, IPMContentCache::kValidity + 1}) {

@@ -16,6 +16,7 @@ namespace ipmcontent {
 namespace {
 
 using ::testing::ElementsAre;
+using testsupport::HostileHTTPServer;
 using testsupport::LoopbackHTTPServer;
 using Outcome = toolkit::Result<foundation::Data, IPMErrors>;
 
@@ -62,6 +63,51 @@ TEST_F(IPMContentHTTPFetcherTest, MapsTheAnswerToDataOrError) {
   }
   auto unreachable = *foundation::URL::string("http://127.0.0.1:" + std::to_string(port) + "/");
   EXPECT_EQ(FetchRun(fetcher->performFetch(unreachable, {})).wait().error(), IPMErrors::invalidData());
+}
+
+// The kinds stay those of the fetch contract; the cause tells a server that is down from one that
+// answered junk, and the status of an answer that was not 200.
+TEST_F(IPMContentHTTPFetcherTest, FailuresCarryTheirCause) {
+  server.reply("/missing", 404, "no");
+  server.reply("/broken", 500, "no");
+  HostileHTTPServer hostile;
+  hostile.raw("/junk", "this is not HTTP\r\n\r\n");
+  hostile.raw("/drop", "");
+  int port = 0;
+  {
+    LoopbackHTTPServer closed;
+    port = closed.port();
+  }
+  struct Case {
+    std::string url;
+    IPMErrors error;
+    std::string domain;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {server.url("/missing"), IPMErrors::noContent(), kIPMContentHTTPStatusErrorDomain, 404},
+      {server.url("/broken"), IPMErrors::noContent(), kIPMContentHTTPStatusErrorDomain, 500},
+      {"http://127.0.0.1:" + std::to_string(port) + "/", IPMErrors::invalidData(), foundation::NSURLErrorDomain,
+       foundation::URLError::cannotConnectToHost},
+      {hostile.url("/junk"), IPMErrors::invalidData(), foundation::NSURLErrorDomain, foundation::URLError::badServerResponse},
+      {hostile.url("/drop"), IPMErrors::invalidData(), foundation::NSURLErrorDomain,
+       foundation::URLError::networkConnectionLost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Outcome outcome = FetchRun(fetcher->performFetch(*foundation::URL::string(c.url), {})).wait();
+    const IPMErrors* error = outcome.ifFailure();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, c.error);
+    ASSERT_TRUE(error->cause());
+    EXPECT_EQ(error->cause()->domain, c.domain);
+    EXPECT_EQ(error->cause()->code, c.code);
+    // Bridged, the cause is the underlying error.
+    foundation::NSError bridged = error->nsError();
+    ASSERT_TRUE(bridged.userInfo.count(foundation::NSUnderlyingErrorKey));
+    const auto& underlying = std::any_cast<const foundation::AnyError&>(bridged.userInfo.at(foundation::NSUnderlyingErrorKey));
+    EXPECT_EQ(underlying.nsError().code, c.code);
+  }
 }
 
 TEST_F(IPMContentHTTPFetcherTest, EachRunSendsOneGETWithTheHeaders) {

@@ -16,9 +16,16 @@ std::string IPMErrors::description() const {
   return "IPMErrors";
 }
 
+IPMErrors IPMErrors::causedBy(foundation::NSError cause) const {
+  IPMErrors error(code_);
+  error.cause_ = std::make_shared<const foundation::NSError>(std::move(cause));
+  return error;
+}
+
 foundation::NSError IPMErrors::nsError() const {
-  return foundation::NSError(kIPMErrorsDomain, static_cast<std::int64_t>(code_),
-                             {{foundation::NSLocalizedDescriptionKey, description()}});
+  foundation::AnyDictionary userInfo{{foundation::NSLocalizedDescriptionKey, description()}};
+  if (cause_) userInfo[foundation::NSUnderlyingErrorKey] = foundation::AnyError(*cause_);
+  return foundation::NSError(kIPMErrorsDomain, static_cast<std::int64_t>(code_), std::move(userInfo));
 }
 
 }  // namespace ipmcontent

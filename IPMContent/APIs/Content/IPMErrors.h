@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Platform/Foundation/Error.h"
@@ -12,7 +13,9 @@ namespace ipmcontent {
 
 inline constexpr const char* kIPMErrorsDomain = "IPMContent.IPMErrors";
 
-// A failure of the messaging pipeline, without payload; compared and hashed by case. A value; any thread.
+// A failure of the messaging pipeline; compared and hashed by case. It may carry the failure underneath
+// it (a transport error, an HTTP status), which neither comparison nor hashing looks at. A value; any
+// thread.
 class IPMErrors : public foundation::ErrorBase<IPMErrors> {
  public:
   enum class Code {
@@ -28,8 +31,13 @@ class IPMErrors : public foundation::ErrorBase<IPMErrors> {
   static IPMErrors tooEarly() { return IPMErrors(Code::tooEarly); }
 
   Code code() const { return code_; }
+  // The same case, carrying `cause`.
+  IPMErrors causedBy(foundation::NSError cause) const;
+  // The failure underneath, or null.
+  const foundation::NSError* cause() const { return cause_.get(); }
   std::string description() const override;
-  // Domain `kIPMErrorsDomain`, the case's position as the code.
+  // Domain `kIPMErrorsDomain`, the case's position as the code, and the cause (if any) under
+  // `NSUnderlyingErrorKey`.
   foundation::NSError nsError() const override;
 
   friend bool operator==(const IPMErrors& a, const IPMErrors& b) { return a.code_ == b.code_; }
@@ -37,6 +45,7 @@ class IPMErrors : public foundation::ErrorBase<IPMErrors> {
  private:
   explicit IPMErrors(Code code) : code_(code) {}
   Code code_;
+  std::shared_ptr<const foundation::NSError> cause_;
 };
 
 }  // namespace ipmcontent

@@ -147,6 +147,10 @@ std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchContent
   logger_->debug([text = describe(headers)] { return "Cookie headers " + text; }, "fetchContent(fromWeb:with:debug:)");
   auto self = shared_from_this();
   return fetcher_->performFetch(fromWeb, headers)
+      ->anywayMap([self](toolkit::Result<foundation::Data, IPMErrors> outcome) {
+        if (const IPMErrors* error = outcome.ifFailure()) self->logFetchFailure(*error);
+        return outcome;
+      })
       ->thenMap([self, debug = std::move(debug)](const foundation::Data& data) {
         if (debug) self->dump(data, *debug);
         return self->parser_->parse(data, self->placement_);
@@ -154,6 +158,14 @@ std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchContent
       ->thenMap([self](const std::vector<IPMContentMetadata>& parsed) {
         return self->cookies_->evaluate(parsed, self->placement_, *self->validator_);
       });
+}
+
+void IPMContentFetcher::logFetchFailure(const IPMErrors& error) const {
+  logger_->warning(
+      [text = error.description(), cause = error.cause() ? error.cause()->description() : std::string("no cause")] {
+        return "Fetching IPM content failed with " + text + ": " + cause;
+      },
+      "fetchContent(fromWeb:with:debug:)");
 }
 
 void IPMContentFetcher::dump(const foundation::Data& data, const foundation::URL& to) const {

@@ -76,6 +76,9 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
 
   std::shared_ptr<ItemsPromise> fetchFromServer(std::optional<foundation::URL> debug);
   std::shared_ptr<ItemsPromise> fetchContent(const foundation::URL& fromWeb, std::optional<foundation::URL> debug);
+  // A warning naming the failure of the content request and its cause (a transport error, an HTTP
+  // status), so that a server that is down reads differently from one that answered junk.
+  void logFetchFailure(const IPMErrors& error) const;
   void dump(const foundation::Data& data, const foundation::URL& to) const;
   void storeCachedItems(const std::vector<IPMContentMetadata>& items, int product);
   void storeFetchResult(const std::vector<IPMContentMetadata>& items, int product);

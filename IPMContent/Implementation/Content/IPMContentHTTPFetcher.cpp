@@ -1,5 +1,6 @@
 #include "IPMContent/Implementation/Content/IPMContentHTTPFetcher.h"
 
+#include <string>
 #include <utility>
 
 namespace ipmcontent {
@@ -7,6 +8,18 @@ namespace ipmcontent {
 using foundation::Data;
 using Completion = toolkit::PromiseCompletion<Data, IPMErrors>;
 using Outcome = toolkit::Result<Data, IPMErrors>;
+
+namespace {
+
+// What an answer other than status 200 with a body was.
+foundation::NSError statusError(const foundation::HTTPURLResponse& response) {
+  foundation::AnyDictionary userInfo;
+  userInfo[foundation::NSLocalizedDescriptionKey] = "HTTP status " + std::to_string(response.statusCode());
+  userInfo[foundation::NSURLErrorFailingURLStringErrorKey] = response.url().absoluteString();
+  return foundation::NSError(kIPMContentHTTPStatusErrorDomain, response.statusCode(), std::move(userInfo));
+}
+
+}  // namespace
 
 std::shared_ptr<IPMContentHTTPFetcher> IPMContentHTTPFetcher::create() {
   return create(foundation::URLSession::shared(), kTimeout);
@@ -41,7 +54,7 @@ void IPMContentHTTPFetcher::start(const foundation::URL& url, const std::map<std
   auto dataTask = session_->dataTask(
       std::move(request), [self = shared_from_this(), task, completion = std::move(completion)](
                               std::optional<Data> data, std::shared_ptr<const foundation::HTTPURLResponse> response,
-                              std::optional<foundation::NSError>) {
+                              std::optional<foundation::NSError> error) {
         {
           // Only the current task is cleared: a cancelled predecessor that completes late must not
           // clear its successor, which would then escape the next cancellation.
@@ -51,9 +64,10 @@ void IPMContentHTTPFetcher::start(const foundation::URL& url, const std::map<std
         if (response && response->statusCode() == 200 && data) {
           completion(Outcome::success(std::move(*data)));
         } else if (response) {
-          completion(Outcome::failure(IPMErrors::noContent()));
+          completion(Outcome::failure(IPMErrors::noContent().causedBy(statusError(*response))));
         } else {
-          completion(Outcome::failure(IPMErrors::invalidData()));
+          IPMErrors failure = IPMErrors::invalidData();
+          completion(Outcome::failure(error ? failure.causedBy(std::move(*error)) : failure));
         }
       });
   *task = dataTask;

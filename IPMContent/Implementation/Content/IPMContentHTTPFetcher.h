@@ -9,7 +9,7 @@
 namespace ipmcontent {
 
 // Fetches server answers with HTTP GET, one request at a time: a new fetch cancels the one still running,
-// whose promise then fails with `invalidData`. Any thread; completions arrive on the session's callback
+// whose promise then fails with `invalidData` (caused by `URLError::cancelled`). Any thread; completions arrive on the session's callback
 // queue. A running request keeps the fetcher alive; releasing the fetcher cancels it.
 class IPMContentHTTPFetcher final : public IPMContentHTTPFetching,
                                     public std::enable_shared_from_this<IPMContentHTTPFetcher> {

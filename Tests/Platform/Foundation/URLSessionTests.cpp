@@ -2,15 +2,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/Detail/CurlResults.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
 
@@ -19,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testsupport::HostileHTTPServer;
 using testsupport::LoopbackHTTPServer;
 
 struct Outcome {
@@ -30,6 +36,7 @@ struct Outcome {
 
   std::string body() const { return data ? std::string(data->begin(), data->end()) : std::string("<none>"); }
   std::int64_t errorCode() const { return error ? error->code : 0; }
+  std::string errorText() const { return error ? error->localizedDescription() : std::string(); }
 };
 
 // Collects a task's outcome; the test pumps the main loop until it has arrived.
@@ -265,6 +272,222 @@ TEST_F(URLSessionTest, AClosedPortCannotBeConnectedTo) {
   Outcome outcome = fetch(URLRequest(*URL::string("http://127.0.0.1:" + std::to_string(port) + "/")));
   EXPECT_EQ(outcome.errorCode(), URLError::cannotConnectToHost);
   EXPECT_FALSE(outcome.response);
+}
+
+// ----- Hostile servers
+
+// An answer whose header block has `count` lines of `lineSize` bytes each.
+std::string longHeaderLines(int count, std::size_t lineSize) {
+  std::string answer = "HTTP/1.1 200 OK\r\n";
+  for (int line = 0; line < count; ++line) {
+    answer += "X-Long-" + std::to_string(line) + ": " + std::string(lineSize, 'a') + "\r\n";
+  }
+  return answer + "Content-Length: 0\r\n\r\n";
+}
+
+class URLSessionHostileTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kBodyLimit = 64 * 1024;
+
+  URL url(const std::string& path) const { return *URL::string(hostile.url(path)); }
+  URLRequest request(const std::string& path, double timeout = 30.0) const {
+    return URLRequest(url(path), URLRequest::CachePolicy::useProtocolCachePolicy, timeout);
+  }
+
+  HostileHTTPServer hostile;
+  std::shared_ptr<URLSession> session = URLSession::create(URLSessionConfiguration{kBodyLimit});
+};
+
+// Each answer completes its task once, with the code of the table; the limits themselves still pass.
+TEST_F(URLSessionHostileTest, EveryHostileAnswerFailsOnceWithItsCode) {
+  const std::string limit = std::to_string(kBodyLimit);
+  hostile.raw("/drop", "");
+  hostile.reset("/reset");
+  hostile.raw("/garbage", "this is not HTTP at all\r\n\r\n");
+  hostile.raw("/bad-status", "HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nok");
+  hostile.raw("/bad-version", "HTTP/9.9 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  hostile.raw("/redirect-to-garbage", "HTTP/1.1 302 Found\r\nLocation: /garbage\r\nContent-Length: 0\r\n\r\n");
+  hostile.raw("/long-line", longHeaderLines(1, 400 * 1000));
+  hostile.raw("/many-fields", HostileHTTPServer::manyHeaderFields(20000));
+  hostile.raw("/fields-at-limit", HostileHTTPServer::manyHeaderFields(999));  // and Content-Length: 1,000
+  hostile.raw("/fields-over-limit", HostileHTTPServer::manyHeaderFields(1000));
+  hostile.raw("/block-over-limit", longHeaderLines(4, 70 * 1024));
+  // Announced beyond the limit, then nothing: only an answer refused at once escapes the idle time-out.
+  hostile.stall("/announced", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n");
+  hostile.raw("/announced-at-limit", "HTTP/1.1 200 OK\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'));
+  hostile.endless("/endless", "HTTP/1.1 200 OK\r\n\r\n");
+  hostile.stall("/stall-in-body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+  hostile.stall("/stall");
+
+  struct Case {
+    const char* path;
+    std::int64_t code;          // 0: a response of status 200
+    const char* reason = "";    // in the error's description
+  };
+  const Case cases[] = {
+      {"/drop", URLError::networkConnectionLost},
+      {"/reset", URLError::networkConnectionLost},
+      {"/garbage", URLError::badServerResponse},
+      {"/bad-status", URLError::badServerResponse},
+      {"/bad-version", URLError::badServerResponse},
+      {"/redirect-to-garbage", URLError::badServerResponse},
+      {"/long-line", URLError::badServerResponse},
+      {"/many-fields", URLError::badServerResponse, "1000 header fields"},
+      {"/fields-at-limit", 0},
+      {"/fields-over-limit", URLError::badServerResponse, "1000 header fields"},
+      {"/block-over-limit", URLError::badServerResponse, "262144 bytes"},
+      {"/announced", URLError::dataLengthExceedsMaximum, "100000000000"},
+      {"/announced-at-limit", 0},
+      {"/endless", URLError::dataLengthExceedsMaximum},
+      {"/stall-in-body", URLError::timedOut},
+      {"/stall", URLError::timedOut},
+  };
+  std::vector<std::unique_ptr<Collector>> collectors;
+  for (const Case& c : cases) {
+    collectors.push_back(std::make_unique<Collector>());
+    session->dataTask(request(c.path, 1.0), collectors.back()->handler(session->delegateQueue()))->resume();
+  }
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    const Case& c = cases[index];
+    SCOPED_TRACE(c.path);
+    Outcome outcome = collectors[index]->wait();
+    EXPECT_EQ(outcome.errorCode(), c.code) << outcome.errorText();
+    EXPECT_THAT(outcome.errorText(), HasSubstr(c.reason));
+    EXPECT_EQ(outcome.response != nullptr, c.code == 0);
+    EXPECT_EQ(outcome.data.has_value(), c.code == 0);
+  }
+  dispatch::MainLoop::runUntil([] { return false; }, 0.2);  // room for a second completion to show
+  for (const auto& collector : collectors) EXPECT_EQ(collector->calls(), 1);
+}
+
+// libcurl's results as the session names them: every row of the table, and one that is not in it.
+TEST(URLSessionCurlResultsTest, MapsEachResultRowByRow) {
+  struct Row {
+    CURLcode result;
+    std::int64_t code;
+    std::int64_t whileAnswering;
+  };
+  const Row rows[] = {
+      {CURLE_UNSUPPORTED_PROTOCOL, URLError::unsupportedURL, URLError::badServerResponse},
+      {CURLE_URL_MALFORMAT, URLError::badURL, URLError::badURL},
+      {CURLE_COULDNT_RESOLVE_PROXY, URLError::cannotFindHost, URLError::cannotFindHost},
+      {CURLE_COULDNT_RESOLVE_HOST, URLError::cannotFindHost, URLError::cannotFindHost},
+      {CURLE_COULDNT_CONNECT, URLError::cannotConnectToHost, URLError::cannotConnectToHost},
+      {CURLE_WEIRD_SERVER_REPLY, URLError::badServerResponse, URLError::badServerResponse},
+      {CURLE_HTTP2, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_PARTIAL_FILE, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_OUT_OF_MEMORY, URLError::unknown, URLError::badServerResponse},
+      {CURLE_OPERATION_TIMEDOUT, URLError::timedOut, URLError::timedOut},
+      {CURLE_SSL_CONNECT_ERROR, URLError::secureConnectionFailed, URLError::secureConnectionFailed},
+      {CURLE_TOO_MANY_REDIRECTS, URLError::httpTooManyRedirects, URLError::httpTooManyRedirects},
+      {CURLE_GOT_NOTHING, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_SEND_ERROR, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_RECV_ERROR, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_SSL_CERTPROBLEM, URLError::secureConnectionFailed, URLError::secureConnectionFailed},
+      {CURLE_SSL_CIPHER, URLError::secureConnectionFailed, URLError::secureConnectionFailed},
+      {CURLE_PEER_FAILED_VERIFICATION, URLError::serverCertificateUntrusted, URLError::serverCertificateUntrusted},
+      {CURLE_BAD_CONTENT_ENCODING, URLError::cannotDecodeContentData, URLError::cannotDecodeContentData},
+      {CURLE_FILESIZE_EXCEEDED, URLError::dataLengthExceedsMaximum, URLError::dataLengthExceedsMaximum},
+      {CURLE_SSL_CACERT_BADFILE, URLError::secureConnectionFailed, URLError::secureConnectionFailed},
+      {CURLE_HTTP2_STREAM, URLError::networkConnectionLost, URLError::networkConnectionLost},
+      {CURLE_LOGIN_DENIED, URLError::unknown, URLError::unknown},  // not in the table
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("curl result " + std::to_string(row.result));
+    EXPECT_EQ(detail::urlErrorCode(row.result, false), row.code);
+    EXPECT_EQ(detail::urlErrorCode(row.result, true), row.whileAnswering);
+  }
+  EXPECT_EQ(detail::curlResultCodes().size(), std::size(rows) - 1);  // no row of the table goes untested
+}
+
+// The transfer thread is held up after each pass for longer than the idle time, while the answer
+// arrives: the answer is taken, and a server that really sends nothing still times out.
+TEST_F(URLSessionHostileTest, AHeldUpTransferThreadTimesOutNoTransferWhoseDataArrived) {
+  LoopbackHTTPServer server;
+  server.reply("/fast", 200, "arrived");
+  hostile.stall("/stall");
+  std::atomic<int> heldUp{0};
+  detail::setTransferPassHook(*session, [&heldUp] {
+    if (heldUp.fetch_add(1) < 6) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  });
+  Collector fast;
+  Collector stalled;
+  auto fastRequest = URLRequest(*URL::string(server.url("/fast")), URLRequest::CachePolicy::useProtocolCachePolicy, 0.3);
+  session->dataTask(fastRequest, fast.handler(session->delegateQueue()))->resume();
+  session->dataTask(request("/stall", 0.3), stalled.handler(session->delegateQueue()))->resume();
+  Outcome answered = fast.wait();
+  EXPECT_EQ(answered.errorCode(), 0) << answered.errorText();
+  EXPECT_EQ(answered.body(), "arrived");
+  EXPECT_EQ(stalled.wait().errorCode(), URLError::timedOut);
+}
+
+// A resident-memory figure of this process ("VmRSS:" now, "VmHWM:" its peak), in bytes.
+std::size_t residentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoul(line.substr(std::string(field).size())) * 1024;
+  }
+  return 0;
+}
+
+// A thousand hostile answers at once: each completes once, with its code, and the memory the session
+// takes meanwhile stays within the documented bound of a transfer (its body limit and 512 KiB) times the
+// transfers.
+TEST_F(URLSessionHostileTest, AThousandHostileAnswersAtOnceStayWithinTheMemoryBound) {
+  constexpr int kTransfers = 1000;
+  hostile.raw("/fields", HostileHTTPServer::manyHeaderFields(20000));
+  hostile.raw("/lines", longHeaderLines(40, 90 * 1024));
+  hostile.endless("/announced", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n");
+  hostile.endless("/endless", "HTTP/1.1 200 OK\r\n\r\n");
+  hostile.raw("/garbage", "garbage\r\n\r\n");
+  hostile.reset("/reset");
+  hostile.raw("/drop", "");
+  struct Kind {
+    const char* path;
+    std::int64_t code;
+  };
+  const Kind kinds[] = {
+      {"/fields", URLError::badServerResponse},        {"/lines", URLError::badServerResponse},
+      {"/announced", URLError::dataLengthExceedsMaximum}, {"/endless", URLError::dataLengthExceedsMaximum},
+      {"/garbage", URLError::badServerResponse},       {"/reset", URLError::networkConnectionLost},
+      {"/drop", URLError::networkConnectionLost},
+  };
+  // The peak is counted from here.
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const std::size_t before = residentBytes("VmRSS:");
+
+  std::atomic<int> completions{0};
+  std::vector<std::int64_t> codes(kTransfers, 1);
+  std::vector<std::atomic<int>> calls(kTransfers);
+  for (int index = 0; index < kTransfers; ++index) {
+    const Kind& kind = kinds[index % std::size(kinds)];
+    session
+        ->dataTask(request(kind.path),
+                   [&, index](std::optional<Data>, std::shared_ptr<const HTTPURLResponse>, std::optional<NSError> error) {
+                     codes[index] = error ? error->code : 0;
+                     ++calls[index];
+                     ++completions;
+                   })
+        ->resume();
+  }
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return completions.load() >= kTransfers; }, 120.0));
+  const std::size_t peak = residentBytes("VmHWM:");
+  dispatch::MainLoop::runUntil([] { return false; }, 0.2);
+  std::map<std::string, int> wrong;  // the transfers that did not complete once with their code, by kind
+  for (int index = 0; index < kTransfers; ++index) {
+    const Kind& kind = kinds[index % std::size(kinds)];
+    if (calls[index].load() != 1 || codes[index] != kind.code) {
+      ++wrong[std::string(kind.path) + " " + std::to_string(calls[index].load()) + "x " + std::to_string(codes[index])];
+    }
+  }
+  EXPECT_THAT(wrong, ::testing::IsEmpty());
+  const std::size_t bound = kTransfers * (kBodyLimit + 512 * 1024);
+  std::printf("peak growth %zu KiB for %d hostile transfers (bound %zu KiB)\n", (peak - before) / 1024, kTransfers,
+              bound / 1024);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their shadow memory is not the session's
+  EXPECT_LT(peak - before, bound);
+#endif
 }
 
 }  // namespace
