@@ -451,6 +451,9 @@ TEST_P(ExampleHostFailingServerTest, TheFetchStepFailsAtOnceWithTheCause) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const FailingServerCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Fetch, ExampleHostFailingServerTest,
     ::testing::Values(
@@ -552,6 +555,9 @@ TEST_P(ExampleHostCommandLineTest, AnswersWithoutPlayingTheSession) {
   EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.expectedErr));
   EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr("step 1:")));
 }
+
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ExampleHostCommandLineTest,
