@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -269,9 +270,9 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     if (error == ENOENT || error == ENOTDIR) return true;
     walk->unwatched.push_back(path);
     if (loggedCauses_.insert(error).second) {
-      std::fprintf(stderr,
-                   "ContentMonitor: cannot watch %s (%s); such folders are reported as needing a rescan\n",
-                   path.c_str(), std::strerror(error));
+      foundation::reportDiagnostic(foundation::DiagnosticLevel::warning, "content monitor",
+                                   "cannot watch " + path + " (" + std::strerror(error) +
+                                       "); such folders are reported as needing a rescan");
     }
     return true;
   }

@@ -4,8 +4,6 @@
 
 namespace example {
 
-namespace {
-
 bool isWebAddress(const std::string& text) {
   for (const char* scheme : {"http://", "https://"}) {
     std::string prefix(scheme);
@@ -13,6 +11,8 @@ bool isWebAddress(const std::string& text) {
   }
   return false;
 }
+
+namespace {
 
 CommandLine failure(std::string error) {
   CommandLine result;

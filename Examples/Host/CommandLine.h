@@ -8,6 +8,9 @@
 
 namespace example {
 
+// True for an "http://" or "https://" address with something after the scheme.
+bool isWebAddress(const std::string& text);
+
 // What the command line asks for, read from the arguments of `main`. Plain value; any thread.
 struct CommandLine {
   enum class Action {

@@ -71,6 +71,9 @@ std::string describe(const SessionEvent& event) {
   return event.detail;
 }
 
+// What the messaging says of a load that the throttle window held back.
+const std::string kTooEarlyOutcome = "IPMErrors.tooEarly";
+
 SessionEvent notified(std::string name) { return {Kind::notification, std::move(name)}; }
 SessionEvent appeared(std::string route) { return {Kind::appeared, std::move(route)}; }
 SessionEvent closed(std::string navigatorID) { return {Kind::closed, std::move(navigatorID)}; }
@@ -212,6 +215,7 @@ void Session::observe() {
         if (n.name == modulekit::navigatorWillClose) {
           self->handle(closed(text(n, modulekit::NotificationKey::navigatorID)));
         }
+        if (n.name == MessagesDidLoadNotification && !self->loadSucceeded(n)) return;
         self->handle(notified(n.name));
       }));
   // The system's session events come on the workspace's own centre.
@@ -223,6 +227,16 @@ void Session::observe() {
         printLine("notification: " + n.name + " (workspace)");
         self->handle(notified(n.name));
       });
+}
+
+bool Session::loadSucceeded(const foundation::Notification& n) {
+  // The throttle's answer is a load that rightly sent nothing; any other failure ends the session now,
+  // with its cause, rather than as outcomes missing from later steps.
+  const std::string outcome = text(n, kOutcomeKey);
+  if (outcome == "displayed" || outcome == kTooEarlyOutcome) return true;
+  fail("step " + std::to_string(current_ + 1) + " could not fetch the messages of the " + text(n, kPlacementKey) +
+       " placement: " + outcome);
+  return false;
 }
 
 void Session::printNotification(const foundation::Notification& n) {

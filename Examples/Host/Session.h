@@ -75,6 +75,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void fail(const std::string& message);
   void finish();
   void printNotification(const foundation::Notification& notification);
+  // False, after failing the session, when a `MessagesDidLoadNotification` tells of a failed load.
+  bool loadSucceeded(const foundation::Notification& notification);
 
   // What the steps do.
   void startModuleManager();

@@ -3,6 +3,7 @@
 // plays a short session on the main loop. See `--help`.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,37 @@ void printLegend() {
       "  server:        a request the content server answered, with the Cookie header it carried");
 }
 
+// The content server's address and where it came from: the command line wins over the stored setting,
+// which wins over the built-in server (empty `url`: start the built-in one).
+struct ContentSource {
+  std::string url;
+  std::string origin;  // what the banner says after the address, in parentheses
+};
+
+// Answers the source, or none after printing why the stored setting cannot be used.
+std::optional<ContentSource> chooseContentSource(const example::CommandLine& commandLine) {
+  auto defaults = foundation::UserDefaults::standard();
+  // Read before the host registers anything: what answers now was stored by the user.
+  const bool stored = defaults->object(example::kContentURLDefaultsKey).has_value();
+  if (commandLine.contentURL) {
+    return ContentSource{*commandLine.contentURL,
+                         std::string("the command line's --content-url") +
+                             (stored ? ", over the stored setting " + example::kContentURLDefaultsKey : "")};
+  }
+  if (stored) {
+    auto url = defaults->string(example::kContentURLDefaultsKey);
+    if (!url || !example::isWebAddress(*url)) {
+      std::fprintf(stderr,
+                   "MosaicoreExample: the stored setting %s in %s is not an http:// or https:// URL; remove it, or "
+                   "name a server with --content-url\n",
+                   example::kContentURLDefaultsKey.c_str(), defaults->filePath().c_str());
+      return std::nullopt;
+    }
+    return ContentSource{*url, "the stored setting " + example::kContentURLDefaultsKey + " in " + defaults->filePath()};
+  }
+  return ContentSource{"", "the built-in content server"};
+}
+
 // Standard output takes the session: a run whose lines could not all be written has failed.
 int checkedExit(int status, const std::string& program) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -84,24 +116,24 @@ int runSession(const example::CommandLine& commandLine) {
   example::installHeadlessPageEngine();
 
   // The message content server: the built-in one on the loopback interface unless another is named.
+  std::optional<ContentSource> source = chooseContentSource(commandLine);
+  if (!source) return 1;
   std::shared_ptr<example::ContentServer> server;
-  std::string contentURL;
-  if (commandLine.contentURL) {
-    contentURL = *commandLine.contentURL;
-  } else {
+  if (source->url.empty()) {
     server = std::make_shared<example::ContentServer>();
     if (!server->start()) {
       std::fprintf(stderr, "MosaicoreExample: %s\n", server->error().c_str());
       return 1;
     }
-    contentURL = server->baseURL();
+    source->url = server->baseURL();
   }
   // The messaging configuration of the plug-ins: registered, so that it lasts for this run only.
-  foundation::UserDefaults::standard()->register_(foundation::AnyDictionary{{example::kContentURLDefaultsKey, std::any(contentURL)}});
+  foundation::UserDefaults::standard()->register_(
+      foundation::AnyDictionary{{example::kSessionContentURLDefaultsKey, std::any(source->url)}});
 
   example::printLine("Mosaicore example host: a short session on the simulated back end");
   printLegend();
-  example::printLine("server: messages come from " + contentURL + (server ? " (the built-in content server)" : ""));
+  example::printLine("server: messages come from " + source->url + " (" + source->origin + ")");
   if (commandLine.webEngine) {
     auto kind = webkit::webEngineKindFromName(*commandLine.webEngine);
     if (!kind || !webkit::selectWebEngine(*kind)) {

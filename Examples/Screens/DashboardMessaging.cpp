@@ -272,10 +272,14 @@ void DashboardMessaging::load(IPMContentPlacement placement) {
                              std::to_string(static_cast<long>(std::lround(ago))) + " s ago, within the " +
                              std::to_string(static_cast<int>(ipmcontent::IPMContentFetcher::kRefetchInterval)) +
                              "-second throttle window): nothing was sent");
-        } else {
-          example::printLine("messages: the load of " + the(placement) + " failed: " + error->description());
+          post(example::MessagesDidLoadNotification, placement, error->description());
+          return;
         }
-        post(example::MessagesDidLoadNotification, placement, error->description());
+        // The pipeline's error with what caused it: the transport's failure, the HTTP status, the parse error.
+        std::string failure = error->description();
+        if (const auto* cause = error->cause()) failure += ": " + cause->localizedDescription();
+        example::printLine("messages: the load of " + the(placement) + " failed: " + failure);
+        post(example::MessagesDidLoadNotification, placement, failure);
       });
 }
 

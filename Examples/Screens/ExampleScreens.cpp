@@ -482,7 +482,7 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
 
   void start(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     startDefault(services);
-    auto contentURL = foundation::UserDefaults::standard()->string(example::kContentURLDefaultsKey);
+    auto contentURL = foundation::UserDefaults::standard()->string(example::kSessionContentURLDefaultsKey);
     messaging_ = DashboardMessaging::create(contentURL.value_or(""), mosaicore::features(services));
     dashboardStatus_ = DashboardStatus::create(services, messaging_->displayedMessages());
     // What the session asks of the messaging, for a placement each.

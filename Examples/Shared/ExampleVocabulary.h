@@ -56,9 +56,12 @@ inline const std::string PageDidRunScriptNotification = "MosaicoreExample.PageDi
 // application for its data, to be answered through the page's `showAnswer`.
 inline const std::string kMessagePageBridgeCall = R"({"id":"1","function":"JsonRequest","callback":"showAnswer"})";
 
-// The user-defaults key (registration domain) under which the host tells the plug-ins the base address
-// of the message content server.
+// The user's setting (application domain of the user defaults) naming the base address of the message
+// content server to use instead of the built-in one; `--content-url` wins over it.
 inline const std::string kContentURLDefaultsKey = "MosaicoreExample.ContentURL";
+// The key (registration domain, for this run only; never stored) under which the host tells the plug-ins
+// the base address it chose: the command line's, else the stored setting's, else the built-in server's.
+inline const std::string kSessionContentURLDefaultsKey = "MosaicoreExample.SessionContentURL";
 
 inline const std::string kEnabledKey = "enabled";
 inline const std::string kOutcomeKey = "outcome";

@@ -8,12 +8,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/Diagnostics.h"
 
 namespace appkit {
 
@@ -90,8 +90,8 @@ void SystemSleepWatcher::startShared() {
     static std::unique_ptr<SystemSleepWatcher> watcher;
     watcher = connect({}, &error);
     if (!watcher) {
-      std::fprintf(stderr, "System sleep and wake are not observed (no system bus): %s\n", error.c_str());
-      std::fflush(stderr);
+      foundation::reportDiagnostic(foundation::DiagnosticLevel::info, "system sleep",
+                                   "System sleep and wake are not observed (no system bus): " + error);
     }
   });
 }

@@ -21,8 +21,9 @@ class SystemSleepWatcher {
   // Connects to the bus at `address` (the system bus when empty) and starts watching. Answers null, with
   // the reason in `error` when given, when the bus cannot be reached or refuses the subscription.
   static std::unique_ptr<SystemSleepWatcher> connect(const std::string& address, std::string* error = nullptr);
-  // Starts the process's one watcher on the system bus, once; without a system bus it writes one line to
-  // standard error and the process goes on without sleep and wake notifications. Any thread.
+  // Starts the process's one watcher on the system bus, once; without a system bus it reports one info
+  // diagnostic (`foundation::reportDiagnostic`) and the process goes on without sleep and wake
+  // notifications. Any thread.
   static void startShared();
 
   ~SystemSleepWatcher();

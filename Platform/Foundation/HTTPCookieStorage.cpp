@@ -1,3 +1,4 @@
+
 #include "Platform/Foundation/HTTPCookieStorage.h"
 
 #include <errno.h>
@@ -12,6 +13,7 @@
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
@@ -23,7 +25,7 @@ namespace {
 // Seconds between two clean-ups of expired cookies at most.
 constexpr double kPurgeInterval = 1.0;
 
-void warn(const std::string& message) { std::fprintf(stderr, "warning: cookie store: %s\n", message.c_str()); }
+void warn(const std::string& message) { reportDiagnostic(DiagnosticLevel::warning, "cookie store", message); }
 
 double expiryOf(const HTTPCookie& cookie) {
   return cookie.expiresDate() ? cookie.expiresDate()->timeIntervalSince1970 : std::numeric_limits<double>::infinity();

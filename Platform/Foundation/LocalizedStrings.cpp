@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -67,8 +68,8 @@ std::shared_ptr<const Table> loadTable(const std::string& path) {
         parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     *table = json::get<Table>(document);
   } catch (const Error& error) {
-    std::fprintf(stderr, "String table %s is not a JSON object of texts; ignored: %s\n", path.c_str(),
-                 error.description().c_str());
+    reportDiagnostic(DiagnosticLevel::warning, "localized strings",
+                     "string table " + path + " is not a JSON object of texts; ignored: " + error.description());
     table->clear();
   }
   return table;

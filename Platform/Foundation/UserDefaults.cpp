@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
@@ -20,9 +21,7 @@ namespace foundation {
 
 namespace {
 
-void warn(const std::string& message) {
-  std::fprintf(stderr, "warning: user defaults: %s\n", message.c_str());
-}
+void warn(const std::string& message) { reportDiagnostic(DiagnosticLevel::warning, "user defaults", message); }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
   if (text.size() != lowerCase.size()) return false;

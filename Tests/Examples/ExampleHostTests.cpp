@@ -12,14 +12,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include "Tests/Support/LoopbackHTTPServer.h"
 
 extern char** environ;
 
@@ -37,9 +41,12 @@ struct Outcome {
 
 // Runs the example with `arguments`, collecting standard output and standard error until both close; a
 // child still running at the deadline is killed. With `stdoutPath`, standard output goes to that file. The
-// child's environment is this process's without the variables named in `unset`.
+// child's environment is this process's without the variables named in `unset`, and with the "NAME=value"
+// entries of `set` (in place of the variables of those names).
 Outcome runExample(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr,
-                   const std::vector<std::string>& unset = {}, int timeoutMilliseconds = kTimeoutMilliseconds) {
+                   std::vector<std::string> unset = {}, int timeoutMilliseconds = kTimeoutMilliseconds,
+                   std::vector<std::string> set = {}) {
+  for (const auto& entry : set) unset.push_back(entry.substr(0, entry.find('=')));
   Outcome outcome;
   int outPipe[2];
   int errPipe[2];
@@ -67,6 +74,7 @@ Outcome runExample(const std::vector<std::string>& arguments, const char* stdout
     });
     if (!dropped) environment.push_back(*variable);
   }
+  for (auto& entry : set) environment.push_back(entry.data());
   environment.push_back(nullptr);
 
   pid_t pid = 0;
@@ -411,6 +419,123 @@ TEST(ExampleHostEngineTest, TheGtkEngineWithoutADisplayExitsAtOnce) {
   EXPECT_LT(took, std::chrono::seconds(20));
 }
 
+// The messages' server fails the first fetch: the session says so in the fetch step, with the cause, and
+// ends with a failed status at once, not when a later step runs out of time.
+struct FailingServerCase {
+  std::string name;
+  // Sets the server up; answers false when the server is to be down (its port closed before the run).
+  std::function<bool(testsupport::LoopbackHTTPServer&)> setUp;
+  std::string cause;  // what the step's failure line says after "failed: "
+};
+
+class ExampleHostFailingServerTest : public ::testing::TestWithParam<FailingServerCase> {};
+
+TEST_P(ExampleHostFailingServerTest, TheFetchStepFailsAtOnceWithTheCause) {
+  const auto& c = GetParam();
+  auto server = std::make_unique<testsupport::LoopbackHTTPServer>();
+  const std::string base = server->url("");
+  if (!c.setUp(*server)) server.reset();
+  const auto started = std::chrono::steady_clock::now();
+  Outcome outcome = runExample({"--content-url", base});
+  ASSERT_FALSE(outcome.timedOut) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.out << outcome.err;
+  auto step = stepLines(outcome.out, "fetch the dashboard's messages");
+  EXPECT_THAT(step, ::testing::Contains(::testing::AllOf(
+                        ::testing::StartsWith("messages: the load of the dashboard placement failed: "),
+                        ::testing::HasSubstr(c.cause))))
+      << outcome.out;
+  EXPECT_THAT(outcome.err, ::testing::HasSubstr("MosaicoreExample: the session failed: step 10 could not fetch the "
+                                                "messages of the dashboard placement: "));
+  EXPECT_THAT(outcome.err, ::testing::Not(::testing::HasSubstr("did not finish within")));
+  EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr("step 11:")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+}
+
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const FailingServerCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fetch, ExampleHostFailingServerTest,
+    ::testing::Values(
+        FailingServerCase{"ServerDown", [](testsupport::LoopbackHTTPServer&) { return false; }, "onnect"},
+        FailingServerCase{"Status500",
+                          [](testsupport::LoopbackHTTPServer& server) {
+                            server.reply("/ipm/content", 500, "oops");
+                            return true;
+                          },
+                          "HTTP status 500"},
+        FailingServerCase{"Junk",
+                          [](testsupport::LoopbackHTTPServer& server) {
+                            server.reply("/ipm/content", 200, "<html>not a content document", "text/html");
+                            return true;
+                          },
+                          "IPMErrors.invalidData: "}),
+    [](const ::testing::TestParamInfo<FailingServerCase>& info) { return info.param.name; });
+
+// A folder of its own for the child's XDG config folder, with the example's user defaults in it.
+class ConfigFolder {
+ public:
+  ConfigFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-example-config-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ConfigFolder() { std::filesystem::remove_all(path_); }
+  ConfigFolder(const ConfigFolder&) = delete;
+  ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+  // The example's settings file, where it keeps its state (the main bundle's identifier names its folder).
+  std::string settingsFile() const { return path_ + "/com.ko.mosaicore.example.MosaicoreExample/UserDefaults.json"; }
+  void storeContentURL(const std::string& url) const {
+    std::filesystem::create_directories(std::filesystem::path(settingsFile()).parent_path());
+    std::ofstream(settingsFile()) << R"({"MosaicoreExample.ContentURL": ")" << url << R"("})";
+  }
+  std::string environment() const { return "XDG_CONFIG_HOME=" + path_; }
+
+ private:
+  std::string path_;
+};
+
+bool askedForContent(const testsupport::LoopbackHTTPServer& server) {
+  auto requests = server.requests();
+  return std::any_of(requests.begin(), requests.end(),
+                     [](const testsupport::RecordedRequest& request) { return request.path == "/ipm/content"; });
+}
+
+// The content address: the command line over the stored setting over the built-in server, and the banner
+// names the one used and where it came from. (The servers here answer nothing useful: the session stops
+// at its first fetch, after the request that shows which server was asked.)
+TEST(ExampleHostContentAddressTest, TheCommandLineWinsOverTheStoredSettingWhichWinsOverTheBuiltInServer) {
+  ConfigFolder config;
+  testsupport::LoopbackHTTPServer stored;
+  testsupport::LoopbackHTTPServer named;
+  config.storeContentURL(stored.url(""));
+
+  Outcome fromStore = runExample({}, nullptr, {}, kTimeoutMilliseconds, {config.environment()});
+  ASSERT_FALSE(fromStore.timedOut);
+  EXPECT_THAT(fromStore.out, ::testing::HasSubstr("server: messages come from " + stored.url("") +
+                                                  " (the stored setting MosaicoreExample.ContentURL in " +
+                                                  config.settingsFile() + ")\n"));
+  EXPECT_TRUE(askedForContent(stored)) << fromStore.out << fromStore.err;
+
+  Outcome fromCommandLine =
+      runExample({"--content-url", named.url("")}, nullptr, {}, kTimeoutMilliseconds, {config.environment()});
+  ASSERT_FALSE(fromCommandLine.timedOut);
+  EXPECT_THAT(fromCommandLine.out,
+              ::testing::HasSubstr("server: messages come from " + named.url("") +
+                                   " (the command line's --content-url, over the stored setting "
+                                   "MosaicoreExample.ContentURL)\n"));
+  EXPECT_TRUE(askedForContent(named)) << fromCommandLine.out << fromCommandLine.err;
+  EXPECT_EQ(stored.requests().size(), 1u) << "the stored server was asked again";
+
+  // Without a stored setting, the built-in server, and the run stores nothing.
+  ConfigFolder empty;
+  Outcome builtIn = runExample({}, nullptr, {}, kTimeoutMilliseconds, {empty.environment()});
+  EXPECT_EQ(builtIn.exitStatus, 0) << builtIn.err;
+  EXPECT_THAT(builtIn.out, ::testing::ContainsRegex("server: messages come from http://127\\.0\\.0\\.1:[0-9]+ \\(the "
+                                                    "built-in content server\\)\n"));
+  EXPECT_FALSE(std::filesystem::exists(empty.settingsFile()));
+}
+
 struct CommandLineCase {
   std::string name;
   std::vector<std::string> arguments;
@@ -430,6 +555,9 @@ TEST_P(ExampleHostCommandLineTest, AnswersWithoutPlayingTheSession) {
   EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.expectedErr));
   EXPECT_THAT(outcome.out, ::testing::Not(::testing::HasSubstr("step 1:")));
 }
+
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ExampleHostCommandLineTest,

@@ -173,6 +173,9 @@ TEST_P(LateDecisionTest, DecidesAHeldBackQuitOnce) {
   }
 }
 
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const LateDecision& c, std::ostream* os) { *os << c.label; }
+
 INSTANTIATE_TEST_SUITE_P(Replies, LateDecisionTest,
                          ::testing::Values(LateDecision{"soft", Reply::soft, false, true},
                                            LateDecision{"hard", Reply::hard, true, false},

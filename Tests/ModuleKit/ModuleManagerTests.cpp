@@ -320,6 +320,9 @@ std::string loadFailure(const std::string& name, const std::string& loaderText) 
                  ".so: " + loaderText);
 }
 
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const BrokenStart& c, std::ostream* os) { *os << c.label; }
+
 INSTANTIATE_TEST_SUITE_P(
     Fatal, ModuleManagerDeathTest,
     ::testing::Values(

@@ -78,6 +78,9 @@ TEST_P(ProcessExecutorOutcomeTest, DeliversOutputOrStatusOnTheQueue) {
   }
 }
 
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcessExecutorOutcomeTest,
     ::testing::Values(

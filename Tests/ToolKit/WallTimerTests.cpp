@@ -145,6 +145,9 @@ TEST_P(WallTimerSleepTest, FiresByTheBootClockAfterWake) {
   EXPECT_EQ(firedAt.size(), 1u);
 }
 
+// A failing case is named by its row, not shown as bytes.
+void PrintTo(const SleepCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WallTimerSleepTest,
     ::testing::Values(SleepCase{"WakesBeforeTheDeadline", 30, std::nullopt, 60, 60},

@@ -59,7 +59,7 @@ std::vector<IPMContentMetadata> IPMContentParser::parse(const foundation::Data& 
     logger_->debug(
         [text = foundation::isValidUTF8(body) ? std::string(body) : std::string()] { return "Received data: " + text; },
         "parse");
-    throw IPMErrors::invalidData();
+    throw IPMErrors::invalidData().causedBy(error.nsError());
   }
 
   std::vector<IPMContentMetadata> items;

@@ -1,6 +1,5 @@
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 
-#include <iostream>
 #include <mutex>
 
 #include "Mosaicore/Implementation/SharedLogger/Detail/LoggingSetUp.h"
@@ -23,7 +22,10 @@ SharedState& sharedState() {
 // Forces the shared instance: the first caller configures logging, concurrent callers wait for it.
 void ensureSetUp() {
   std::call_once(sharedState().setUpOnce, [] {
-    detail::configureLogging(*logging::LoggerFactory::sharedInstance(), SharedLogger::customConfigURL(), std::cout);
+    const auto& factory = logging::LoggerFactory::sharedInstance();
+    detail::configureLogging(*factory, SharedLogger::customConfigURL());
+    // From now on the platform's diagnostics are lines of the log.
+    detail::connectPlatformDiagnostics(factory);
   });
 }
 

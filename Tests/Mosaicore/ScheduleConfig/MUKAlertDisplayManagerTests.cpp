@@ -11,6 +11,7 @@
 #include "ModuleKit/Services/ServiceAccessors.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Mosaicore/ScheduleConfig/MUKAlertDisplayManager.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Tests/Mosaicore/ApplicationStatus/FakeApplicationStatus.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
@@ -80,6 +81,9 @@ class ManualClock final : public toolkit::WallTimerClock {
 class AlertTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The timers watch the system's sleep: its one diagnostic line (no system bus here) comes before the
+    // capture, not among the scheduler's lines.
+    appkit::Workspace::shared()->observeSystemSleep();
     memory = sharedloggertest::captureSharedLogging();
     ASSERT_NE(memory, nullptr);
     registry.register_(storage, modulekit::ServiceName::UserStorageProviding);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 
 #include "Mosaicore/Implementation/SharedLogger/Detail/LoggingSetUp.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
@@ -60,8 +62,7 @@ TEST_F(LoggingSetUpTest, TheOverrideFileWinsOverTheCustomURLAndIsAnnounced) {
   EXPECT_EQ(out_.str(), "Using user supplied configuration file " + override + "\n");
 
   auto factory = LoggerFactory::create();
-  std::ostringstream out;
-  mosaicore::detail::configureLogging(*factory, custom, out);
+  mosaicore::detail::configureLogging(*factory, custom);
   EXPECT_EQ(factory->logger("Shields")->outputLevel(), logging::CoreLogger::Level::warning);
   EXPECT_EQ(LoggerFactory::applicationName(), "Zem Lumetrail");
 }
@@ -84,8 +85,7 @@ TEST_F(LoggingSetUpTest, WithoutAnyFileTheBuiltInConsoleConfigurationIsUsed) {
   foundation::Bundle::setMain(folder_.path());
   EXPECT_FALSE(mosaicore::detail::chooseLoggingConfiguration(std::nullopt, out_));
   auto factory = LoggerFactory::create();
-  mosaicore::detail::configureLogging(*factory, std::nullopt, out_);
-  EXPECT_EQ(out_.str(), "");
+  mosaicore::detail::configureLogging(*factory, std::nullopt);
   EXPECT_EQ(*factory->configuration(), nlohmann::json::parse(R"({
     "appenders": {"ConsoleAppender": {"type": "console"}},
     "loggers": {"Root": {"severity": "info", "appenders": ["ConsoleAppender"]}}})"));
@@ -95,7 +95,9 @@ TEST_F(LoggingSetUpTest, WithoutAnyFileTheBuiltInConsoleConfigurationIsUsed) {
   EXPECT_EQ(logger->appenders()[0]->name(), "ConsoleAppender");
 }
 
-TEST_F(LoggingSetUpTest, AFailedConfigurationPrintsOneLineAndLoggingGoesOn) {
+// The rejection is one error line of the log, written by the configuration that took the rejected one's
+// place (the console, on standard error); standard output gets nothing.
+TEST_F(LoggingSetUpTest, AFailedConfigurationLogsOneLineAndLoggingGoesOn) {
   LoggerFactory::registerAppenderType("failsOddly", [](const std::string&, const nlohmann::json&) -> std::shared_ptr<logging::Appender> {
     throw foundation::NSError("Test.Domain", 3);
   });
@@ -118,10 +120,15 @@ TEST_F(LoggingSetUpTest, AFailedConfigurationPrintsOneLineAndLoggingGoesOn) {
     std::remove(path.c_str());
     if (!c.contents.empty()) folder_.write("case.conf", c.contents);
     auto factory = LoggerFactory::create();
-    std::ostringstream out;
-    mosaicore::detail::configureLogging(*factory, URL::fileURLWithPath(path), out);
-    std::string printed = out.str();
-    EXPECT_EQ(printed.rfind(c.expectedPrefix, 0), 0u) << printed;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    mosaicore::detail::configureLogging(*factory, URL::fileURLWithPath(path));
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const std::string origin = " Mosaicore ERROR ";
+    ASSERT_NE(printed.find(origin), std::string::npos) << printed;
+    const std::string function = " configureLogging: ";
+    EXPECT_EQ(printed.find(function + c.expectedPrefix), printed.find(function)) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     // Nothing is lost: the built-in configuration takes the rejected one's place.
     EXPECT_EQ(factory->configuration(), foundation::toJSON(mosaicore::detail::builtInLoggingConfiguration())) << printed;
@@ -129,6 +136,40 @@ TEST_F(LoggingSetUpTest, AFailedConfigurationPrintsOneLineAndLoggingGoesOn) {
     ASSERT_EQ(logger->appenders().size(), 1u) << printed;
     EXPECT_EQ(logger->appenders()[0]->name(), "ConsoleAppender");
   }
+}
+
+// The platform's diagnostics are lines of the log once the set-up has connected them: an info line
+// reported before (no system bus at start-up) comes once, at "info", under the subsystem that noticed
+// it; a warning afterwards at "warning". Before any connection a warning is written to standard error.
+TEST(LoggingSetUpDiagnosticsTest, PlatformDiagnosticsBecomeLogLines) {
+  ::testing::internal::CaptureStderr();
+  foundation::setDiagnosticHandler(nullptr);
+  foundation::reportDiagnostic(foundation::DiagnosticLevel::info, "system sleep", "not observed");
+  foundation::reportDiagnostic(foundation::DiagnosticLevel::warning, "user defaults", "set aside");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: user defaults: set aside\n");
+
+  auto factory = LoggerFactory::create();
+  std::vector<logging::LogRecord> records;
+  logging::LoggerFactory::registerAppenderType("recordsForDiagnostics", [&records](const std::string& name, const nlohmann::json&) {
+    struct Recorder final : logging::Appender {
+      Recorder(std::string name, std::vector<logging::LogRecord>& records) : Appender(std::move(name)), records_(records) {}
+      void append(const logging::LogRecord& record) override { records_.push_back(record); }
+      std::vector<logging::LogRecord>& records_;
+    };
+    return std::make_shared<Recorder>(name, records);
+  });
+  factory->configureJSON(nlohmann::json::parse(
+      R"({"appenders": {"R": {"type": "recordsForDiagnostics"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["R"]}}})"));
+  mosaicore::detail::connectPlatformDiagnostics(factory);
+  foundation::reportDiagnostic(foundation::DiagnosticLevel::warning, "cookie store", "damaged");
+  foundation::setDiagnosticHandler(nullptr);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].identifier, "Mosaicore");
+  EXPECT_EQ(records[0].level, logging::CoreLogger::Level::info);
+  EXPECT_EQ(records[0].functionName, "system sleep");
+  EXPECT_EQ(records[0].message, "not observed");
+  EXPECT_EQ(records[1].level, logging::CoreLogger::Level::warning);
+  EXPECT_EQ(records[1].message, "damaged");
 }
 
 // The real, once-per-process set-up, each in a fresh child process.
@@ -160,23 +201,41 @@ TEST_F(SharedLoggerDeathTest, TheFirstLoggerConfiguresOnceFromTheCustomURL) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(SharedLoggerDeathTest, ARejectedConfigurationIsPrintedAndLoggersAreStillHandedOut) {
+TEST_F(SharedLoggerDeathTest, ARejectedConfigurationIsLoggedAndLoggersAreStillHandedOut) {
   EXPECT_EXIT(
       {
         TempFolder folder;
         foundation::FileManager::setSearchPathRootForTesting(folder.path());
         folder.write(kOverridePath, R"({"loggers": {"Root": {"appenders": ["Nowhere"]}}})");
         SharedLogger::setCustomConfigURL(URL::fileURLWithPath(folder.write("ui.conf", "{}")));
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the set-up prints on standard output; the check reads standard error
         auto logger = SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore);
         logger->severe("still written");
-        std::fflush(stdout);
         std::exit(logger && logger->internalLogger() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
-      "Using user supplied configuration file .*/Zem Lumetrail/config/com.zem.osx.lumetrail.ui.log.conf\n"
-      "Invalid loggers config: logger \"Root\" names the undefined appender \"Nowhere\"\n"
+      "Mosaicore INFO [^\n]* configureLogging: Using user supplied configuration file "
+      ".*/Zem Lumetrail/config/com.zem.osx.lumetrail.ui.log.conf\n"
+      "[^\n]* Mosaicore ERROR [^\n]* configureLogging: Invalid loggers config: logger \"Root\" names the undefined "
+      "appender \"Nowhere\"\n"
       "[^\n]* Mosaicore SEVERE [^\n]*: still written\n");
+}
+
+// A damaged configuration is the application's problem to hear of in its log: standard output, which
+// belongs to the program, gets nothing.
+TEST_F(SharedLoggerDeathTest, ADamagedConfigurationWritesNothingToStandardOutput) {
+  EXPECT_EXIT(
+      {
+        TempFolder folder;
+        foundation::FileManager::setSearchPathRootForTesting(folder.path());
+        SharedLogger::setCustomConfigURL(URL::fileURLWithPath(folder.write("ui.conf", R"({"appenders": )")));
+        std::string captured = folder.path() + "/stdout";
+        std::FILE* file = std::fopen(captured.c_str(), "w");
+        dup2(fileno(file), STDOUT_FILENO);
+        SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)->info("after the set-up");
+        std::fflush(stdout);
+        std::exit(std::filesystem::file_size(captured) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Mosaicore ERROR [^\n]*: Invalid loggers config: [^\n]*\n[^\n]*after the set-up\n");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "Mosaicore/Implementation/SharedLogger/Detail/LoggingSetUp.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Mosaicore/Implementation/BrandDefinitions.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Diagnostics.h"
 #include "Platform/Foundation/FileManager.h"
 
 namespace mosaicore::detail {
@@ -41,10 +43,11 @@ foundation::AnyDictionary builtInLoggingConfiguration() {
   };
 }
 
-void configureLogging(logging::LoggerFactory& factory, const std::optional<foundation::URL>& customConfigURL,
-                      std::ostream& out) {
-  std::optional<foundation::URL> chosen = chooseLoggingConfiguration(customConfigURL, out);
+void configureLogging(logging::LoggerFactory& factory, const std::optional<foundation::URL>& customConfigURL) {
+  std::ostringstream announcement;
+  std::optional<foundation::URL> chosen = chooseLoggingConfiguration(customConfigURL, announcement);
   logging::LoggerFactory::setApplicationName(std::string(BrandDefinitions::ProductNameNonLocalized));
+  std::optional<std::string> failure;
   try {
     if (chosen) {
       factory.configure(*chosen);
@@ -53,15 +56,15 @@ void configureLogging(logging::LoggerFactory& factory, const std::optional<found
     }
   } catch (const logging::LoggerFactoryErrors& error) {
     if (error.code() == logging::LoggerFactoryErrors::Code::invalidConfiguration) {
-      out << "Invalid loggers config: " << error.text() << std::endl;
+      failure = "Invalid loggers config: " + error.text();
     } else {
-      out << "Failed to initialize logging: " << error.text() << std::endl;
+      failure = "Failed to initialize logging: " + error.text();
     }
   } catch (...) {
-    out << "Failed to initialize logging" << std::endl;
+    failure = "Failed to initialize logging";
   }
   // A rejected configuration leaves the factory as it was; unconfigured, it would drop every line of the
-  // process. The built-in configuration takes its place, after the line that reports the rejection.
+  // process. The built-in configuration takes its place, and then hears why.
   if (!factory.isConfigured()) {
     try {
       factory.configure(builtInLoggingConfiguration());
@@ -69,6 +72,26 @@ void configureLogging(logging::LoggerFactory& factory, const std::optional<found
       // Nothing left to fall back on.
     }
   }
+  auto logger = factory.logger(kLoggingSetUpLoggerIdentifier);
+  std::string announced = announcement.str();
+  while (!announced.empty() && announced.back() == '\n') announced.pop_back();
+  if (!announced.empty()) logger->info(announced, "configureLogging", __FILE__, __LINE__);
+  if (failure) logger->error(*failure, "configureLogging", __FILE__, __LINE__);
+}
+
+void connectPlatformDiagnostics(const std::shared_ptr<logging::LoggerFactory>& factory) {
+  std::weak_ptr<logging::LoggerFactory> weakFactory = factory;
+  foundation::setDiagnosticHandler(
+      [weakFactory](foundation::DiagnosticLevel level, const std::string& subsystem, const std::string& message) {
+        auto factory = weakFactory.lock();
+        if (!factory) return;
+        auto logger = factory->logger(kLoggingSetUpLoggerIdentifier);
+        if (level == foundation::DiagnosticLevel::info) {
+          logger->info(message, subsystem, __FILE__, __LINE__);
+        } else {
+          logger->warning(message, subsystem, __FILE__, __LINE__);
+        }
+      });
 }
 
 }  // namespace mosaicore::detail
