@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/URL.h"
 
@@ -65,30 +66,38 @@ std::string IPMURLBuilder::constructIPMRequestWithServer(const std::string& serv
 }
 
 const std::shared_ptr<IPMFactory>& IPMFactory::sharedInstance() {
+  dispatch::preconditionOnMainThread();
   static auto* instance = new std::shared_ptr<IPMFactory>(std::make_shared<IPMFactory>());
   return *instance;
 }
 
 std::shared_ptr<IPMKorveliumInternalProtocol> IPMFactory::createIPMKorveliumWithURL(
     const std::string& url, const std::shared_ptr<IPMKorveliumDelegate>& delegate) {
+  dispatch::preconditionOnMainThread();
   return IPMKorvelium::create(url, delegate);
 }
 
 std::shared_ptr<IPMKorveliumInternalProtocol> IPMFactory::createIPMKorveliumWithURL(
     const std::string& url, const std::shared_ptr<IPMKorveliumProtocol>& korvelium) {
+  dispatch::preconditionOnMainThread();
   return IPMKorvelium::create(url, korvelium);
 }
 
 std::shared_ptr<IPMViewProtocol> IPMFactory::createIPMViewWithKorvelium(
     const std::shared_ptr<IPMKorveliumProtocol>& korvelium, const std::shared_ptr<IPMDisplayProtocol>& display) {
+  dispatch::preconditionOnMainThread();
   return IPMView::create(korvelium, display);
 }
 
 std::shared_ptr<IPMWindowProtocol> IPMFactory::createIPMWindowWithConfig(
     const std::shared_ptr<IPMWindowConfigurationProtocol>& config) {
+  dispatch::preconditionOnMainThread();
   return IPMWindow::create(config);
 }
 
-std::shared_ptr<IPMURLBuilderProtocol> IPMFactory::createIPMURLBuilder() { return std::make_shared<IPMURLBuilder>(); }
+std::shared_ptr<IPMURLBuilderProtocol> IPMFactory::createIPMURLBuilder() {
+  dispatch::preconditionOnMainThread();
+  return std::make_shared<IPMURLBuilder>();
+}
 
 }  // namespace ipmwebview

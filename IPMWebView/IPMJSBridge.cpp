@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/WebKit/WebView.h"
@@ -28,12 +29,14 @@ bool optionalText(const nlohmann::json& object, const char* key, std::optional<s
 }  // namespace
 
 std::shared_ptr<IPMJSBridge> IPMJSBridge::create(const std::shared_ptr<foundation::Object>& korvelium) {
+  dispatch::preconditionOnMainThread();
   auto bridge = std::shared_ptr<IPMJSBridge>(new IPMJSBridge());
   bridge->setKorvelium(korvelium);
   return bridge;
 }
 
 void IPMJSBridge::setKorvelium(const std::shared_ptr<foundation::Object>& korvelium) {
+  dispatch::preconditionOnMainThread();
   _korvelium = requireKorvelium(korvelium);
 }
 
@@ -50,6 +53,7 @@ bool IPMJSBridge::acceptsSender(const webkit::FrameInfo& frame) const {
 
 void IPMJSBridge::userContentController(const std::shared_ptr<webkit::UserContentController>&,
                                         const webkit::ScriptMessage& message) {
+  dispatch::preconditionOnMainThread();
   if (message.name != kKorveliumChannel || !_korvelium) return;
   const auto* body = std::any_cast<std::string>(&message.body);
   if (!body || !acceptsSender(message.frameInfo)) return;

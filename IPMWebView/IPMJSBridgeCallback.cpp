@@ -1,6 +1,7 @@
 #include "IPMWebView/IPMJSBridgeCallback.h"
 
 #include "IPMWebView/Detail/ScriptText.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace ipmwebview {
@@ -28,6 +29,7 @@ std::shared_ptr<IPMJSBridgeCallback> IPMJSBridgeCallback::initForFunction(const 
                                                                          const std::optional<std::string>& requestId,
                                                                          const std::shared_ptr<webkit::WebView>& view,
                                                                          std::optional<std::uint64_t> documentGeneration) {
+  dispatch::preconditionOnMainThread();
   auto channel = std::shared_ptr<IPMJSBridgeCallback>(new IPMJSBridgeCallback());
   channel->ipmView_ = view;
   if (view) channel->documentGeneration_ = documentGeneration.value_or(view->documentGeneration());
@@ -43,6 +45,7 @@ std::shared_ptr<IPMJSBridgeCallback> IPMJSBridgeCallback::initForFunction(const 
 }
 
 std::string IPMJSBridgeCallback::answerScript(const std::string& callbackExpression, const std::string& json) const {
+  dispatch::preconditionOnMainThread();
   // The request id is the page's own text: it goes in as a string literal, never as script.
   return callbackExpression + "(" + detail::javaScriptStringLiteral(requestId_) + ", atob('" +
          detail::base64Encode(json) + "'))";
@@ -55,14 +58,28 @@ void IPMJSBridgeCallback::evaluate(const std::string& callbackExpression, const 
   view->evaluateJavaScriptInDocument(documentGeneration_, answerScript(callbackExpression, json));
 }
 
-void IPMJSBridgeCallback::execute() { executeWithDataString("{}"); }
-void IPMJSBridgeCallback::executeWithData(const std::any& value) { executeWithDataString(jsonFragment(value)); }
-void IPMJSBridgeCallback::executeWithDataString(const std::string& json) { evaluate(callbackName_, json); }
-void IPMJSBridgeCallback::executeStringCallback() { executeStringCallbackWithDataString("{}"); }
+void IPMJSBridgeCallback::execute() {
+  dispatch::preconditionOnMainThread();
+  executeWithDataString("{}");
+}
+void IPMJSBridgeCallback::executeWithData(const std::any& value) {
+  dispatch::preconditionOnMainThread();
+  executeWithDataString(jsonFragment(value));
+}
+void IPMJSBridgeCallback::executeWithDataString(const std::string& json) {
+  dispatch::preconditionOnMainThread();
+  evaluate(callbackName_, json);
+}
+void IPMJSBridgeCallback::executeStringCallback() {
+  dispatch::preconditionOnMainThread();
+  executeStringCallbackWithDataString("{}");
+}
 void IPMJSBridgeCallback::executeStringCallbackWithData(const std::any& value) {
+  dispatch::preconditionOnMainThread();
   executeStringCallbackWithDataString(jsonFragment(value));
 }
 void IPMJSBridgeCallback::executeStringCallbackWithDataString(const std::string& json) {
+  dispatch::preconditionOnMainThread();
   evaluate(stringDataCallbackName_, json);
 }
 

@@ -8,6 +8,7 @@
 #include "IPMWebView/IPMFactory.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
@@ -147,10 +148,6 @@ void answerSafely(F&& answer) {
   }
 }
 
-void requireMainThread() {
-  if (!dispatch::isMainThread()) foundation::fatalError("Has to be called on main thread");
-}
-
 }  // namespace
 
 IPMKorvelium::IPMKorvelium(std::string url, std::optional<std::string> failedURL, std::string sessionId,
@@ -163,6 +160,7 @@ IPMKorvelium::IPMKorvelium(std::string url, std::optional<std::string> failedURL
 std::shared_ptr<IPMKorvelium> IPMKorvelium::create(const std::string& url, const std::optional<std::string>& failedURL,
                                                    const std::string& sessionId,
                                                    const std::shared_ptr<IPMKorveliumDelegate>& delegate) {
+  dispatch::preconditionOnMainThread();
   if (url.empty()) foundation::fatalError("Invalid parameter not satisfying: url");
   if (sessionId.empty()) foundation::fatalError("Invalid parameter not satisfying: sid");
   if (!delegate) foundation::fatalError("Invalid parameter not satisfying: delegate");
@@ -171,16 +169,19 @@ std::shared_ptr<IPMKorvelium> IPMKorvelium::create(const std::string& url, const
 
 std::shared_ptr<IPMKorvelium> IPMKorvelium::create(const std::string& url,
                                                    const std::shared_ptr<IPMKorveliumDelegate>& delegate) {
+  dispatch::preconditionOnMainThread();
   return create(url, std::nullopt, foundation::UUID().uuidString(), delegate);
 }
 
 std::shared_ptr<IPMKorvelium> IPMKorvelium::create(const std::string& url,
                                                    const std::shared_ptr<IPMKorveliumProtocol>& korvelium) {
+  dispatch::preconditionOnMainThread();
   return create(url, std::nullopt, korvelium);
 }
 
 std::shared_ptr<IPMKorvelium> IPMKorvelium::create(const std::string& url, const std::optional<std::string>& failedURL,
                                                    const std::shared_ptr<IPMKorveliumProtocol>& korvelium) {
+  dispatch::preconditionOnMainThread();
   auto other = std::dynamic_pointer_cast<IPMKorveliumInternalProtocol>(korvelium);
   if (!other) foundation::fatalError("Invalid object passed");
   return create(url, failedURL, other->sessionId(), other->delegate());
@@ -190,6 +191,7 @@ const std::deque<IPMKorveliumJSExport>& IPMKorvelium::exportTable() { return mut
 
 std::unique_ptr<IPMKorveliumJSExport> IPMKorvelium::createExport(std::uint64_t export_, std::string selector,
                                                                  std::string name, bool hasCallback) {
+  dispatch::preconditionOnMainThread();
   return std::make_unique<IPMKorveliumJSExport>(export_, std::move(selector), std::move(name), hasCallback);
 }
 
@@ -207,6 +209,7 @@ const IPMKorveliumJSExport* IPMKorvelium::jsExportForName(std::string_view name)
 }
 
 bool IPMKorvelium::isSelectorExcludedFromWebScript(std::string_view selector) {
+  dispatch::preconditionOnMainThread();
   for (const auto& row : exportTable()) {
     if (row.selector == selector) return !row.enabled.load();
   }
@@ -214,36 +217,45 @@ bool IPMKorvelium::isSelectorExcludedFromWebScript(std::string_view selector) {
 }
 
 std::optional<std::string> IPMKorvelium::webScriptNameForSelector(std::string_view selector) {
+  dispatch::preconditionOnMainThread();
   for (const auto& row : exportTable()) {
     if (row.selector == selector) return row.name;
   }
   return std::nullopt;
 }
 
-bool IPMKorvelium::respondsToSelector(std::string_view selector) const { return methods().contains(selector); }
+bool IPMKorvelium::respondsToSelector(std::string_view selector) const {
+  dispatch::preconditionOnMainThread();
+  return methods().contains(selector);
+}
 
 void IPMKorvelium::performSelector(std::string_view selector, const std::vector<std::any>& arguments) {
+  dispatch::preconditionOnMainThread();
   auto found = methods().find(selector);
   if (found != methods().end()) found->second(*this, arguments);
 }
 
 bool IPMKorvelium::isIPMDebugEnabled() const {
+  dispatch::preconditionOnMainThread();
   auto debug = delegateFor<IPMKorveliumDelegate::IPMDebugEnabled>();
   return debug && debug->isIPMDebugEnabled();
 }
 
 void IPMKorvelium::windowWillClose() {
+  dispatch::preconditionOnMainThread();
   if (!onCloseCallback_) return;
   answerSafely([&] { onCloseCallback_->execute(); });
 }
 
 void IPMKorvelium::findAndReplaceBRTPlaceholdersInURL(const foundation::URL& url,
                                                       std::function<void(std::optional<foundation::URL>)> completion) {
+  dispatch::preconditionOnMainThread();
   findAndReplaceBRTAutoLoginCodeInURL(url, std::move(completion));
 }
 
 void IPMKorvelium::findAndReplaceBRTAutoLoginCodeInURL(const foundation::URL& url,
                                                        std::function<void(std::optional<foundation::URL>)> callback) {
+  dispatch::preconditionOnMainThread();
   const std::string& text = url.absoluteString();
   auto source = delegateFor<IPMKorveliumDelegate::GetBRTAutoLoginCode>();
   if (text.find(kAutoLoginCodePlaceholder) == std::string::npos || !source) {
@@ -276,6 +288,7 @@ void IPMKorvelium::findAndReplaceBRTAutoLoginCodeInURL(const foundation::URL& ur
 }
 
 IPMResultCallback IPMKorvelium::createCallbackWithObject(const std::shared_ptr<IPMJSBridgeCallback>& channel) {
+  dispatch::preconditionOnMainThread();
   return [weak = weak_from_this(), channel](bool success) {
     dispatch::DispatchQueue::main()->async([weak, channel, success] {
       auto self = weak.lock();
@@ -287,6 +300,7 @@ IPMResultCallback IPMKorvelium::createCallbackWithObject(const std::shared_ptr<I
 
 IPMValueCallback IPMKorvelium::createValueCallbackWithObject(const std::shared_ptr<IPMJSBridgeCallback>& channel,
                                                              const std::type_info& expected) {
+  dispatch::preconditionOnMainThread();
   return [weak = weak_from_this(), channel, &expected](const std::any& value) {
     dispatch::DispatchQueue::main()->async([weak, channel, &expected, value] {
       auto self = weak.lock();
@@ -303,16 +317,19 @@ IPMValueCallback IPMKorvelium::createValueCallbackWithObject(const std::shared_p
 }
 
 void IPMKorvelium::closeWindow() {
+  dispatch::preconditionOnMainThread();
   // The page closes itself: it is not told.
   dontReportCloseEvent();
   if (auto shown = view()) shown->IPMwillClose();
 }
 
 void IPMKorvelium::openMainWindow() {
+  dispatch::preconditionOnMainThread();
   if (auto target = delegateFor<IPMKorveliumDelegate::OpenMainWindow>()) target->openMainWindow();
 }
 
 void IPMKorvelium::navigateInBrowser(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   const std::string* text = stringValue(data);
   if (!text) return;
   auto url = foundation::URL::string(*text);
@@ -327,6 +344,7 @@ void IPMKorvelium::navigateInBrowser(const std::any& data) {
 }
 
 void IPMKorvelium::navigateInProgram(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   auto target = delegateFor<IPMKorveliumDelegate::NavigateInProgram>();
   const std::string* text = stringValue(data);
   if (!target || !text) return;
@@ -350,15 +368,18 @@ void IPMKorvelium::navigateInProgram(const std::any& data) {
 }
 
 void IPMKorvelium::actionInProgram(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   if (auto target = delegateFor<IPMKorveliumDelegate::ActionInProgram>()) target->actionInProgram(data, shared_from_this());
 }
 
 void IPMKorvelium::triggerToaster(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   if (!isIPMDebugEnabled()) return;
   if (auto target = delegateFor<IPMKorveliumDelegate::OpenToaster>()) target->openToaster(data, shared_from_this());
 }
 
 void IPMKorvelium::showToaster(const std::any& data, const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   auto answer = createCallbackWithObject(callback);
   const auto* object = dictionaryValue(data);
   auto shown = view();
@@ -372,14 +393,17 @@ void IPMKorvelium::showToaster(const std::any& data, const std::shared_ptr<IPMJS
 }
 
 void IPMKorvelium::openNag(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   if (auto target = delegateFor<IPMKorveliumDelegate::OpenNag>()) target->openNag(data, shared_from_this());
 }
 
 void IPMKorvelium::currentUrlWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (callback) callback->executeWithData(currentUrl_);
 }
 
 void IPMKorvelium::failedUrlWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (!callback) return;
   if (failedUrl_) {
     callback->executeWithData(*failedUrl_);
@@ -389,7 +413,7 @@ void IPMKorvelium::failedUrlWithCallback(const std::shared_ptr<IPMJSBridgeCallba
 }
 
 void IPMKorvelium::jsonRequestWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
-  requireMainThread();
+  dispatch::preconditionOnMainThread();
   if (!callback) return;
   auto source = delegateFor<IPMKorveliumDelegate::JsonData>();
   answerSafely([&] {
@@ -402,7 +426,7 @@ void IPMKorvelium::jsonRequestWithCallback(const std::shared_ptr<IPMJSBridgeCall
 }
 
 void IPMKorvelium::jsonDataFor(const std::any& data, const std::shared_ptr<IPMJSBridgeCallback>& callback) {
-  requireMainThread();
+  dispatch::preconditionOnMainThread();
   if (auto source = delegateFor<IPMKorveliumDelegate::JsonDataFor>()) {
     source->jsonDataFor(data, createValueCallbackWithObject(callback, typeid(foundation::AnyDictionary)));
   } else if (callback) {
@@ -411,23 +435,29 @@ void IPMKorvelium::jsonDataFor(const std::any& data, const std::shared_ptr<IPMJS
 }
 
 void IPMKorvelium::registerWindowCloseCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   onCloseCallback_ = callback;
 }
 
 void IPMKorvelium::installCleanupWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   installProduct(1, callback);
 }
 void IPMKorvelium::installVPNWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   installProduct(2, callback);
 }
 void IPMKorvelium::installPasswordsWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   installProduct(3, callback);
 }
 void IPMKorvelium::installKWSWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   installProduct(4, callback);
 }
 
 void IPMKorvelium::installProduct(std::uint64_t product, const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (auto installer = delegateFor<IPMKorveliumDelegate::InstallProduct>()) {
     installer->installProduct(product, createCallbackWithObject(callback));
   } else if (callback) {
@@ -436,6 +466,7 @@ void IPMKorvelium::installProduct(std::uint64_t product, const std::shared_ptr<I
 }
 
 void IPMKorvelium::isMenubarIconVisibleWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (!callback) return;
   auto shown = view();
   auto display = shown ? shown->display() : nullptr;
@@ -443,6 +474,7 @@ void IPMKorvelium::isMenubarIconVisibleWithCallback(const std::shared_ptr<IPMJSB
 }
 
 void IPMKorvelium::loginToAccount(const std::any& data, const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   auto answer = createCallbackWithObject(callback);
   const auto* object = dictionaryValue(data);
   auto target = delegateFor<IPMKorveliumDelegate::LoginToAccount>();
@@ -473,6 +505,7 @@ void IPMKorvelium::loginToAccount(const std::any& data, const std::shared_ptr<IP
 }
 
 void IPMKorvelium::getAccountInfoWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (auto source = delegateFor<IPMKorveliumDelegate::GetAccountInfo>()) {
     source->getAccountInfoWithCallback(createValueCallbackWithObject(callback, typeid(foundation::AnyDictionary)));
   } else if (callback) {
@@ -481,11 +514,13 @@ void IPMKorvelium::getAccountInfoWithCallback(const std::shared_ptr<IPMJSBridgeC
 }
 
 void IPMKorvelium::isImplemented(const std::any& data, const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   const std::string* name = stringValue(data);
   createCallbackWithObject(callback)(name != nullptr && jsExportForName(*name) != nullptr);
 }
 
 void IPMKorvelium::loginToBRTAccount(const std::any& data) {
+  dispatch::preconditionOnMainThread();
   auto target = delegateFor<IPMKorveliumDelegate::LoginToBRTAccount>();
   const auto* object = dictionaryValue(data);
   if (!target || !object) return;
@@ -494,6 +529,7 @@ void IPMKorvelium::loginToBRTAccount(const std::any& data) {
 }
 
 void IPMKorvelium::getPartnerLogoWithCallback(const std::shared_ptr<IPMJSBridgeCallback>& callback) {
+  dispatch::preconditionOnMainThread();
   if (auto source = delegateFor<IPMKorveliumDelegate::GetPartnerLogo>()) {
     source->getPartnerLogoWithCallback(createValueCallbackWithObject(callback, typeid(std::string)));
   } else if (callback) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Number.h"
 
@@ -30,6 +31,7 @@ bool isReachableFile(const std::string& address) {
 
 std::shared_ptr<IPMView> IPMView::create(const std::shared_ptr<foundation::Object>& korvelium,
                                          const std::shared_ptr<IPMDisplayProtocol>& display) {
+  dispatch::preconditionOnMainThread();
   auto internal = std::dynamic_pointer_cast<IPMKorveliumInternalProtocol>(korvelium);
   if (!internal) foundation::fatalError("Invalid object passed");
   auto view = std::shared_ptr<IPMView>(new IPMView(webkit::WebViewConfiguration::create(), display));
@@ -49,9 +51,13 @@ IPMView::~IPMView() { setNavigationDelegate(nullptr); }
 
 std::shared_ptr<IPMView> IPMView::self() { return std::static_pointer_cast<IPMView>(shared_from_this()); }
 
-std::shared_ptr<webkit::WebView> IPMView::webView() { return self(); }
+std::shared_ptr<webkit::WebView> IPMView::webView() {
+  dispatch::preconditionOnMainThread();
+  return self();
+}
 
 void IPMView::setupWithKorvelium(const std::shared_ptr<IPMKorveliumInternalProtocol>& korvelium) {
+  dispatch::preconditionOnMainThread();
   korvelium_ = korvelium;
   korvelium_->setView(self());
   jsBridge_->setKorvelium(korvelium_);
@@ -59,6 +65,7 @@ void IPMView::setupWithKorvelium(const std::shared_ptr<IPMKorveliumInternalProto
 }
 
 void IPMView::sizeValueDelivered(std::optional<double> width, std::optional<double> height) {
+  dispatch::preconditionOnMainThread();
   if (width) requiredWidth_ = width;
   if (height) requiredHeight_ = height;
   if (!requiredWidth_ || !requiredHeight_) return;
@@ -67,24 +74,28 @@ void IPMView::sizeValueDelivered(std::optional<double> width, std::optional<doub
 }
 
 void IPMView::IPMdisplay() {
+  dispatch::preconditionOnMainThread();
   if (displayed_) return;
   if (auto target = display()) target->displayView(self());
   displayed_ = true;
 }
 
 void IPMView::IPMwillClose() {
+  dispatch::preconditionOnMainThread();
   stopLoading();
   if (korvelium_) korvelium_->windowWillClose();
   IPMclose();
 }
 
 void IPMView::IPMclose() {
+  dispatch::preconditionOnMainThread();
   if (auto target = display()) target->closeView(self());
   displayed_ = false;
   hideFromWindow();
 }
 
 void IPMView::IPMdestroy() {
+  dispatch::preconditionOnMainThread();
   stopLoading();
   if (!korvelium_) return;
   korvelium_->viewLoadFailed();
@@ -107,11 +118,13 @@ IPMViewDelegates::IPMViewDelegates() : navigationDelegate_(std::make_shared<WKWe
 WKWebViewNavigationDelegate::WKWebViewNavigationDelegate() : syncQueue_(dispatch::DispatchQueue::create("ipm")) {}
 
 void WKWebViewNavigationDelegate::manageView(const std::shared_ptr<IPMView>& view) {
+  dispatch::preconditionOnMainThread();
   view->setNavigationDelegate(shared_from_this());
   syncQueue_->sync([&] { objects_.push_back(WKWeakViewHolder{view}); });
 }
 
 bool WKWebViewNavigationDelegate::isValid(const std::shared_ptr<IPMView>& view) {
+  dispatch::preconditionOnMainThread();
   bool found = false;
   std::vector<WKWeakViewHolder> kept;
   for (const auto& holder : objects_) {
@@ -128,12 +141,14 @@ bool WKWebViewNavigationDelegate::isValid(const std::shared_ptr<IPMView>& view) 
 }
 
 void WKWebViewNavigationDelegate::destroy(const std::shared_ptr<IPMView>& view) {
+  dispatch::preconditionOnMainThread();
   bool registered = false;
   syncQueue_->sync([&] { registered = isValid(view); });
   if (registered) view->IPMdestroy();
 }
 
 std::vector<std::shared_ptr<IPMView>> WKWebViewNavigationDelegate::managedViews() const {
+  dispatch::preconditionOnMainThread();
   std::vector<std::shared_ptr<IPMView>> views;
   syncQueue_->sync([&] {
     for (const auto& holder : objects_) {
@@ -144,6 +159,7 @@ std::vector<std::shared_ptr<IPMView>> WKWebViewNavigationDelegate::managedViews(
 }
 
 void WKWebViewNavigationDelegate::startDeterminingContentSizeFor(const std::shared_ptr<IPMView>& view) {
+  dispatch::preconditionOnMainThread();
   std::weak_ptr<IPMView> weak = view;
   view->evaluateJavaScript("document.body.offsetHeight;", [weak](const std::any& result, const auto& error) {
     if (auto shown = weak.lock()) shown->sizeValueDelivered(std::nullopt, measured(result, error));
@@ -156,6 +172,7 @@ void WKWebViewNavigationDelegate::startDeterminingContentSizeFor(const std::shar
 void WKWebViewNavigationDelegate::decidePolicyForNavigationAction(
     const std::shared_ptr<webkit::WebView>& webView, const webkit::NavigationAction& navigationAction,
     std::function<void(webkit::NavigationActionPolicy)> decisionHandler) {
+  dispatch::preconditionOnMainThread();
   auto view = std::dynamic_pointer_cast<IPMView>(webView);
   auto korvelium = view ? view->korvelium() : nullptr;
   // Only the page's own frame is given the login code; a sub-frame's address is left as it is.
@@ -180,6 +197,7 @@ void WKWebViewNavigationDelegate::decidePolicyForNavigationAction(
 void WKWebViewNavigationDelegate::decidePolicyForNavigationResponse(
     const std::shared_ptr<webkit::WebView>& webView, const webkit::NavigationResponse& navigationResponse,
     std::function<void(webkit::NavigationResponsePolicy)> decisionHandler) {
+  dispatch::preconditionOnMainThread();
   const webkit::URLResponse& response = navigationResponse.response;
   bool allowed = false;
   if (response.isHTTP()) {
@@ -196,6 +214,7 @@ void WKWebViewNavigationDelegate::decidePolicyForNavigationResponse(
 
 void WKWebViewNavigationDelegate::didFinishNavigation(const std::shared_ptr<webkit::WebView>& webView,
                                                       const std::shared_ptr<webkit::Navigation>&) {
+  dispatch::preconditionOnMainThread();
   webView->setValue(foundation::Number(false), "drawsBackground");
   if (auto view = std::dynamic_pointer_cast<IPMView>(webView)) startDeterminingContentSizeFor(view);
 }
@@ -210,10 +229,12 @@ void WKWebViewNavigationDelegate::failed(const std::shared_ptr<webkit::WebView>&
 void WKWebViewNavigationDelegate::didFailProvisionalNavigation(const std::shared_ptr<webkit::WebView>& webView,
                                                                const std::shared_ptr<webkit::Navigation>&,
                                                                const foundation::NSError& error) {
+  dispatch::preconditionOnMainThread();
   failed(webView, error);
 }
 
 void WKWebViewNavigationDelegate::webContentProcessDidTerminate(const std::shared_ptr<webkit::WebView>& webView) {
+  dispatch::preconditionOnMainThread();
   auto view = std::dynamic_pointer_cast<IPMView>(webView);
   if (!view || !view->displayed()) return;
   if (auto korvelium = view->korvelium()) korvelium->viewLoadFailed();
@@ -223,6 +244,7 @@ void WKWebViewNavigationDelegate::webContentProcessDidTerminate(const std::share
 void WKWebViewNavigationDelegate::didFailNavigation(const std::shared_ptr<webkit::WebView>& webView,
                                                     const std::shared_ptr<webkit::Navigation>&,
                                                     const foundation::NSError& error) {
+  dispatch::preconditionOnMainThread();
   failed(webView, error);
 }
 

@@ -4,21 +4,25 @@
 
 #include "Platform/AppKit/LayoutConstraint.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/WebKit/WebView.h"
 
 namespace ipmwebview {
 
 std::shared_ptr<LayerView> LayerView::create(appkit::Rect frame) {
+  dispatch::preconditionOnMainThread();
   return std::shared_ptr<LayerView>(new LayerView(frame));
 }
 
 LayerView::LayerView(appkit::Rect frame) : appkit::View(frame) { setWantsLayer(true); }
 
 std::shared_ptr<IPMWindow> IPMWindow::create(std::shared_ptr<IPMWindowConfigurationProtocol> configuration) {
+  dispatch::preconditionOnMainThread();
   return std::shared_ptr<IPMWindow>(new IPMWindow(std::move(configuration)));
 }
 
 void IPMWindow::displayView(const std::shared_ptr<IPMViewProtocol>& view) {
+  dispatch::preconditionOnMainThread();
   auto info = std::make_shared<IPMVisibleInfo>(IPMVisibleInfo{nullptr, view});
   dispatch::DispatchQueue::main()->async([self = shared_from_this(), info] {
     self->infos_.push_back(info);
@@ -27,6 +31,7 @@ void IPMWindow::displayView(const std::shared_ptr<IPMViewProtocol>& view) {
 }
 
 void IPMWindow::closeView(const std::shared_ptr<IPMViewProtocol>& view) {
+  dispatch::preconditionOnMainThread();
   dispatch::DispatchQueue::main()->async([self = shared_from_this(), view] {
     auto info = self->findInfoForView(view);
     if (!info) return;
@@ -39,6 +44,7 @@ void IPMWindow::closeView(const std::shared_ptr<IPMViewProtocol>& view) {
 }
 
 std::shared_ptr<IPMVisibleInfo> IPMWindow::findInfoForView(const std::shared_ptr<IPMViewProtocol>& view) const {
+  dispatch::preconditionOnMainThread();
   for (const auto& info : infos_) {
     if (info->view == view) return info;
   }
@@ -46,12 +52,14 @@ std::shared_ptr<IPMVisibleInfo> IPMWindow::findInfoForView(const std::shared_ptr
 }
 
 void IPMWindow::removeVisibleInfo(const std::shared_ptr<IPMVisibleInfo>& info) {
+  dispatch::preconditionOnMainThread();
   infos_.erase(std::remove(infos_.begin(), infos_.end(), info), infos_.end());
   if (infos_.empty()) currentSessionId_.clear();
 }
 
 std::shared_ptr<appkit::Window> IPMWindow::showWindowWithView(
     const std::shared_ptr<IPMViewProtocol>& view, const std::shared_ptr<IPMWindowConfigurationProtocol>& config) {
+  dispatch::preconditionOnMainThread();
   const appkit::Size required = view->requiredSize();
   const appkit::Rect configured = config ? config->frame() : appkit::Rect::zero();
   double width = required.width != 0 ? required.width : configured.width() != 0 ? configured.width() : kDefaultWidth;
@@ -79,6 +87,7 @@ std::shared_ptr<appkit::Window> IPMWindow::showWindowWithView(
 }
 
 void IPMWindow::windowWillClose(const foundation::Notification& notification) {
+  dispatch::preconditionOnMainThread();
   auto closing = std::dynamic_pointer_cast<appkit::Window>(notification.object);
   dispatch::DispatchQueue::main()->async([self = shared_from_this(), closing] {
     std::shared_ptr<IPMVisibleInfo> found;

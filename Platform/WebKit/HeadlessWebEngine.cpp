@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/Number.h"
 #include "Platform/WebKit/Detail/EngineSupport.h"
 
@@ -28,6 +29,7 @@ DefaultFactory& defaultFactory() {
 }  // namespace
 
 std::shared_ptr<WebEngine> makeDefaultWebEngine() {
+  dispatch::preconditionOnMainThread();
   WebEngineFactory factory;
   {
     std::lock_guard lock(defaultFactory().mutex);
@@ -40,11 +42,13 @@ std::shared_ptr<WebEngine> makeDefaultWebEngine() {
 }
 
 void setDefaultWebEngineFactory(WebEngineFactory factory) {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(defaultFactory().mutex);
   defaultFactory().factory = std::move(factory);
 }
 
 std::shared_ptr<HeadlessWebEngine> HeadlessWebEngine::create(Options options) {
+  dispatch::preconditionOnMainThread();
   return std::shared_ptr<HeadlessWebEngine>(new HeadlessWebEngine(std::move(options)));
 }
 
@@ -53,6 +57,7 @@ HeadlessWebEngine::HeadlessWebEngine(Options options) : options_(std::move(optio
 }
 
 std::optional<foundation::URL> HeadlessWebEngine::committedURL() const {
+  dispatch::preconditionOnMainThread();
   if (!document_) return std::nullopt;
   return document_->url;
 }
@@ -65,6 +70,7 @@ void HeadlessWebEngine::post(std::uint64_t navigationID, std::function<void(Head
 }
 
 void HeadlessWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
+  dispatch::preconditionOnMainThread();
   cancelCurrent();
   current_ = Pending{navigationID, request, Stage::actionPolicy, {}, std::nullopt};
   post(navigationID, [navigationID](HeadlessWebEngine& engine) {
@@ -170,7 +176,10 @@ void HeadlessWebEngine::cancelCurrent() {
   });
 }
 
-void HeadlessWebEngine::stopLoading() { cancelCurrent(); }
+void HeadlessWebEngine::stopLoading() {
+  dispatch::preconditionOnMainThread();
+  cancelCurrent();
+}
 
 ScriptResult HeadlessWebEngine::evaluate(const std::string& script) const {
   const HeadlessDocument* shown = document();
@@ -184,6 +193,7 @@ ScriptResult HeadlessWebEngine::evaluate(const std::string& script) const {
 }
 
 void HeadlessWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) {
+  dispatch::preconditionOnMainThread();
   // The script runs now, in the document shown now; its result arrives later.
   scripts_.push_back(EvaluatedScript{script, document_ ? std::optional<std::uint64_t>(document_->generation)
                                                        : std::nullopt});
@@ -194,10 +204,12 @@ void HeadlessWebEngine::evaluateJavaScript(const std::string& script, JavaScript
 }
 
 void HeadlessWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  dispatch::preconditionOnMainThread();
   if (document_ && document_->generation == documentGeneration) evaluateJavaScript(script, nullptr);
 }
 
 FrameInfo HeadlessWebEngine::mainFrame() const {
+  dispatch::preconditionOnMainThread();
   FrameInfo frame;
   frame.isMainFrame = true;
   if (document_) {
@@ -208,10 +220,12 @@ FrameInfo HeadlessWebEngine::mainFrame() const {
 }
 
 void HeadlessWebEngine::postScriptMessage(const std::string& name, std::any body) {
+  dispatch::preconditionOnMainThread();
   postScriptMessage(name, std::move(body), mainFrame());
 }
 
 void HeadlessWebEngine::postScriptMessage(const std::string& name, std::any body, FrameInfo frameInfo) {
+  dispatch::preconditionOnMainThread();
   // The message belongs to the document shown now, whatever is shown when it is handled.
   dispatch::DispatchQueue::main()->async(
       [weak = weak_from_this(), name, body = std::move(body), frameInfo = std::move(frameInfo), sender = generation_] {

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <memory>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/WebKit/HeadlessWebEngine.h"
 #include "Platform/WebKit/WebEngine.h"
 #ifdef MOSAICORE_HAVE_GTK_WEB_ENGINE
@@ -25,6 +26,7 @@ std::optional<WebEngineKind> webEngineKindFromName(std::string_view name) {
 }
 
 bool isWebEngineAvailable(WebEngineKind kind) {
+  dispatch::preconditionOnMainThread();
   if (kind == WebEngineKind::headless) return true;
 #ifdef MOSAICORE_HAVE_GTK_WEB_ENGINE
   return GtkWebEngine::isAvailable();
@@ -34,6 +36,7 @@ bool isWebEngineAvailable(WebEngineKind kind) {
 }
 
 bool selectWebEngine(WebEngineKind kind) {
+  dispatch::preconditionOnMainThread();
   if (!isWebEngineAvailable(kind)) return false;
   switch (kind) {
     case WebEngineKind::headless:

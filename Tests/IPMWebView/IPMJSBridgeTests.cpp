@@ -1,11 +1,14 @@
 #include "IPMWebView/IPMJSBridge.h"
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "IPMWebViewTestSupport.h"
 #include "Platform/AppKit/WorkspaceOpener.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace ipmwebview::testing {
 namespace {
@@ -318,9 +321,24 @@ TEST_F(IPMJSBridgeDeathTest, ProgrammingErrorsOfTheHostStopTheProcess) {
   EXPECT_DEATH(IPMKorvelium::create(kPage, std::shared_ptr<IPMKorveliumDelegate>()),
                "Invalid parameter not satisfying: delegate");
   EXPECT_DEATH(IPMJSBridge::create(std::make_shared<BareDelegate>()), "Invalid object passed");
-  auto korvelium = IPMKorvelium::create(kPage, bare);
-  EXPECT_DEATH(std::thread([&] { korvelium->jsonRequestWithCallback(nullptr); }).join(),
-               "Has to be called on main thread");
+}
+
+// The thread rule of message pages, checked in debug and sanitizer builds.
+TEST_F(IPMJSBridgeDeathTest, ACallOffTheMainThreadStopsNamingTheCall) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  auto korvelium = IPMKorvelium::create(kPage, delegate);
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { korvelium->jsonRequestWithCallback(nullptr); },
+       "IPMKorvelium::jsonRequestWithCallback.* must be called on the main thread"},
+      {[&] { korvelium->jsonDataFor(std::any(), nullptr); },
+       "IPMKorvelium::jsonDataFor.* must be called on the main thread"},
+      {[&] { (void)IPMView::create(korvelium, display); }, "IPMView::create.* must be called on the main thread"},
+  };
+  for (const auto& c : cases) EXPECT_DEATH(std::thread(c.call).join(), c.message);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/WebKit/Detail/EngineSupport.h"
 
@@ -617,6 +618,7 @@ void onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 bool GtkWebEngine::isAvailable() {
+  dispatch::preconditionOnMainThread();
   static std::once_flag once;
   static bool available = false;
   std::call_once(once, [] {
@@ -631,6 +633,7 @@ bool GtkWebEngine::isAvailable() {
 }
 
 std::shared_ptr<GtkWebEngine> GtkWebEngine::create() {
+  dispatch::preconditionOnMainThread();
   if (!isAvailable()) return nullptr;
   auto engine = std::shared_ptr<GtkWebEngine>(new GtkWebEngine());
   engine->state_->owner = engine;
@@ -683,27 +686,34 @@ GtkWebEngine::~GtkWebEngine() {
   g_object_unref(state.content);
 }
 
-void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) { state_->client = std::move(client); }
+void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) {
+  dispatch::preconditionOnMainThread();
+  state_->client = std::move(client);
+}
 
 void GtkWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
+  dispatch::preconditionOnMainThread();
   state_->cancelCurrent();
   state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr, false, false, std::nullopt};
   webkit_web_view_load_uri(state_->view, request.url.absoluteString().c_str());
 }
 
 void GtkWebEngine::stopLoading() {
+  dispatch::preconditionOnMainThread();
   if (!state_->current) return;
   state_->cancelCurrent();
   webkit_web_view_stop_loading(state_->view);
 }
 
 void GtkWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) {
+  dispatch::preconditionOnMainThread();
   auto* call = new ScriptCall{weak_from_this(), std::move(completion)};
   webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, state_->scripts, onScriptFinished, call);
 }
 
 void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration, const std::string& script) {
+  dispatch::preconditionOnMainThread();
   if (documentGeneration != state_->generation) return;
   // Without a token no message came from this document, so nothing answers it.
   if (state_->tokenGeneration != documentGeneration || !state_->documentToken) return;
@@ -713,6 +723,7 @@ void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration
 }
 
 void GtkWebEngine::showWindow(const EngineWindowAppearance& appearance) {
+  dispatch::preconditionOnMainThread();
   GtkWindow* window = GTK_WINDOW(state_->window);
   gtk_window_set_title(window, appearance.title.c_str());
   gtk_window_set_deletable(window, TRUE);
@@ -732,18 +743,37 @@ void GtkWebEngine::showWindow(const EngineWindowAppearance& appearance) {
   gtk_window_present(window);
 }
 
-void GtkWebEngine::hideWindow() { gtk_widget_hide(state_->window); }
+void GtkWebEngine::hideWindow() {
+  dispatch::preconditionOnMainThread();
+  gtk_widget_hide(state_->window);
+}
 
 void GtkWebEngine::setDrawsBackground(bool drawsBackground) {
+  dispatch::preconditionOnMainThread();
   // Off, the page is drawn on a transparent background: what is behind it shows where it is transparent.
   const GdkRGBA color{1.0, 1.0, 1.0, drawsBackground ? 1.0 : 0.0};
   webkit_web_view_set_background_color(state_->view, &color);
 }
 
-std::optional<foundation::URL> GtkWebEngine::committedURL() const { return state_->committedURL; }
-std::uint64_t GtkWebEngine::documentGeneration() const { return state_->generation; }
-bool GtkWebEngine::isLoading() const { return state_->current.has_value(); }
-void* GtkWebEngine::toolkitWindow() const { return state_->window; }
-void* GtkWebEngine::toolkitView() const { return state_->view; }
+std::optional<foundation::URL> GtkWebEngine::committedURL() const {
+  dispatch::preconditionOnMainThread();
+  return state_->committedURL;
+}
+std::uint64_t GtkWebEngine::documentGeneration() const {
+  dispatch::preconditionOnMainThread();
+  return state_->generation;
+}
+bool GtkWebEngine::isLoading() const {
+  dispatch::preconditionOnMainThread();
+  return state_->current.has_value();
+}
+void* GtkWebEngine::toolkitWindow() const {
+  dispatch::preconditionOnMainThread();
+  return state_->window;
+}
+void* GtkWebEngine::toolkitView() const {
+  dispatch::preconditionOnMainThread();
+  return state_->view;
+}
 
 }  // namespace webkit

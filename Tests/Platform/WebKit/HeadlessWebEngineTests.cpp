@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/NSException.h"
 #include "Platform/Foundation/Number.h"
 #include "Platform/WebKit/WebView.h"
@@ -215,6 +218,27 @@ TEST_F(HeadlessWebEngineTest, ScriptsRunInTheShownDocumentAndMessagesReachTheirC
   EXPECT_TRUE(message.frameInfo.isMainFrame);
   EXPECT_EQ(message.frameInfo.securityOrigin, (SecurityOrigin{"https", "pages.example", 0}));
   EXPECT_EQ(message.webView.lock(), view);
+}
+
+using HeadlessWebEngineDeathTest = HeadlessWebEngineTest;
+
+// The thread rule of web views, their engine and their user content, checked in debug and sanitizer builds.
+TEST_F(HeadlessWebEngineDeathTest, ACallOffTheMainThreadStopsNamingTheCall) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { load(kPage); }, "WebView::load.* must be called on the main thread"},
+      {[&] { engine().postScriptMessage("channel", std::string("hi")); },
+       "HeadlessWebEngine::postScriptMessage.* must be called on the main thread"},
+      {[&] {
+         view->configuration()->userContentController->addScriptMessageHandler(std::make_shared<Recorder>(), "c");
+       },
+       "UserContentController::addScriptMessageHandler.* must be called on the main thread"},
+  };
+  for (const auto& c : cases) EXPECT_DEATH(std::thread(c.call).join(), c.message);
 }
 
 TEST(SecurityOriginTest, DefaultPortsAndCaseDoNotMatter) {
