@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace modulekit {
@@ -12,6 +13,7 @@ std::shared_ptr<DataStorageAccessProtocol> SharedModuleConcreteProtocol::localCa
 }
 
 void SharedModuleConcreteProtocol::setLocalCache(std::shared_ptr<DataStorageAccessProtocol> localCache) {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<DataStorageAccessProtocol> previous;
   std::lock_guard lock(mutex_);
   previous = std::exchange(localCache_, std::move(localCache));
@@ -23,6 +25,7 @@ std::shared_ptr<SharedServicesProtocol> SharedModuleConcreteProtocol::sharedServ
 }
 
 void SharedModuleConcreteProtocol::setSharedServices(const std::shared_ptr<SharedServicesProtocol>& sharedServices) {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   sharedServices_ = sharedServices;
 }
@@ -31,6 +34,7 @@ std::vector<ServiceMapping> SharedModuleConcreteProtocol::servicesMapping() cons
 
 void SharedModuleConcreteProtocol::initializeSharedModuleDefault(
     const std::shared_ptr<SharedServicesProtocol>& services) {
+  dispatch::preconditionOnMainThread();
   setSharedServices(services);
   auto makeCache = localCacheType();
   setLocalCache(makeCache ? makeCache() : nullptr);

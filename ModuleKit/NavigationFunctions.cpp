@@ -7,6 +7,7 @@
 #include "ModuleKit/NavigationContext.h"
 #include "ModuleKit/Navigator.h"
 #include "ModuleKit/Router.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Number.h"
 
@@ -36,6 +37,7 @@ foundation::AnyDictionary routeNavigatorContext(std::optional<Transition> transi
 }  // namespace
 
 void performStartupNavigation() {
+  dispatch::preconditionOnMainThread();
   auto router = requireRouter();
   // The main window opens on its fallback screen, in front of other applications.
   NavigationContext context(RouteRequestOrigin::startup, RouteDirection::forward, false,
@@ -48,6 +50,7 @@ void performStartupNavigation() {
 }
 
 void navigate(NavigationContext withNavigationData, NavigationCompletionHandler completionHandler) {
+  dispatch::preconditionOnMainThread();
   requireRouter()->routerNavigate(std::move(withNavigationData), std::move(completionHandler));
 }
 
@@ -90,10 +93,12 @@ void openOrActivateMainWindow(const std::shared_ptr<SharedServicesProtocol>&,
 }
 
 std::shared_ptr<Navigator> navigator(const std::string& forNavigatorID) {
+  dispatch::preconditionOnMainThread();
   return requireRouter()->navigator(forNavigatorID);
 }
 
 bool isSheetAttached(const std::string& forNavigatorID) {
+  dispatch::preconditionOnMainThread();
   auto open = navigator(forNavigatorID);
   if (!open) return false;
   const auto& window = open->window();
@@ -101,6 +106,7 @@ bool isSheetAttached(const std::string& forNavigatorID) {
 }
 
 void closeNavigator(const std::string& forNavigatorID, NavigatorCloseOptions options) {
+  dispatch::preconditionOnMainThread();
   auto open = navigator(forNavigatorID);
   if (!open) return;
   const auto& window = open->window();

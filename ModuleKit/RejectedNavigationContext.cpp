@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace modulekit {
 
 void RejectedNavigationToRouteContext::resume() {
+  dispatch::preconditionOnMainThread();
   auto block = std::exchange(resumeBlock_, nullptr);
   if (block) block();
 }
@@ -17,6 +19,7 @@ RejectedWindowCloseContext::RejectedWindowCloseContext(const std::shared_ptr<app
 }
 
 std::shared_ptr<appkit::Window> RejectedWindowCloseContext::window() const {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(state_->mutex);
   return state_->window.lock();
 }

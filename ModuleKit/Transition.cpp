@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Platform/AppKit/Application.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace modulekit {
@@ -71,6 +72,7 @@ appkit::MediaTimingFunction Animation::Function::caFunction() const {
 }
 
 std::shared_ptr<appkit::Transition> Animation::transition() const {
+  dispatch::preconditionOnMainThread();
   auto result = appkit::Transition::create();
   result->duration = duration;
   result->timingFunction = function.caFunction();

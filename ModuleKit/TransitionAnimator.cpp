@@ -5,6 +5,7 @@
 #include "ModuleKit/Navigator.h"
 #include "ModuleKit/ViewControllerBase.h"
 #include "Platform/AppKit/AnimationDriver.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace modulekit {
@@ -120,6 +121,7 @@ MKTransitionAnimator::MKTransitionAnimator(const std::shared_ptr<Navigator>& nav
 std::shared_ptr<MKTransitionAnimator> MKTransitionAnimator::create(
     const std::shared_ptr<Navigator>& navigator, std::shared_ptr<ViewControllerBase> oldViewController,
     std::shared_ptr<ViewControllerBase> newViewController) {
+  dispatch::preconditionOnMainThread();
   if (!navigator || !oldViewController || !newViewController) {
     foundation::fatalError("MKTransitionAnimator needs a navigator and both screens");
   }
@@ -128,6 +130,7 @@ std::shared_ptr<MKTransitionAnimator> MKTransitionAnimator::create(
 }
 
 void MKTransitionAnimator::run(const Transition& transition, std::function<void()> completion) {
+  dispatch::preconditionOnMainThread();
   auto navigator = navigator_.lock();
   if (!navigator) return;
   // The completion may let go of the animator, also before a step below returns (a change without

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace modulekit {
@@ -13,6 +14,7 @@ std::shared_ptr<RouteAccessibilityProtocol> UIModuleConcreteProtocol::routeAcces
 }
 
 void UIModuleConcreteProtocol::setRouteAccessibilityVerifier(std::shared_ptr<RouteAccessibilityProtocol> verifier) {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<RouteAccessibilityProtocol> previous;  // released after the lock
   std::lock_guard lock(verifierMutex_);
   previous = std::exchange(routeAccessibilityVerifier_, std::move(verifier));
@@ -25,10 +27,12 @@ std::map<std::string, WindowControllerMappingEntry> UIModuleConcreteProtocol::wi
 std::map<std::string, int> UIModuleConcreteProtocol::routeDepthMapping() const { return {}; }
 
 void UIModuleConcreteProtocol::initializeDefault(const std::shared_ptr<SharedServicesProtocol>& services) {
+  dispatch::preconditionOnMainThread();
   initializeSharedModuleDefault(services);
 }
 
 void UIModuleConcreteProtocol::startDefault(const std::shared_ptr<SharedServicesProtocol>& /*services*/) {
+  dispatch::preconditionOnMainThread();
   auto verifierType = routeAccessibilityVerifierType();
   if (!verifierType) foundation::fatalError("The user-interface module names no route verifier type");
   std::set<std::string> routes;
@@ -39,15 +43,18 @@ void UIModuleConcreteProtocol::startDefault(const std::shared_ptr<SharedServices
 }
 
 std::shared_ptr<const ModuleRouteProtocol> UIModuleConcreteProtocol::info(const std::string& forRoute) {
+  dispatch::preconditionOnMainThread();
   return requireRouteEntry(forRoute).routeInfo;
 }
 
 std::string UIModuleConcreteProtocol::navigatorIdentificationForRoute(const std::string& forRoute) {
+  dispatch::preconditionOnMainThread();
   return requireRouteEntry(forRoute).navigatorID;
 }
 
 std::optional<std::string> UIModuleConcreteProtocol::navigatorIdentificationForUnverifiedRouteDefault(
     const std::string& forUnverifiedRoute) {
+  dispatch::preconditionOnMainThread();
   auto routes = routeMapping();
   if (auto it = routes.find(forUnverifiedRoute); it != routes.end()) return it->second.navigatorID;
   for (const auto& [navigatorID, entry] : windowControllerMapping()) {
@@ -60,6 +67,7 @@ std::optional<std::string> UIModuleConcreteProtocol::navigatorIdentificationForU
 }
 
 std::shared_ptr<ViewControllerBase> UIModuleConcreteProtocol::instantiateController(const std::string& forRoute) {
+  dispatch::preconditionOnMainThread();
   auto entry = requireRouteEntry(forRoute);
   if (!entry.controllerClass) foundation::fatalError("The route " + forRoute + " names no screen class");
   // Through the interface, so that a module's own depth is honoured.
@@ -73,6 +81,7 @@ std::shared_ptr<ViewControllerBase> UIModuleConcreteProtocol::instantiateControl
 
 NavigatorAvailability UIModuleConcreteProtocol::checkAndCreateNavigatorInstance(
     const std::string& withIdentification) {
+  dispatch::preconditionOnMainThread();
   auto mapping = windowControllerMapping();
   auto it = mapping.find(withIdentification);
   if (it == mapping.end()) return NavigatorAvailability::unavailable{};
@@ -87,12 +96,14 @@ NavigatorAvailability UIModuleConcreteProtocol::checkAndCreateNavigatorInstance(
 }
 
 std::map<std::string, SpecialRoutes> UIModuleConcreteProtocol::routesForNavigators() {
+  dispatch::preconditionOnMainThread();
   std::map<std::string, SpecialRoutes> routes;
   for (const auto& [navigatorID, entry] : windowControllerMapping()) routes.emplace(navigatorID, entry.specialRoutes);
   return routes;
 }
 
 int UIModuleConcreteProtocol::depth(const std::string& forRoute) {
+  dispatch::preconditionOnMainThread();
   auto depths = routeDepthMapping();
   auto it = depths.find(forRoute);
   return it == depths.end() ? 0 : it->second;

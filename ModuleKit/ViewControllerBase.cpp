@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "ModuleKit/Detail/ClassNames.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace modulekit {
 
@@ -12,14 +13,17 @@ ViewControllerBase::ViewControllerBase(const std::shared_ptr<SharedServicesProto
     : localCache_(std::move(localCache)), sharedServices_(sharedServices), context_(std::move(context)) {}
 
 ContextDictionary ViewControllerBase::routingContextData() const {
+  dispatch::preconditionOnMainThread();
   return routingContextData_;
 }
 
 void ViewControllerBase::setRoutingContextData(ContextDictionary routingContextData) {
+  dispatch::preconditionOnMainThread();
   routingContextData_ = std::move(routingContextData);
 }
 
 std::shared_ptr<Navigator> ViewControllerBase::associatedNavigator() const {
+  dispatch::preconditionOnMainThread();
   return associatedNavigator_.lock();
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -45,6 +46,7 @@ korvelui::Color stepColor(NotificationSeverity severity) {
 std::shared_ptr<SmartScanVisualsProvider> SmartScanVisuals::current() { return currentProvider(); }
 
 void SmartScanVisuals::setCurrent(std::shared_ptr<SmartScanVisualsProvider> provider) {
+  dispatch::preconditionOnMainThread();
   const bool fire = provider != nullptr;
   currentProvider() = std::move(provider);
   if (fire) performUpdate();

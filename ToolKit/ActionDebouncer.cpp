@@ -1,5 +1,6 @@
 #include "ToolKit/ActionDebouncer.h"
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 #include <algorithm>
@@ -57,16 +58,19 @@ std::shared_ptr<ActionDebouncer> ActionDebouncer::limitSinceLastAction(
 }
 
 void ActionDebouncer::execute(const std::shared_ptr<dispatch::DispatchWorkItem>& workItem) {
+  dispatch::preconditionOnQueue(*queue_);
   if (!workItem) foundation::fatalError("ActionDebouncer::execute needs a work item");
   schedule([workItem] { workItem->perform(); }, true);
 }
 
 void ActionDebouncer::execute(std::function<void()> block) {
+  dispatch::preconditionOnQueue(*queue_);
   if (!block) foundation::fatalError("ActionDebouncer::execute needs a block");
   schedule(std::move(block), true);
 }
 
 void ActionDebouncer::execute(std::shared_ptr<const Promise<foundation::Unit, foundation::NSError>> promise) {
+  dispatch::preconditionOnQueue(*queue_);
   if (!promise) foundation::fatalError("ActionDebouncer::execute needs a promise");
   std::weak_ptr<ActionDebouncer> weakSelf = weak_from_this();
   schedule(
@@ -78,7 +82,10 @@ void ActionDebouncer::execute(std::shared_ptr<const Promise<foundation::Unit, fo
       false);
 }
 
-void ActionDebouncer::cancel() { cancelPending(); }
+void ActionDebouncer::cancel() {
+  dispatch::preconditionOnQueue(*queue_);
+  cancelPending();
+}
 
 std::optional<foundation::Date> ActionDebouncer::lastEmit() const {
   const double seconds = lastEmit_.load(std::memory_order_acquire);

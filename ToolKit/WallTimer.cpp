@@ -9,22 +9,12 @@
 #include <utility>
 
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace toolkit {
 
 namespace {
-
-// Debug and sanitizer builds check that the timer is used on the main thread.
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-void checkMainThread(const char* operation) {
-  if (!dispatch::isMainThread()) {
-    foundation::fatalError(std::string("WallTimer: ") + operation + " called off the main thread");
-  }
-}
-#else
-void checkMainThread(const char*) {}
-#endif
 
 class SystemWallTimerClock final : public WallTimerClock {
  public:
@@ -66,6 +56,7 @@ const std::shared_ptr<WallTimerClock>& WallTimerClock::system() {
 
 std::shared_ptr<WallTimerSystemEventsManager> WallTimerSystemEventsManager::create(
     const std::shared_ptr<WallTimerSystemEventsDelegate>& delegate) {
+  dispatch::preconditionOnMainThread();
   auto& workspace = appkit::Workspace::shared();
   workspace->observeSystemSleep();
   std::shared_ptr<WallTimerSystemEventsManager> manager(new WallTimerSystemEventsManager());
@@ -89,10 +80,12 @@ WallTimerSystemEventsManager::~WallTimerSystemEventsManager() {
 }
 
 void WallTimerSystemEventsManager::onSleep(const foundation::Notification&) {
+  dispatch::preconditionOnMainThread();
   if (auto target = delegate.lock()) target->systemWillSleep();
 }
 
 void WallTimerSystemEventsManager::onWake(const foundation::Notification&) {
+  dispatch::preconditionOnMainThread();
   if (auto target = delegate.lock()) target->systemDidWake();
 }
 
@@ -100,7 +93,7 @@ void WallTimerSystemEventsManager::onWake(const foundation::Notification&) {
 
 std::shared_ptr<WallTimer> WallTimer::scheduledTimer(double withTimeInterval, std::optional<ToleranceRange> tolerance,
                                                      bool repeats, Block block, std::shared_ptr<WallTimerClock> clock) {
-  checkMainThread("scheduledTimer");
+  dispatch::preconditionOnMainThread();
   if (tolerance && !(std::isfinite(tolerance->lower) && std::isfinite(tolerance->upper) &&
                      tolerance->lower < tolerance->upper)) {
     char message[160];
@@ -122,7 +115,7 @@ std::shared_ptr<WallTimer> WallTimer::scheduledTimer(double withTimeInterval, st
 WallTimer::~WallTimer() { stop(); }
 
 void WallTimer::invalidate() {
-  checkMainThread("invalidate");
+  dispatch::preconditionOnMainThread();
   stop();
 }
 
@@ -162,12 +155,12 @@ void WallTimer::fire() {
 }
 
 void WallTimer::systemWillSleep() {
-  checkMainThread("the sleep handler");
+  dispatch::preconditionOnMainThread();
   disarm();
 }
 
 void WallTimer::systemDidWake() {
-  checkMainThread("the wake handler");
+  dispatch::preconditionOnMainThread();
   double remaining = monotonicClockToFire_ - clock_->now();
   if (remaining > 0) {
     arm(remaining);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ModuleKit/Services/ServiceAccessors.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -70,6 +71,7 @@ std::shared_ptr<MUKAlertDisplayManager> MUKAlertDisplayManager::create(ProductFe
                                                                        std::shared_ptr<ExceptionSafeLogger> logger,
                                                                        modulekit::SharedServicesProtocol& services,
                                                                        MUKAlertClock clock) {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<MUKAlertDisplayManager> manager(
       new MUKAlertDisplayManager(std::move(identifier), std::move(logger), requiredStorage(services), std::move(clock)));
   manager->publishFirstDecision();
@@ -82,6 +84,7 @@ void MUKAlertDisplayManager::publishFirstDecision() {
 }
 
 void MUKAlertDisplayManager::setDismiss(std::optional<foundation::Date> date) {
+  dispatch::preconditionOnMainThread();
   logger_->info("Dashboard alert " + identifier_.rawValue + ": Set dismiss date " + describe(date), "setDismiss",
                 __FILE__, __LINE__);
   dismissDate_ = date;
@@ -118,6 +121,7 @@ std::shared_ptr<MUKAlertScheduler> MUKAlertScheduler::create(ProductFeatureStatu
                                                              int displayAfterInstall,
                                                              modulekit::SharedServicesProtocol& services,
                                                              MUKAlertClock clock) {
+  dispatch::preconditionOnMainThread();
   auto status = mosaicore::appStatus(services);
   if (!status) foundation::fatalError("Dashboard alerts: the application-status service is not registered");
   auto storage = requiredStorage(services);
@@ -131,6 +135,7 @@ std::shared_ptr<MUKAlertScheduler> MUKAlertScheduler::create(ProductFeatureStatu
 }
 
 void MUKAlertScheduler::start() {
+  dispatch::preconditionOnMainThread();
   static constexpr const char* function = "start";
   const std::string& name = identifier().rawValue;
   logger()->info("Dashboard scheduling " + name + ": Init with displayDate: " + describe(displayDate_) +

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace appkit {
 
@@ -23,6 +24,7 @@ AnimationDriver& AnimationDriver::shared() {
 }
 
 void AnimationDriver::reset() {
+  dispatch::preconditionOnMainThread();
   mode_ = Mode::nextTurn;
   log_.clear();
   ++generation_;
@@ -32,6 +34,7 @@ void AnimationDriver::reset() {
 }
 
 std::uint64_t AnimationDriver::schedule(double duration, std::function<void()> completion) {
+  dispatch::preconditionOnMainThread();
   auto ticket = nextTicket_++;
   pending_.emplace(ticket, std::move(completion));
   auto generation = generation_;
@@ -52,6 +55,7 @@ std::uint64_t AnimationDriver::schedule(double duration, std::function<void()> c
 }
 
 void AnimationDriver::cancel(std::uint64_t ticket) {
+  dispatch::preconditionOnMainThread();
   auto it = pending_.find(ticket);
   if (it == pending_.end()) return;
   auto completion = std::move(it->second);
@@ -67,12 +71,14 @@ void AnimationDriver::fire(std::uint64_t ticket) {
 }
 
 bool AnimationDriver::finishNext() {
+  dispatch::preconditionOnMainThread();
   if (pending_.empty()) return false;
   fire(pending_.begin()->first);
   return true;
 }
 
 std::size_t AnimationDriver::finishAll(std::size_t limit) {
+  dispatch::preconditionOnMainThread();
   std::size_t ran = 0;
   while (ran < limit && finishNext()) ++ran;
   return ran;
@@ -80,6 +86,7 @@ std::size_t AnimationDriver::finishAll(std::size_t limit) {
 
 void AnimationContext::runAnimationGroup(const std::function<void(AnimationContext&)>& changes,
                                          std::function<void()> completionHandler) {
+  dispatch::preconditionOnMainThread();
   AnimationContext context;
   auto& stack = contextStack();
   stack.push_back(&context);

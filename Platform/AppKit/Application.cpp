@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/AppKit/Window.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace appkit {
 
@@ -56,6 +57,7 @@ bool Application::moveTermination(TerminationState expected, TerminationState ne
 }
 
 void Application::terminate(const std::shared_ptr<foundation::Object>&) {
+  dispatch::preconditionOnMainThread();
   // One request at a time: a delegate that quits again from inside its answer, or a second Quit while the
   // first waits for its late reply, does not ask twice.
   if (!moveTermination(TerminationState::idle, TerminationState::asking)) return;
@@ -76,6 +78,7 @@ void Application::terminate(const std::shared_ptr<foundation::Object>&) {
 }
 
 void Application::reply(bool toApplicationShouldTerminate) {
+  dispatch::preconditionOnMainThread();
   auto next = toApplicationShouldTerminate ? TerminationState::terminating : TerminationState::idle;
   if (!moveTermination(TerminationState::pending, next)) return;
   if (toApplicationShouldTerminate) endProcess();
@@ -108,6 +111,7 @@ void Application::endProcess() {
 }
 
 bool Application::hasVisibleWindows() const {
+  dispatch::preconditionOnMainThread();
   for (const auto& window : windows()) {
     if (window->isVisible()) return true;
   }
@@ -115,22 +119,26 @@ bool Application::hasVisibleWindows() const {
 }
 
 bool Application::reopen() {
+  dispatch::preconditionOnMainThread();
   auto delegate = this->delegate();
   if (!delegate) return true;
   return delegate->applicationShouldHandleReopen(shared_from_this(), hasVisibleWindows());
 }
 
 void Application::activate(bool ignoringOtherApps) {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   activations_.push_back(ignoringOtherApps);
 }
 
 std::vector<bool> Application::activations() const {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   return activations_;
 }
 
 void Application::clearActivations() {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   activations_.clear();
 }
@@ -142,6 +150,7 @@ void Application::addWindow(const std::shared_ptr<Window>& window) {
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   std::vector<std::shared_ptr<Window>> live;
   for (const auto& weak : windows_) {
@@ -151,6 +160,7 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   return keyWindow_.lock();
 }
@@ -161,11 +171,13 @@ void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
 }
 
 std::shared_ptr<Menu> Application::mainMenu() const {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(mutex_);
   return mainMenu_;
 }
 
 void Application::setMainMenu(std::shared_ptr<Menu> menu) {
+  dispatch::preconditionOnMainThread();
   std::shared_ptr<Menu> previous;
   std::lock_guard lock(mutex_);
   previous = std::exchange(mainMenu_, std::move(menu));

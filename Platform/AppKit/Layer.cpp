@@ -4,6 +4,7 @@
 
 #include "Platform/AppKit/AnimationDriver.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace appkit {
@@ -54,6 +55,7 @@ void AnimationDelegate::animationDidStart(const std::shared_ptr<Transition>&) {}
 void AnimationDelegate::animationDidStop(const std::shared_ptr<Transition>&, bool) {}
 
 void Layer::setOpacity(double opacity) {
+  dispatch::preconditionOnMainThread();
   opacity_ = opacity;
   auto* context = AnimationContext::current();
   if (context == nullptr || !context->allowsImplicitAnimation) return;
@@ -82,6 +84,7 @@ void Layer::reportStop(const std::shared_ptr<Transition>& animation, bool finish
 }
 
 void Layer::addAnimation(const std::shared_ptr<Transition>& animation, const std::string& key) {
+  dispatch::preconditionOnMainThread();
   if (!animation) foundation::fatalError("Layer::addAnimation: no animation");
   auto running = std::shared_ptr<Transition>(new Transition(*animation));
   running->stopped_ = false;
@@ -116,17 +119,20 @@ void Layer::addAnimation(const std::shared_ptr<Transition>& animation, const std
 }
 
 std::shared_ptr<Transition> Layer::animation(const std::string& key) const {
+  dispatch::preconditionOnMainThread();
   auto it = animations_.find(key);
   return it == animations_.end() ? nullptr : it->second.animation;
 }
 
 std::vector<std::string> Layer::animationKeys() const {
+  dispatch::preconditionOnMainThread();
   std::vector<std::string> keys;
   for (const auto& [key, running] : animations_) keys.push_back(key);
   return keys;
 }
 
 void Layer::removeAllAnimations() {
+  dispatch::preconditionOnMainThread();
   auto removed = std::exchange(animations_, {});
   for (auto& [key, running] : removed) {
     AnimationDriver::shared().cancel(running.ticket);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
+
 namespace appkit {
 
 double OutlineViewDelegate::heightOfRowByItem(OutlineView& outlineView, const OutlineItem& /*item*/) {
@@ -17,15 +19,18 @@ std::shared_ptr<View> OutlineViewDelegate::viewForTableColumn(OutlineView& /*out
 OutlineView::OutlineView(Rect frame) : View(frame) {}
 
 std::shared_ptr<OutlineView> OutlineView::create(Rect frame) {
+  dispatch::preconditionOnMainThread();
   return std::shared_ptr<OutlineView>(new OutlineView(frame));
 }
 
 void OutlineView::setDataSource(const std::shared_ptr<OutlineViewDataSource>& dataSource) {
+  dispatch::preconditionOnMainThread();
   dataSource_ = dataSource;
   reloadData();
 }
 
 void OutlineView::reloadData() {
+  dispatch::preconditionOnMainThread();
   rows_.clear();
   // Rows that come back stay expanded; those that do not are forgotten.
   std::set<OutlineItem> wasExpanded = std::move(expanded_);
@@ -57,11 +62,13 @@ void OutlineView::appendChildren(OutlineViewDataSource& source, const OutlineIte
 }
 
 OutlineItem OutlineView::item(std::int64_t atRow) const {
+  dispatch::preconditionOnMainThread();
   if (atRow < 0 || atRow >= numberOfRows()) return nullptr;
   return rows_[static_cast<std::size_t>(atRow)].item;
 }
 
 std::int64_t OutlineView::row(const OutlineItem& forItem) const {
+  dispatch::preconditionOnMainThread();
   if (!forItem) return -1;
   for (std::size_t index = 0; index < rows_.size(); ++index) {
     if (rows_[index].item == forItem) return static_cast<std::int64_t>(index);
@@ -70,16 +77,19 @@ std::int64_t OutlineView::row(const OutlineItem& forItem) const {
 }
 
 std::int64_t OutlineView::level(std::int64_t forRow) const {
+  dispatch::preconditionOnMainThread();
   if (forRow < 0 || forRow >= numberOfRows()) return -1;
   return rows_[static_cast<std::size_t>(forRow)].level;
 }
 
 OutlineItem OutlineView::parent(const OutlineItem& forItem) const {
+  dispatch::preconditionOnMainThread();
   std::int64_t at = row(forItem);
   return at < 0 ? nullptr : rows_[static_cast<std::size_t>(at)].parent;
 }
 
 bool OutlineView::isExpandable(const OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   auto source = dataSource_.lock();
   return source && item && source->isItemExpandable(*this, item);
 }
@@ -87,6 +97,7 @@ bool OutlineView::isExpandable(const OutlineItem& item) {
 bool OutlineView::isItemExpanded(const OutlineItem& item) const { return expanded_.count(item) > 0; }
 
 void OutlineView::expandItem(const OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   auto source = dataSource_.lock();
   if (!source || isItemExpanded(item) || row(item) < 0 || !source->isItemExpandable(*this, item)) return;
   expanded_.insert(item);
@@ -94,6 +105,7 @@ void OutlineView::expandItem(const OutlineItem& item) {
 }
 
 void OutlineView::collapseItem(const OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   if (!isItemExpanded(item)) return;
   expanded_.erase(item);
   std::int64_t at = row(item);
@@ -110,6 +122,7 @@ void OutlineView::collapseItem(const OutlineItem& item) {
 }
 
 double OutlineView::heightOfRow(std::int64_t row) {
+  dispatch::preconditionOnMainThread();
   auto delegate = delegate_.lock();
   OutlineItem shown = item(row);
   if (!delegate || !shown) return rowHeight_;
@@ -117,6 +130,7 @@ double OutlineView::heightOfRow(std::int64_t row) {
 }
 
 std::shared_ptr<View> OutlineView::view(const std::shared_ptr<TableColumn>& column, std::int64_t row) {
+  dispatch::preconditionOnMainThread();
   auto delegate = delegate_.lock();
   OutlineItem shown = item(row);
   if (!delegate || !shown) return nullptr;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "Platform/AppKit/Window.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace appkit {
 
 std::shared_ptr<View> View::create(Rect frame) {
+  dispatch::preconditionOnMainThread();
   return std::shared_ptr<View>(new View(frame));
 }
 
@@ -15,11 +17,13 @@ View::~View() {
 }
 
 const std::shared_ptr<Layer>& View::layer() {
+  dispatch::preconditionOnMainThread();
   if (!layer_) layer_ = std::shared_ptr<Layer>(new Layer(shared_from_this()));
   return layer_;
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+  dispatch::preconditionOnMainThread();
   if (!view || view.get() == this) return;
   view->removeFromSuperview();
   view->superview_ = weak_from_this();
@@ -27,6 +31,7 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 }
 
 void View::removeFromSuperview() {
+  dispatch::preconditionOnMainThread();
   auto superview = superview_.lock();
   superview_.reset();
   if (!superview) return;
@@ -43,6 +48,7 @@ void View::removeFromSuperview() {
 }
 
 std::shared_ptr<Window> View::window() const {
+  dispatch::preconditionOnMainThread();
   const View* view = this;
   while (auto superview = view->superview_.lock()) {
     if (auto window = view->window_.lock()) return window;
@@ -52,6 +58,7 @@ std::shared_ptr<Window> View::window() const {
 }
 
 void View::addConstraints(const std::vector<LayoutConstraint>& constraints) {
+  dispatch::preconditionOnMainThread();
   constraints_.insert(constraints_.end(), constraints.begin(), constraints.end());
 }
 
@@ -62,6 +69,7 @@ bool View::pins(const View& subview) const {
 }
 
 Size View::fittingSize() const {
+  dispatch::preconditionOnMainThread();
   if (fittingSize_) return *fittingSize_;
   std::optional<Size> fit;
   for (const auto& subview : subviews_) {
@@ -109,6 +117,7 @@ void View::placeSubviews() {
 }
 
 void View::layoutSubtreeIfNeeded() {
+  dispatch::preconditionOnMainThread();
   ++layoutCount_;
   if (auto superview = superview_.lock(); superview && superview->pins(*this)) superview->place(*this);
   placeSubviews();

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "Platform/AppKit/InterfaceFile.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace appkit {
 
 const std::shared_ptr<View>& ViewController::view() {
+  dispatch::preconditionOnMainThread();
   if (!view_ && !loading_) {
     loading_ = true;
     loadView();
@@ -45,6 +47,7 @@ std::shared_ptr<foundation::Bundle> ViewController::nibBundle() const {
 }
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  dispatch::preconditionOnMainThread();
   if (!child || child.get() == this) return;
   child->removeFromParent();
   child->parent_ = weak_from_this();
@@ -52,6 +55,7 @@ void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
 }
 
 void ViewController::removeFromParent() {
+  dispatch::preconditionOnMainThread();
   auto parent = parent_.lock();
   parent_.reset();
   if (!parent) return;

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/AnimationDriver.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace appkit {
 
@@ -16,6 +17,7 @@ Rect WindowDelegate::window(const std::shared_ptr<Window>&, const std::shared_pt
 }
 
 void WindowAnimator::setFrame(Rect frame, bool display) {
+  dispatch::preconditionOnMainThread();
   AnimationRecord record;
   record.kind = AnimationRecord::Kind::frame;
   record.view = window_->contentView();
@@ -33,6 +35,7 @@ void WindowAnimator::setFrame(Rect frame, bool display) {
 Window::Window(Rect frame) : frame_(frame) {}
 
 std::shared_ptr<Window> Window::create(Rect frame) {
+  dispatch::preconditionOnMainThread();
   auto window = std::shared_ptr<Window>(new Window(frame));
   window->setContentView(View::create(frame.bounds()));
   Application::shared()->addWindow(window);
@@ -44,11 +47,13 @@ Window::~Window() {
 }
 
 void Window::setFrame(Rect frame, bool) {
+  dispatch::preconditionOnMainThread();
   frame_ = frame;
   if (contentView_) contentView_->setFrame(frame.bounds());
 }
 
 void Window::setFrame(Rect frame, bool display, bool animate) {
+  dispatch::preconditionOnMainThread();
   if (animate) {
     animator().setFrame(frame, display);
   } else {
@@ -57,6 +62,7 @@ void Window::setFrame(Rect frame, bool display, bool animate) {
 }
 
 void Window::setContentView(const std::shared_ptr<View>& view) {
+  dispatch::preconditionOnMainThread();
   if (contentView_) contentView_->window_.reset();
   contentView_ = view;
   if (view) {
@@ -67,6 +73,7 @@ void Window::setContentView(const std::shared_ptr<View>& view) {
 }
 
 void Window::layoutIfNeeded() {
+  dispatch::preconditionOnMainThread();
   if (!contentView_) return;
   auto fit = contentView_->fittingSize();
   if (fit != frame_.size) {
@@ -77,10 +84,12 @@ void Window::layoutIfNeeded() {
 }
 
 bool Window::isKeyWindow() const {
+  dispatch::preconditionOnMainThread();
   return Application::shared()->keyWindow().get() == this;
 }
 
 void Window::makeKeyAndOrderFront() {
+  dispatch::preconditionOnMainThread();
   ++makeKeyAndOrderFrontCount_;
   visible_ = true;
   closed_ = false;
@@ -88,11 +97,13 @@ void Window::makeKeyAndOrderFront() {
 }
 
 void Window::orderOut() {
+  dispatch::preconditionOnMainThread();
   visible_ = false;
   if (isKeyWindow()) Application::shared()->setKeyWindow(nullptr);
 }
 
 void Window::center() {
+  dispatch::preconditionOnMainThread();
   ++centerCount_;
   auto screen = screenFrame();
   frame_.origin.x = screen.minX() + (screen.width() - frame_.width()) / 2;
@@ -100,6 +111,7 @@ void Window::center() {
 }
 
 void Window::beginSheet(const std::shared_ptr<Window>& sheet) {
+  dispatch::preconditionOnMainThread();
   if (!sheet) return;
   auto self = shared_from_this();
   Rect proposal(0, frame_.height(), frame_.width(), 0);
@@ -116,12 +128,14 @@ void Window::beginSheet(const std::shared_ptr<Window>& sheet) {
 }
 
 void Window::endSheet(const std::shared_ptr<Window>& sheet) {
+  dispatch::preconditionOnMainThread();
   if (!sheet || sheet != attachedSheet_) return;
   attachedSheet_.reset();
   sheet->orderOut();
 }
 
 void Window::performClose() {
+  dispatch::preconditionOnMainThread();
   if (closed_) return;
   auto self = shared_from_this();
   if (auto delegate = delegate_.lock(); delegate && !delegate->windowShouldClose(self)) return;
@@ -129,6 +143,7 @@ void Window::performClose() {
 }
 
 void Window::close() {
+  dispatch::preconditionOnMainThread();
   if (closed_) return;
   // The delegate may let go of the last owner of this window while it is told.
   auto self = shared_from_this();

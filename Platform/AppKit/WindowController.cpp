@@ -1,11 +1,13 @@
 #include "Platform/AppKit/WindowController.h"
 
 #include "Platform/AppKit/InterfaceFile.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace appkit {
 
 const std::shared_ptr<Window>& WindowController::window() {
+  dispatch::preconditionOnMainThread();
   if (!window_ && !loading_) {
     loading_ = true;
     loadWindow();
@@ -43,10 +45,12 @@ std::shared_ptr<foundation::Bundle> WindowController::windowNibBundle() const {
 }
 
 void WindowController::showWindow() {
+  dispatch::preconditionOnMainThread();
   if (const auto& w = window()) w->makeKeyAndOrderFront();
 }
 
 void WindowController::close() {
+  dispatch::preconditionOnMainThread();
   if (window_) window_->close();
 }
 

@@ -1,6 +1,7 @@
 #include "Mosaicore/Implementation/Analytics/Reporting.h"
 
 #include "ModuleKit/RouteDescriptionExtensions.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -37,6 +38,7 @@ Reporting::Reporting(const std::shared_ptr<modulekit::SharedServicesProtocol>& s
     : Reporting(requireReporter(sharedServices), reuseRoute(routeInfo)) {}
 
 void Reporting::setRouteInfo(std::shared_ptr<const modulekit::ModuleRouteProtocol> routeInfo) {
+  dispatch::preconditionOnMainThread();
   if (!routeInfo) foundation::fatalError("Reporting: a screen's route description is required");
   auto [section, view] = parseSectionAndView(routeInfo->analyticsId());
   routeInfo_ = std::move(routeInfo);
@@ -56,29 +58,45 @@ Reporting Reporting::appended(const std::string& component) const {
   return Reporting(reporting_, std::make_shared<modulekit::ModuleRouteInfo>(modulekit::appended(*routeInfo_, component)));
 }
 
-void Reporting::reportCustomEvent(const std::string& event) const { reporting_->reportCustomEvent(event, section_, view_); }
+void Reporting::reportCustomEvent(const std::string& event) const {
+  dispatch::preconditionOnMainThread();
+  reporting_->reportCustomEvent(event, section_, view_);
+}
 
-void Reporting::reportButtonClick(const std::string& id) const { reporting_->reportButtonClick(id, section_, view_); }
+void Reporting::reportButtonClick(const std::string& id) const {
+  dispatch::preconditionOnMainThread();
+  reporting_->reportButtonClick(id, section_, view_);
+}
 
 void Reporting::reportButtonClick(const korvelui::SelectionOptionProtocol& option) const {
+  dispatch::preconditionOnMainThread();
   reportButtonClick(option.accessibilityId().rawValue);
 }
 
 void Reporting::reportButtonClick(const korvelui::DropdownMenuOptionsProtocol& option) const {
+  dispatch::preconditionOnMainThread();
   reportButtonClick(option.accessibilityId().rawValue);
 }
 
 void Reporting::reportButtonClick(const AccessibilityIdProvider& provider) const {
+  dispatch::preconditionOnMainThread();
   reportButtonClick(provider.accessibilityIdentifier());
 }
 
 void Reporting::reportButtonClick(const std::shared_ptr<foundation::Object>& element) const {
+  dispatch::preconditionOnMainThread();
   if (auto provider = std::dynamic_pointer_cast<AccessibilityIdProvider>(element)) reportButtonClick(*provider);
 }
 
-void Reporting::reportScreenDisplay() const { reporting_->reportScreenDisplay(view_, section_); }
+void Reporting::reportScreenDisplay() const {
+  dispatch::preconditionOnMainThread();
+  reporting_->reportScreenDisplay(view_, section_);
+}
 
-void Reporting::reportScreenDisplayWithCustomId(const std::string& id) const { reporting_->reportScreenDisplay(id); }
+void Reporting::reportScreenDisplayWithCustomId(const std::string& id) const {
+  dispatch::preconditionOnMainThread();
+  reporting_->reportScreenDisplay(id);
+}
 
 std::pair<std::string, std::string> Reporting::parseSectionAndView(std::string_view from) {
   // "." is one byte that never occurs inside a multi-byte UTF-8 sequence.

@@ -1,5 +1,6 @@
 #include "Mosaicore/Implementation/Dashboard/MCProductStatusRequestor.h"
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -20,6 +21,7 @@ MCProductStatusRequestor::MCProductStatusRequestor(modulekit::SharedServicesProt
 MCProductStatusRequestor::~MCProductStatusRequestor() { revoke(); }
 
 void MCProductStatusRequestor::request(OverallApplicationStates state, const std::string& reason) {
+  dispatch::preconditionOnMainThread();
   revoke();
   auto manager = appStatus_->overallStatusManager();
   if (!manager) foundation::fatalError("MCProductStatusRequestor: the application status has no overall status manager");
@@ -27,6 +29,7 @@ void MCProductStatusRequestor::request(OverallApplicationStates state, const std
 }
 
 void MCProductStatusRequestor::revoke() {
+  dispatch::preconditionOnMainThread();
   if (productStatusRegistrationHolder_) productStatusRegistrationHolder_->dispose();
 }
 

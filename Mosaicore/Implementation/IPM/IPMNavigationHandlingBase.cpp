@@ -3,10 +3,12 @@
 #include <optional>
 
 #include "ModuleKit/NavigationFunctions.h"
+#include "Platform/Dispatch/Precondition.h"
 
 namespace mosaicore {
 
 bool IPMNavigationHandlingBase::navigate(const std::string& path) {
+  dispatch::preconditionOnMainThread();
   const auto routes = navigationRoutes();
   const auto found = routes.find(path);
   if (found == routes.end()) return false;

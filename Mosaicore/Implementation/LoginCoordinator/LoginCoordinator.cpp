@@ -1,6 +1,7 @@
 #include "Mosaicore/Implementation/LoginCoordinator/LoginCoordinator.h"
 
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -31,15 +32,18 @@ LoginCoordinator::LoginCoordinator(const std::shared_ptr<modulekit::SharedServic
 
 std::shared_ptr<LoginCoordinator::Promise> LoginCoordinator::loginToAccount(const std::string& withEmail,
                                                                             const std::string& password) {
+  dispatch::preconditionOnMainThread();
   return passedOn(account_->login(withEmail, password));
 }
 
 std::shared_ptr<LoginCoordinator::Promise> LoginCoordinator::loginToAccount(const std::string& withOneTimeTicket) {
+  dispatch::preconditionOnMainThread();
   return passedOn(account_->login(withOneTimeTicket));
 }
 
 std::shared_ptr<LoginCoordinator::Promise> LoginCoordinator::loginToAccount(const std::any& withOpenIDContext,
                                                                             const foundation::URL& loginData) {
+  dispatch::preconditionOnMainThread();
   return passedOn(account_->login(withOpenIDContext, loginData));
 }
 
@@ -48,10 +52,12 @@ std::shared_ptr<LoginCoordinator::Promise> LoginCoordinator::login(const std::st
                                                                    const std::optional<std::string>& firstName,
                                                                    const std::optional<std::string>& lastName,
                                                                    bool verified) {
+  dispatch::preconditionOnMainThread();
   return passedOn(account_->login(toAccount, tokens, firstName, lastName, verified));
 }
 
 std::shared_ptr<LoginCoordinator::Promise> LoginCoordinator::logoutFromAccount() {
+  dispatch::preconditionOnMainThread();
   return Promise::value()->then([account = account_](foundation::Unit) {
     auto promise = account->logout();
     if (!promise) foundation::fatalError("LoginCoordinator: the account service answered a logout without a promise");

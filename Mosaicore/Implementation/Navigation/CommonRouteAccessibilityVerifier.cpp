@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -28,6 +29,7 @@ std::map<std::string, std::string> CommonRouteAccessibilityVerifier::specialRout
 
 modulekit::NavigationStatus CommonRouteAccessibilityVerifier::verifyNavigation(
     const modulekit::NavigationContext& forParameters, bool redirected) {
+  dispatch::preconditionOnMainThread();
   if (blockInRestrictedCountry()) {
     auto restricted = appStatus_->navigationRestricted();
     if (!restricted) foundation::fatalError("The application status publishes no navigation restriction");

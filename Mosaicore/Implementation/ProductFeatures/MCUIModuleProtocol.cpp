@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -13,11 +14,13 @@ RouteMapping MCUIModuleProtocol::routeMapping() const {
 }
 
 void MCUIModuleProtocol::setRouteMapping(RouteMapping routeMapping) {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(tablesMutex_);
   routeMapping_ = std::move(routeMapping);
 }
 
 void MCUIModuleProtocol::modifyRouteMapping(const std::function<void(RouteMapping&)>& change) {
+  dispatch::preconditionOnMainThread();
   RouteMapping mapping = routeMapping();
   change(mapping);
   setRouteMapping(std::move(mapping));
@@ -29,17 +32,20 @@ RouteDepthMapping MCUIModuleProtocol::routeDepthMapping() const {
 }
 
 void MCUIModuleProtocol::setRouteDepthMapping(RouteDepthMapping routeDepthMapping) {
+  dispatch::preconditionOnMainThread();
   std::lock_guard lock(tablesMutex_);
   routeDepthMapping_ = std::move(routeDepthMapping);
 }
 
 void MCUIModuleProtocol::modifyRouteDepthMapping(const std::function<void(RouteDepthMapping&)>& change) {
+  dispatch::preconditionOnMainThread();
   RouteDepthMapping depths = routeDepthMapping();
   change(depths);
   setRouteDepthMapping(std::move(depths));
 }
 
 void MCUIModuleProtocol::registerFeature(const std::shared_ptr<ProductFeatureProviderBase>& feature) {
+  dispatch::preconditionOnMainThread();
   if (!feature) foundation::fatalError("registerFeature: the feature must not be null");
   if (routeAccessibilityVerifier()) {
     foundation::fatalError("registerFeature: the module has already started; register features before start");

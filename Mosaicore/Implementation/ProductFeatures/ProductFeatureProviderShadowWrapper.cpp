@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -13,6 +14,7 @@ ProductFeatureProviderShadowWrapper::ProductFeatureProviderShadowWrapper(std::sh
 
 std::shared_ptr<ProductFeatureProviderShadowWrapper> ProductFeatureProviderShadowWrapper::create(
     std::shared_ptr<ProductFeatureProviding> feature) {
+  dispatch::preconditionOnMainThread();
   auto wrapper = std::shared_ptr<ProductFeatureProviderShadowWrapper>(new ProductFeatureProviderShadowWrapper(std::move(feature)));
   wrapper->startMirroring();
   return wrapper;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
+
 namespace mosaicore {
 
 ProductFeatureWidgetRegistrations ProductFeatureProviding::widgets(ProductFeatureWidgetPlacements for_) const {
@@ -38,6 +40,7 @@ std::shared_ptr<FinderExtensionActionsProviding> ProductFeatureProviderBase::fin
 std::optional<EventLogProviders> ProductFeatureProviderBase::eventLog() const { return std::nullopt; }
 
 std::set<std::string> ProductFeatureProviderBase::featureRoutes() const {
+  dispatch::preconditionOnMainThread();
   std::set<std::string> routes;
   for (const auto& [route, entry] : routeMapping()) routes.insert(route);
   return routes;
@@ -54,6 +57,7 @@ RouteMapping ProductFeatureProviderBase::routeMapping() const { return {}; }
 RouteDepthMapping ProductFeatureProviderBase::routeDepthMapping() const { return {}; }
 
 bool ProductFeatureProviderBase::owns(const std::string& route) const {
+  dispatch::preconditionOnMainThread();
   const RouteMapping mapping = routeMapping();
   return !mapping.empty() && mapping.contains(route);
 }

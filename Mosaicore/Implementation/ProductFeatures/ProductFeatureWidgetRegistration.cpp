@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/TypeName.h"
 
@@ -57,11 +58,13 @@ ProductFeatureWidgetRegistrationBase::metadata() const {
 }
 
 bool ProductFeatureWidgetRegistrationBase::willCreateController(ProductFeatureWidgetPlacements forPlacement) const {
+  dispatch::preconditionOnMainThread();
   return projections().contains(forPlacement);
 }
 
 std::shared_ptr<appkit::ViewController> ProductFeatureWidgetRegistrationBase::createController(
     ProductFeatureWidgetPlacements forPlacement, const modulekit::ViewControllerSetupContext& withParentContext) {
+  dispatch::preconditionOnMainThread();
   const auto mapping = projections();
   const auto entry = mapping.find(forPlacement);
   if (entry == mapping.end() || !entry->second) {
@@ -78,6 +81,7 @@ std::shared_ptr<ProductFeatureWidgetMetadata> ProductFeatureWidgetRegistrationBa
 }
 
 std::uint16_t ProductFeatureWidgetRegistrationBase::priority(ProductFeatureWidgetPlacements for_) const {
+  dispatch::preconditionOnMainThread();
   auto morphing = appMorphing_.lock();
   if (!morphing) return std::numeric_limits<std::uint16_t>::max();
   return morphing->priority(feature_, identifier(), for_);
@@ -85,6 +89,7 @@ std::uint16_t ProductFeatureWidgetRegistrationBase::priority(ProductFeatureWidge
 
 std::shared_ptr<ProductFeatureWidgetMorphingWrapper> ProductFeatureWidgetRegistrationBase::with(
     std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing) {
+  dispatch::preconditionOnMainThread();
   return std::make_shared<ProductFeatureWidgetMorphingWrapper>(shared_from_this(), std::move(contentMorphing));
 }
 
@@ -98,6 +103,7 @@ ProductFeatureWidgetMorphingWrapper::ProductFeatureWidgetMorphingWrapper(
 }
 
 std::optional<MUKProductFeatureSettings> ProductFeatureWidgetMorphingWrapper::featureSettings() const {
+  dispatch::preconditionOnMainThread();
   if (!contentMorphing_) return std::nullopt;
   return contentMorphing_->settings(widget_->feature());
 }
@@ -108,6 +114,7 @@ FeatureCategories ProductFeatureWidgetMorphingWrapper::category() const {
 }
 
 bool ProductFeatureWidgetMorphingWrapper::willCreateController(ProductFeatureWidgetPlacements forPlacement) const {
+  dispatch::preconditionOnMainThread();
   if (!widget_->willCreateController(forPlacement)) return false;
   const auto settings = featureSettings();
   if (!settings) return false;
@@ -121,6 +128,7 @@ bool ProductFeatureWidgetMorphingWrapper::willCreateController(ProductFeatureWid
 
 std::shared_ptr<appkit::ViewController> ProductFeatureWidgetMorphingWrapper::createController(
     ProductFeatureWidgetPlacements forPlacement, const modulekit::ViewControllerSetupContext& withParentContext) {
+  dispatch::preconditionOnMainThread();
   if (!willCreateController(forPlacement)) {
     foundation::fatalError("Trying to create controller for placement that is unavailbale");
   }
@@ -170,6 +178,7 @@ MUKModuleContentMorphing::MUKModuleContentMorphing(const std::shared_ptr<modulek
 
 std::shared_ptr<MUKModuleContentMorphing> MUKModuleContentMorphing::create(
     const std::shared_ptr<modulekit::SharedServicesProtocol>& withServices) {
+  dispatch::preconditionOnMainThread();
   auto holder = std::shared_ptr<MUKModuleContentMorphing>(new MUKModuleContentMorphing(withServices));
   holder->attach();
   return holder;
@@ -187,6 +196,7 @@ MUKModuleContentMorphing::~MUKModuleContentMorphing() {
 }
 
 void MUKModuleContentMorphing::update(const std::vector<MUKProductFeatureSettings>& settings) {
+  dispatch::preconditionOnMainThread();
   std::map<ProductFeatureIdentifiers, MUKProductFeatureSettings> replaced;
   for (const auto& entry : settings) replaced.insert_or_assign(entry.featureIdentifier, entry);
   settings_ = std::move(replaced);
@@ -196,6 +206,7 @@ void MUKModuleContentMorphing::update(const std::vector<MUKProductFeatureSetting
 void MUKModuleContentMorphing::prepareForVariantUpdate(ApplicationMorphingVariant /*variant*/) {}
 
 std::optional<MUKProductFeatureSettings> MUKModuleContentMorphing::settings(ProductFeatureIdentifiers for_) const {
+  dispatch::preconditionOnMainThread();
   const auto entry = settings_.find(for_);
   if (entry == settings_.end()) return std::nullopt;
   return entry->second;

@@ -3,24 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
-
-namespace {
-
-// Debug and sanitizer builds check that the wait is used on the main thread.
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-void checkMainThread(const char* operation) {
-  if (!dispatch::isMainThread()) {
-    foundation::fatalError(std::string("MCComponentInitWait: ") + operation + " called off the main thread");
-  }
-}
-#else
-void checkMainThread(const char*) {}
-#endif
-
-}  // namespace
 
 std::shared_ptr<MCComponentInitWait> MCComponentInitWait::create() {
   return std::shared_ptr<MCComponentInitWait>(new MCComponentInitWait());
@@ -33,7 +19,7 @@ MCComponentInitWait::~MCComponentInitWait() {
 
 void MCComponentInitWait::start(std::shared_ptr<ApplicationStatusProviding> with, std::optional<double> initialWait,
                                 double timeout, std::function<void(ResultTypes)> block) {
-  checkMainThread("start");
+  dispatch::preconditionOnMainThread();
   if (!with) foundation::fatalError("MCComponentInitWait: start needs the application status service");
   stop();
   if (!initialWait || *initialWait <= 0) {
@@ -50,7 +36,7 @@ void MCComponentInitWait::start(std::shared_ptr<ApplicationStatusProviding> with
 }
 
 void MCComponentInitWait::stop() {
-  checkMainThread("stop");
+  dispatch::preconditionOnMainThread();
   ++generation_;
   if (componentsInitTimer_) componentsInitTimer_->cancel();
   if (componentsObserver_) componentsObserver_->dispose();

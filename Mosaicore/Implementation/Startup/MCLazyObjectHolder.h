@@ -6,6 +6,7 @@
 
 #include "ModuleKit/SharedServices.h"
 #include "Mosaicore/Implementation/ApplicationStatus/ApplicationStatusProviding.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 #include "ToolKit/EventsAndObservers.h"
 
@@ -23,6 +24,7 @@ class MCLazyObjectHolder : public std::enable_shared_from_this<MCLazyObjectHolde
   // which must be registered: a missing one stops the process.
   static std::shared_ptr<MCLazyObjectHolder> create(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
                                                     Factory factory) {
+    dispatch::preconditionOnMainThread();
     auto holder = std::shared_ptr<MCLazyObjectHolder>(new MCLazyObjectHolder(std::move(factory)));
     holder->observeProductStateReset(services);
     return holder;
@@ -34,12 +36,14 @@ class MCLazyObjectHolder : public std::enable_shared_from_this<MCLazyObjectHolde
 
   // The held object, made by the factory when there is none.
   virtual std::shared_ptr<T> object() {
+    dispatch::preconditionOnMainThread();
     if (!_object) _object = factory();
     return _object;
   }
 
   // Forgets the held object when `reset` is true.
   virtual void handleProductStateReset(bool reset) {
+    dispatch::preconditionOnMainThread();
     if (reset) _object.reset();
   }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/FatalError.h"
 
 namespace mosaicore {
@@ -39,6 +40,7 @@ appkit::OutlineItem AggregatedOutlineViewModel::remember(std::size_t source, app
 
 std::int64_t AggregatedOutlineViewModel::numberOfChildrenOfItem(appkit::OutlineView& outlineView,
                                                                 const appkit::OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   if (item) return sourceOf(item).originalDataSource->numberOfChildrenOfItem(outlineView, item);
   std::int64_t total = 0;
   for (const auto& source : items_) total += source.originalDataSource->numberOfChildrenOfItem(outlineView, nullptr);
@@ -46,11 +48,13 @@ std::int64_t AggregatedOutlineViewModel::numberOfChildrenOfItem(appkit::OutlineV
 }
 
 bool AggregatedOutlineViewModel::isItemExpandable(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   return sourceOf(item).originalDataSource->isItemExpandable(outlineView, item);
 }
 
 appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outlineView, std::int64_t index,
                                                       const appkit::OutlineItem& ofItem) {
+  dispatch::preconditionOnMainThread();
   if (ofItem) {
     const std::size_t source = sourceIndexOf(ofItem);
     return remember(source, items_[source].originalDataSource->child(outlineView, index, ofItem));
@@ -69,12 +73,14 @@ appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outli
 }
 
 double AggregatedOutlineViewModel::heightOfRowByItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   return sourceOf(item).originalDelegate->heightOfRowByItem(outlineView, item);
 }
 
 std::shared_ptr<appkit::View> AggregatedOutlineViewModel::viewForTableColumn(
     appkit::OutlineView& outlineView, const std::shared_ptr<appkit::TableColumn>& tableColumn,
     const appkit::OutlineItem& item) {
+  dispatch::preconditionOnMainThread();
   return sourceOf(item).originalDelegate->viewForTableColumn(outlineView, tableColumn, item);
 }
 
