@@ -18,8 +18,9 @@ namespace mosaicore {
 class FirewallConfigurationModelWorker final
     : public detail::SingleShieldConfigurationModelWorker<detail::FirewallRow> {
  public:
-  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(bool oneShot) {
-    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(oneShot));
+  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(oneShot, factory));
   }
   // The name of the firewall-rules notification, which no worker observes; created once on first use.
   // Observe it with `toolkit::NotificationCenterObservingWithPayload<FirewallRulesChangedPayload>`.

@@ -87,8 +87,8 @@ class SingleShieldConfigurationModelWorker {
   const std::shared_ptr<ShieldsConfigurationModelWorker>& internalModel() const { return internalModel_; }
 
  protected:
-  explicit SingleShieldConfigurationModelWorker(bool oneShot)
-      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, oneShot)) {}
+  SingleShieldConfigurationModelWorker(bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory)
+      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, oneShot, factory)) {}
 
   // A write of the model-worker pattern on the internal model's queue, calling `call` with its manager.
   template <class Call>
@@ -105,12 +105,15 @@ class SingleShieldConfigurationModelWorker {
 
 // A per-shield worker with its change notification's name, created once on first use. Made with
 // `create(oneShot)`: with `oneShot` false the internal model reads the shield and follows its change
-// notification and the services status; with true it does neither and the observable stays nil.
+// notification and the services status; with true it does neither and the observable stays nil. The
+// internal model's manager comes from `factory`, by default the process's shared one.
 #define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
   class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
    public:                                                                                      \
-    [[nodiscard]] static std::shared_ptr<Worker> create(bool oneShot) {                                       \
-      return std::shared_ptr<Worker>(new Worker(oneShot));                                      \
+    [[nodiscard]] static std::shared_ptr<Worker> create(                                        \
+        bool oneShot,                                                                           \
+        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) { \
+      return std::shared_ptr<Worker>(new Worker(oneShot, factory));                             \
     }                                                                                           \
     static const std::string& ConfigChangedNotification();                                      \
                                                                                                 \
@@ -146,8 +149,9 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
   using Base = detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow>;
 
  public:
-  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(bool oneShot) {
-    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(oneShot));
+  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(oneShot, factory));
   }
   static const std::string& ConfigChangedNotification();
 
@@ -169,7 +173,8 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
                       bool ignoreAuthCanceled) const override;
 
  private:
-  explicit SmartVPNConfigurationModelWorker(bool oneShot) : Base(oneShot) {}
+  SmartVPNConfigurationModelWorker(bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory)
+      : Base(oneShot, factory) {}
 };
 
 }  // namespace mosaicore

@@ -24,7 +24,7 @@ class QuarantineTest : public qtest::BackEndTest {
  protected:
   void SetUp() override {
     qtest::BackEndTest::SetUp();
-    worker = QuarantineModelWorker::create(clock);
+    worker = QuarantineModelWorker::create(clock, backEnd);
     changes = worker->modelChanged()->addObserver({}, [this](foundation::Unit, foundation::Unit) { ++changed; });
   }
   void TearDown() override {
@@ -349,9 +349,8 @@ class DoubleAnsweringManager final : public koapi::KOAPIVirusScanManagerProtocol
 };
 
 TEST_F(QuarantineTest, ASubmissionSettlesOnce) {
-  koapi::KOAPIFactory::setSharedInstance(
-      std::make_shared<qtest::SingleManagerFactory>(nullptr, std::make_shared<DoubleAnsweringManager>()));
-  auto own = QuarantineModelWorker::create(clock);
+  auto own = QuarantineModelWorker::create(
+      clock, std::make_shared<qtest::SingleManagerFactory>(nullptr, std::make_shared<DoubleAnsweringManager>()));
   auto row = std::make_shared<QuarantineItem>(std::make_shared<koapi::simulator::SimulatedDetection>(9, "x", std::nullopt, std::nullopt), 0);
   int settled = 0;
   std::optional<foundation::AnyError> error;
@@ -399,7 +398,7 @@ class QuarantineWatcherTest : public qtest::BackEndTest {
 
 TEST_F(QuarantineWatcherTest, FollowsTheCountWhileStarted) {
   backEnd->chest().insert("a", std::nullopt, std::nullopt);
-  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock);
+  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock, backEnd);
   EXPECT_EQ(watcher->itemsCount()->get(), 0U);
   watcher->start();
   watcher->start();
