@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mosaicore/Implementation/KOAPIModelWorkers/Quarantine/QuarantineItemsCountWatcher.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/KOAPI/KOAPIErrors.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 #include "Tests/Mosaicore/QuarantineEventLog/QuarantineEventLogTestSupport.h"
@@ -430,6 +433,30 @@ TEST_F(QuarantineWatcherTest, FollowsTheCountWhileStarted) {
   postChange();
   advance(2);
   EXPECT_EQ(reads(), 3U);
+}
+
+// ----- Thread rules
+
+using QuarantineThreadDeathTest = QuarantineWatcherTest;
+
+// The table and the count watcher belong to the main thread: a call from another thread stops, naming
+// the function.
+TEST_F(QuarantineThreadDeathTest, TheTableAndTheWatcherStopWhenCalledOffTheMainThread) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  auto worker = QuarantineModelWorker::create(clock, backEnd);
+  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock, backEnd);
+  auto offMain = [](const std::function<void()>& call) {
+    std::thread other(call);
+    other.join();
+  };
+  EXPECT_DEATH(offMain([&] { worker->reloadData(false); }),
+               "Fatal error: .*reloadData.* must be called on the main thread");
+  EXPECT_DEATH(offMain([&] { watcher->start(); }), "Fatal error: .*start.* must be called on the main thread");
+  watcher->start();
+  EXPECT_DEATH(offMain([&] { watcher->quarantineChanged(); }),
+               "Fatal error: .*quarantineChanged.* must be called on the main thread");
+  EXPECT_DEATH(offMain([&] { watcher->stop(); }), "Fatal error: .*stop.* must be called on the main thread");
+  watcher->stop();
 }
 
 }  // namespace
