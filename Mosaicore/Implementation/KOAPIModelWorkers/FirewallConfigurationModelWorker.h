@@ -18,11 +18,14 @@ namespace mosaicore {
 class FirewallConfigurationModelWorker final
     : public detail::SingleShieldConfigurationModelWorker<detail::FirewallRow> {
  public:
-  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(ModelWorkerStart start) {
-    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(start));
+  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(
+      ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return std::shared_ptr<FirewallConfigurationModelWorker>(new FirewallConfigurationModelWorker(start, factory));
   }
-  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(bool oneShot) {
-    return create(modelWorkerStart(oneShot));
+  [[nodiscard]] static std::shared_ptr<FirewallConfigurationModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(modelWorkerStart(oneShot), factory);
   }
   // The name of the firewall-rules notification, which no worker observes; created once on first use.
   // Observe it with `toolkit::NotificationCenterObservingWithPayload<FirewallRulesChangedPayload>`.

@@ -16,46 +16,27 @@ constexpr const char* kQueueLabel = "gdpr";
 
 }  // namespace
 
-std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(ModelWorkerStart start) {
-  auto worker = std::shared_ptr<GDPRModelWorker>(new GDPRModelWorker());
+std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(ModelWorkerStart start,
+                                                        const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  auto worker = std::shared_ptr<GDPRModelWorker>(new GDPRModelWorker(factory));
   if (start == ModelWorkerStart::oneShot) return worker;
-  // The observer first: a change posted while the read runs is delivered, and the generations keep the
-  // read's older answer from replacing it.
-  worker->observer_ = observeWeakly(std::string(koapi::KOAPIGDPRConfigChangedNotification), nullptr, worker,
-                                    &GDPRModelWorker::gdprConfigurationDidChange);
-  worker->initialize();
+  worker->lifecycle_.observe(std::string(koapi::KOAPIGDPRConfigChangedNotification), worker,
+                             &GDPRModelWorker::gdprConfigurationDidChange);
+  worker->lifecycle_.read(worker->gdprConfiguration_, "Getting GDPR configuration failed",
+                          [&] { return requireReply(worker->configManager_->getGDPRConfiguration()); });
   return worker;
 }
 
-GDPRModelWorker::GDPRModelWorker()
-    : configManager_(createManager(&koapi::KOAPIFactory::createConfig, "configuration manager")),
-      logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)),
-      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel, dispatch::QoS::userInitiated)) {}
+GDPRModelWorker::GDPRModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : configManager_(createManager(factory, &koapi::KOAPIFactory::createConfig, "configuration manager")),
+      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel, dispatch::QoS::userInitiated)),
+      lifecycle_(generations_, SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)) {}
 
-GDPRModelWorker::~GDPRModelWorker() {
-  // The observer goes first, so that no notification reaches a worker being taken apart.
-  observer_.reset();
-}
-
-void GDPRModelWorker::initialize() {
-  const std::uint64_t generation = generations_.next();
-  try {
-    gdprConfiguration_.assign(requireReply(configManager_->getGDPRConfiguration()), generation);
-  } catch (...) {
-    foundation::NSError error = currentExceptionAsNSError();
-    gdprConfiguration_.assign(nullptr, generation);
-    logger_->error("Getting GDPR configuration failed: " + error.description());
-  }
-}
+GDPRModelWorker::~GDPRModelWorker() = default;
 
 void GDPRModelWorker::gdprConfigurationDidChange(const foundation::Notification& notification) {
-  auto configuration = configurationFrom<koapi::KOAPIGDPRConfigurationProtocol>(notification);
-  if (!configuration) return;
-  dispatch::DispatchQueue::main()->async([self = shared_from_this(), configuration = std::move(configuration),
-                                          generation = generations_.next()]() mutable {
-    self->gdprConfiguration_.assign(std::move(configuration), generation);
-    self->logger_->info("GDPR configuration changed.");
-  });
+  lifecycle_.takeConfiguration(shared_from_this(), gdprConfiguration_, notification,
+                               [this] { lifecycle_.logger()->info("GDPR configuration changed."); });
 }
 
 WritePromise GDPRModelWorker::setGDPRConfiguration(

@@ -8,13 +8,11 @@
 
 #include "Mosaicore/Implementation/KOAPIModelWorkers/Detail/RecordMembers.h"
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
-#include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/KOAPI/KOAPIConfigManagerProtocol.h"
 #include "Platform/KOAPI/KOAPIObjectRuntime.h"
 #include "Platform/KOAPI/KOAPIPrivacyConsent.h"
 #include "ToolKit/EventsAndObservers.h"
-#include "ToolKit/NotificationCenterObserving.h"
 
 namespace mosaicore {
 
@@ -30,11 +28,16 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   using ConfigurationObservable =
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>>>;
 
-  // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
-  // observes "KOAPIGDPRConfigChangedNotification" and reads the consent before returning; a one-shot
-  // worker keeps none and serves only for writes.
-  static std::shared_ptr<GDPRModelWorker> create(ModelWorkerStart start);
-  static std::shared_ptr<GDPRModelWorker> create(bool oneShot) { return create(modelWorkerStart(oneShot)); }
+  // A worker with its own configuration manager from `factory` (the process stops without one). Unless
+  // one-shot, it observes "KOAPIGDPRConfigChangedNotification" and reads the consent before returning;
+  // a one-shot worker keeps none and serves only for writes.
+  static std::shared_ptr<GDPRModelWorker> create(
+      ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
+  static std::shared_ptr<GDPRModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(modelWorkerStart(oneShot), factory);
+  }
   ~GDPRModelWorker();
   GDPRModelWorker(const GDPRModelWorker&) = delete;
   GDPRModelWorker& operator=(const GDPRModelWorker&) = delete;
@@ -52,17 +55,14 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   WritePromise setGDPRConfiguration(std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> configuration);
 
  private:
-  GDPRModelWorker();
-  // The first read; a failure publishes none and logs the error. Never throws.
-  void initialize();
+  explicit GDPRModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory);
 
   ModelGenerations generations_;
   GenerationalObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>> gdprConfiguration_{
       generations_, nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
-  const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
-  std::unique_ptr<toolkit::NotificationCenterObserving> observer_;
+  ModelLifecycle lifecycle_;  // last: its observers end first
 };
 
 // The consent flags to write: each starts unset, and an unset flag is not part of the write. Each has a

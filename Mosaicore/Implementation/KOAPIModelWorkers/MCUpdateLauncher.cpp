@@ -1,7 +1,6 @@
 #include "Mosaicore/Implementation/KOAPIModelWorkers/MCUpdateLauncher.h"
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/KOAPI/KOAPIFactory.h"
 
 namespace mosaicore {
 
@@ -12,8 +11,7 @@ std::optional<UpdateResults> firstResult(const std::vector<UpdatePhases>& phases
   return std::nullopt;
 }
 
-bool MCUpdateLauncher::startUpdate(koapi::KOAPIUpdateTypes types) {
-  auto factory = koapi::KOAPIFactory::sharedInstance();
+bool MCUpdateLauncher::startUpdate(koapi::KOAPIUpdateTypes types, const std::shared_ptr<koapi::KOAPIFactory>& factory) {
   if (!factory) return false;
   auto manager = factory->createUpdateManager();
   if (!manager) return false;

@@ -3,12 +3,14 @@
 // Starting a back-end update, and the vocabulary in which the host follows an update and shows why one
 // is held back.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "Platform/Foundation/Object.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/KOAPIUpdateManagerProtocol.h"
 #include "ToolKit/EventsAndObservers.h"
 
@@ -75,10 +77,11 @@ class MCUpdateLauncher {
  public:
   MCUpdateLauncher() = delete;
 
-  // Asks a new update manager of the shared factory to start an update of `types`, on the calling
-  // thread. Answers whether it started; a missing factory or manager and a refusal all answer false,
-  // without a log line.
-  static bool startUpdate(koapi::KOAPIUpdateTypes types);
+  // Asks a new update manager of `factory` (by default the process's shared one) to start an update of
+  // `types`, on the calling thread. Answers whether it started; a missing factory or manager and a
+  // refusal all answer false, without a log line.
+  static bool startUpdate(koapi::KOAPIUpdateTypes types,
+                          const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
 };
 
 }  // namespace mosaicore

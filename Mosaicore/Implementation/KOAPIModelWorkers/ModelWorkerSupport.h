@@ -2,7 +2,8 @@
 
 // What every model worker shares: getting its manager from the back-end factory, turning an empty
 // answer into an error, the write promise that runs a blocking call on the worker's queue, reading the
-// objects that change notifications carry, and observables that take only newer values.
+// objects that change notifications carry, observables that take only newer values, and the lifecycle
+// of a worker that follows the back end (observe first, read, take notifications on the main queue).
 
 #include <cstdint>
 #include <functional>
@@ -12,10 +13,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Mosaicore/Implementation/ExecuteAPICall.h"
 #include "Mosaicore/Implementation/KOErrorCodes.h"
 #include "Mosaicore/Implementation/NotificationLine.h"
+#include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -50,13 +53,14 @@ namespace detail {
 
 }  // namespace detail
 
-// A new manager from the shared factory, made with `create` (one of its `create...` members). Without a
-// factory, or when the factory answers null, the process stops with a message naming `managerName`: a
-// worker cannot be built without its manager. May be called from any thread.
+// A new manager from `factory` (a worker's, by default the process's shared one), made with `create`
+// (one of its `create...` members). Without a factory, or when the factory answers null, the process
+// stops with a message naming `managerName`: a worker cannot be built without its manager. May be called
+// from any thread.
 template <class Manager>
-std::shared_ptr<Manager> createManager(std::shared_ptr<Manager> (koapi::KOAPIFactory::*create)(),
+std::shared_ptr<Manager> createManager(const std::shared_ptr<koapi::KOAPIFactory>& factory,
+                                       std::shared_ptr<Manager> (koapi::KOAPIFactory::*create)(),
                                        const char* managerName) {
-  auto factory = koapi::KOAPIFactory::sharedInstance();
   if (!factory) detail::missingManager(managerName, false);
   std::shared_ptr<Manager> manager = (factory.get()->*create)();
   if (!manager) detail::missingManager(managerName, true);
@@ -96,19 +100,6 @@ std::shared_ptr<foundation::Object> userInfoObject(const foundation::Notificatio
 template <class P>
 std::shared_ptr<P> userInfoObjectAs(const foundation::Notification& notification, std::string_view key) {
   return std::dynamic_pointer_cast<P>(userInfoObject(notification, key));
-}
-
-// Registers `worker`'s `handler` for the notifications named `name` from any sender, called on the
-// posting thread (or on `queue` when one is given) while the worker lives; the registration holds the
-// worker weakly and ends with the returned object.
-template <class Worker>
-std::unique_ptr<toolkit::NotificationCenterObserving> observeWeakly(
-    const std::string& name, std::shared_ptr<foundation::OperationQueue> queue, const std::shared_ptr<Worker>& worker,
-    void (Worker::*handler)(const foundation::Notification&)) {
-  return std::make_unique<toolkit::NotificationCenterObserving>(
-      name, std::move(queue), [weak = std::weak_ptr<Worker>(worker), handler](const foundation::Notification& posted) {
-        if (auto self = weak.lock()) ((*self).*handler)(posted);
-      });
 }
 
 // The Boolean of a services-status notification ("KOAPIStatusKey"); none when it carries no number.
@@ -170,6 +161,105 @@ class GenerationalObservable {
   const std::shared_ptr<toolkit::RxObservable<T>> published_ = observable_;
   std::uint64_t generation_ = 0;  // guarded by the generations' mutex
   NotificationLine notifications_;
+};
+
+// The lifecycle of a worker that follows values the back end holds, the same for every worker:
+//  - its observers are registered before its first read, so that a change posted while the read runs is
+//    delivered, and the generations keep the read's older answer from replacing it;
+//  - a read takes its generation before it asks, and a failed read publishes what stands for none and
+//    logs one error line; it never throws;
+//  - a notification is checked on the posting thread, takes its generation there, on arrival, and
+//    reaches the observables on the main queue, in a block that holds the worker until it has run;
+//  - its observers end first when the worker is taken apart: the worker declares it as its last member.
+// Observing and taking may happen on any thread; the observables then change on the main thread only.
+class ModelLifecycle {
+ public:
+  // How a failed read is logged: "<line>: <the error>", or the line alone.
+  enum class FailureLine { withCause, alone };
+
+  ModelLifecycle(ModelGenerations& generations, std::shared_ptr<ExceptionSafeLogger> logger)
+      : generations_(generations), logger_(std::move(logger)) {}
+  ModelLifecycle(const ModelLifecycle&) = delete;
+  ModelLifecycle& operator=(const ModelLifecycle&) = delete;
+
+  const std::shared_ptr<ExceptionSafeLogger>& logger() const { return logger_; }
+
+  // Registers `worker`'s `handler` for the notifications named `name` from any sender, called on the
+  // posting thread while the worker lives; the registration holds the worker weakly and ends with this
+  // object.
+  template <class Worker>
+  void observe(const std::string& name, const std::shared_ptr<Worker>& worker,
+               void (Worker::*handler)(const foundation::Notification&)) {
+    observers_.push_back(std::make_unique<toolkit::NotificationCenterObserving>(
+        name, nullptr, [weak = std::weak_ptr<Worker>(worker), handler](const foundation::Notification& posted) {
+          if (auto self = weak.lock()) ((*self).*handler)(posted);
+        }));
+  }
+
+  // What a notification carried reaches the worker: a generation taken now, and `take(generation)` on
+  // the main queue, later, with `worker` kept alive until it has run.
+  template <class Worker, class Take>
+  void takeOnMain(std::shared_ptr<Worker> worker, Take take) {
+    dispatch::DispatchQueue::main()->async(
+        [worker = std::move(worker), take = std::move(take), generation = generations_.next()]() mutable {
+          take(generation);
+        });
+  }
+
+  // The usual handler's work: the object `notification` carries under "KOAPIConfigurationKey", when it
+  // adopts `P`, is taken into `value` as above, and `then()` runs on the main queue right after; anything
+  // else is skipped without a word.
+  template <class Worker, class P, class Then>
+  void takeConfiguration(std::shared_ptr<Worker> worker, GenerationalObservable<std::shared_ptr<P>>& value,
+                         const foundation::Notification& notification, Then then) {
+    auto configuration = configurationFrom<P>(notification);
+    if (!configuration) return;
+    takeOnMain(std::move(worker), [&value, configuration = std::move(configuration),
+                                   then = std::move(then)](std::uint64_t generation) mutable {
+      value.assign(std::move(configuration), generation);
+      then();
+    });
+  }
+  template <class Worker, class P>
+  void takeConfiguration(std::shared_ptr<Worker> worker, GenerationalObservable<std::shared_ptr<P>>& value,
+                         const foundation::Notification& notification) {
+    takeConfiguration(std::move(worker), value, notification, [] {});
+  }
+
+  // A read on the calling thread: a generation is taken, then `read()` asks the back end and
+  // `take(answer, generation)` publishes its answer. When the read throws (an empty answer made an error
+  // with `requireReply` included), `fail(generation)` publishes none instead and `failure` is logged as
+  // `line` says. Never throws.
+  template <class Read, class Take, class Fail>
+  void read(std::string_view failure, Read&& read, Take&& take, Fail&& fail,
+            FailureLine line = FailureLine::withCause) {
+    const std::uint64_t generation = generations_.next();
+    std::optional<foundation::NSError> error;
+    try {
+      take(read(), generation);
+      return;
+    } catch (...) {
+      error = currentExceptionAsNSError();
+    }
+    fail(generation);
+    logger_->error(line == FailureLine::withCause ? std::string(failure) + ": " + error->description()
+                                                  : std::string(failure));
+  }
+
+  // A read of one observable: its answer, or null after a failure.
+  template <class T, class Read>
+  void read(GenerationalObservable<std::shared_ptr<T>>& value, std::string_view failure, Read&& read,
+            FailureLine line = FailureLine::withCause) {
+    this->read(
+        failure, std::forward<Read>(read),
+        [&value](std::shared_ptr<T> answer, std::uint64_t generation) { value.assign(std::move(answer), generation); },
+        [&value](std::uint64_t generation) { value.assign(nullptr, generation); }, line);
+  }
+
+ private:
+  ModelGenerations& generations_;
+  const std::shared_ptr<ExceptionSafeLogger> logger_;
+  std::vector<std::unique_ptr<toolkit::NotificationCenterObserving>> observers_;
 };
 
 }  // namespace mosaicore

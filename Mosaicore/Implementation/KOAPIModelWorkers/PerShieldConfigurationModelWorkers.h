@@ -87,8 +87,8 @@ class SingleShieldConfigurationModelWorker {
   const std::shared_ptr<ShieldsConfigurationModelWorker>& internalModel() const { return internalModel_; }
 
  protected:
-  explicit SingleShieldConfigurationModelWorker(ModelWorkerStart start)
-      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, start)) {}
+  SingleShieldConfigurationModelWorker(ModelWorkerStart start, const std::shared_ptr<koapi::KOAPIFactory>& factory)
+      : internalModel_(ShieldsConfigurationModelWorker::create(Row::request, start, factory)) {}
 
   // A write of the model-worker pattern on the internal model's queue, calling `call` with its manager.
   template <class Call>
@@ -107,15 +107,19 @@ class SingleShieldConfigurationModelWorker {
 // A per-shield worker with its change notification's name, created once on first use. Made with
 // `create(start)` (or `create(oneShot)`): a following worker's internal model reads the shield and follows
 // its change notification and the services status; a one-shot one does neither and the observable stays
-// empty.
-#define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                            \
-  class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {       \
-   public:                                                                                      \
-    [[nodiscard]] static std::shared_ptr<Worker> create(ModelWorkerStart start) {               \
-      return std::shared_ptr<Worker>(new Worker(start));                                        \
-    }                                                                                           \
-    [[nodiscard]] static std::shared_ptr<Worker> create(bool oneShot) {                         \
-      return create(modelWorkerStart(oneShot));                                                 \
+// empty. The internal model's manager comes from `factory`, by default the process's shared one.
+#define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                                      \
+  class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {                 \
+   public:                                                                                                \
+    [[nodiscard]] static std::shared_ptr<Worker> create(                                                  \
+        ModelWorkerStart start,                                                                           \
+        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {    \
+      return std::shared_ptr<Worker>(new Worker(start, factory));                                         \
+    }                                                                                                     \
+    [[nodiscard]] static std::shared_ptr<Worker> create(                                                  \
+        bool oneShot,                                                                                     \
+        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {    \
+      return create(modelWorkerStart(oneShot), factory);                                                  \
     }                                                                                           \
     static const std::string& ConfigChangedNotification();                                      \
                                                                                                 \
@@ -151,11 +155,14 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
   using Base = detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow>;
 
  public:
-  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(ModelWorkerStart start) {
-    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(start));
+  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(
+      ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return std::shared_ptr<SmartVPNConfigurationModelWorker>(new SmartVPNConfigurationModelWorker(start, factory));
   }
-  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(bool oneShot) {
-    return create(modelWorkerStart(oneShot));
+  [[nodiscard]] static std::shared_ptr<SmartVPNConfigurationModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(modelWorkerStart(oneShot), factory);
   }
   static const std::string& ConfigChangedNotification();
 
@@ -177,7 +184,8 @@ class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModel
                       bool ignoreAuthCanceled) const override;
 
  private:
-  explicit SmartVPNConfigurationModelWorker(ModelWorkerStart start) : Base(start) {}
+  SmartVPNConfigurationModelWorker(ModelWorkerStart start, const std::shared_ptr<koapi::KOAPIFactory>& factory)
+      : Base(start, factory) {}
 };
 
 }  // namespace mosaicore

@@ -31,8 +31,8 @@ bool coversCategory(const std::vector<std::string>& extensions,
 
 // ----- RansomwareExtensionsModel
 
-RansomwareExtensionsModel::RansomwareExtensionsModel()
-    : manager_(createManager(&koapi::KOAPIFactory::createRansomwareManager, "ransomware manager")) {}
+RansomwareExtensionsModel::RansomwareExtensionsModel(const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : manager_(createManager(factory, &koapi::KOAPIFactory::createRansomwareManager, "ransomware manager")) {}
 
 bool RansomwareExtensionsModel::isProtected(Category category) const {
   std::lock_guard lock(mutex_);
@@ -86,50 +86,33 @@ void RansomwareExtensionsModel::store(State state) {
 
 // ----- RansomwareConfigModelWorker
 
-std::shared_ptr<RansomwareConfigModelWorker> RansomwareConfigModelWorker::create(ModelWorkerStart start) {
-  auto worker = std::shared_ptr<RansomwareConfigModelWorker>(new RansomwareConfigModelWorker());
+std::shared_ptr<RansomwareConfigModelWorker> RansomwareConfigModelWorker::create(
+    ModelWorkerStart start, const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  auto worker = std::shared_ptr<RansomwareConfigModelWorker>(new RansomwareConfigModelWorker(factory));
   if (start == ModelWorkerStart::oneShot) return worker;
-  // The observer first: a change posted while the reads run is delivered, and the generations keep the
-  // reads' older answers from replacing it.
-  worker->observer_ =
-      observeWeakly(std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification), nullptr, worker,
-                    &RansomwareConfigModelWorker::rsShieldConfigurationDidChange);
+  worker->lifecycle_.observe(std::string(koapi::KOAPIRansomwareShieldConfigChangedNotification), worker,
+                             &RansomwareConfigModelWorker::rsShieldConfigurationDidChange);
   worker->initialize();
   return worker;
 }
 
-RansomwareConfigModelWorker::RansomwareConfigModelWorker()
-    : rsExtensions_(std::make_shared<RansomwareExtensionsModel>()),
-      manager_(createManager(&koapi::KOAPIFactory::createRansomwareManager, "ransomware manager")),
-      configManager_(createManager(&koapi::KOAPIFactory::createConfig, "configuration manager")),
-      logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)),
-      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel, dispatch::QoS::userInitiated)) {}
+RansomwareConfigModelWorker::RansomwareConfigModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : rsExtensions_(std::make_shared<RansomwareExtensionsModel>(factory)),
+      manager_(createManager(factory, &koapi::KOAPIFactory::createRansomwareManager, "ransomware manager")),
+      configManager_(createManager(factory, &koapi::KOAPIFactory::createConfig, "configuration manager")),
+      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel, dispatch::QoS::userInitiated)),
+      lifecycle_(generations_, SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)) {}
 
-RansomwareConfigModelWorker::~RansomwareConfigModelWorker() {
-  // The observer goes first, so that no notification reaches a worker being taken apart.
-  observer_.reset();
-}
+RansomwareConfigModelWorker::~RansomwareConfigModelWorker() = default;
 
 void RansomwareConfigModelWorker::initialize() {
-  const std::uint64_t rulesGeneration = generations_.next();
-  std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules;
-  try {
-    rules = requireReply(manager_->getRules());
-  } catch (...) {
-    foundation::NSError error = currentExceptionAsNSError();
-    rsRules_.assign(nullptr, rulesGeneration);
-    logger_->error("Ransomware rules load failed: " + error.description());
-  }
-  if (rules) takeRules(std::move(rules), rulesGeneration);
-
-  const std::uint64_t configurationGeneration = generations_.next();
-  try {
-    rsConfiguration_.assign(getConfiguration(), configurationGeneration);
-  } catch (...) {
-    foundation::NSError error = currentExceptionAsNSError();
-    rsConfiguration_.assign(nullptr, configurationGeneration);
-    logger_->error("Ransomware config load failed: " + error.description());
-  }
+  lifecycle_.read(
+      "Ransomware rules load failed", [this] { return requireReply(manager_->getRules()); },
+      [this](std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules, std::uint64_t generation) {
+        takeRules(std::move(rules), generation);
+      },
+      [this](std::uint64_t generation) { rsRules_.assign(nullptr, generation); });
+  lifecycle_.read(rsConfiguration_, "Ransomware config load failed", [this] { return getConfiguration(); });
 }
 
 void RansomwareConfigModelWorker::takeRules(std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules,
@@ -145,17 +128,16 @@ void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(
       notification, koapi::KOAPIConfigurationKey);
   auto rules =
       userInfoObjectAs<koapi::KOAPIRansomwareShieldRulesProtocol>(notification, koapi::KOAPIExceptionsKey);
-  const auto& main = dispatch::DispatchQueue::main();
   if (configuration) {
-    main->async([self = shared_from_this(), configuration, generation = generations_.next()]() mutable {
-      self->rsConfiguration_.assign(std::move(configuration), generation);
-      self->logger_->info("Ransomware configuration changed.");
+    lifecycle_.takeOnMain(shared_from_this(), [this, configuration](std::uint64_t generation) mutable {
+      rsConfiguration_.assign(std::move(configuration), generation);
+      lifecycle_.logger()->info("Ransomware configuration changed.");
     });
   }
   if (rules) {
-    main->async([self = shared_from_this(), rules, generation = generations_.next()]() mutable {
-      self->takeRules(std::move(rules), generation);
-      self->logger_->info("Rules configuration changed.");
+    lifecycle_.takeOnMain(shared_from_this(), [this, rules](std::uint64_t generation) mutable {
+      takeRules(std::move(rules), generation);
+      lifecycle_.logger()->info("Rules configuration changed.");
     });
   }
 }

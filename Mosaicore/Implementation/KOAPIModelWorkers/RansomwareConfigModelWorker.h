@@ -13,13 +13,11 @@
 
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ShieldConfigurationRecords.h"
-#include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/KOAPI/KOAPIConfigManagerProtocol.h"
 #include "Platform/KOAPI/KOAPIRansomwareManagerProtocol.h"
 #include "Platform/KOAPI/KOAPIRansomwareProtection.h"
 #include "ToolKit/EventsAndObservers.h"
-#include "ToolKit/NotificationCenterObserving.h"
 
 namespace mosaicore {
 
@@ -40,7 +38,9 @@ class RansomwareExtensionsModel {
     friend bool operator==(const State&, const State&) = default;
   };
 
-  RansomwareExtensionsModel();
+  // The manager comes from `factory`, by default the process's shared one.
+  explicit RansomwareExtensionsModel(
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
   RansomwareExtensionsModel(const RansomwareExtensionsModel&) = delete;
   RansomwareExtensionsModel& operator=(const RansomwareExtensionsModel&) = delete;
 
@@ -87,14 +87,17 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>>>;
   using Category = koapi::KOAPIRansomwareExtensionCategories;
 
-  // A worker with its own ransomware and configuration managers (the process stops without them).
-  // Unless one-shot, it observes "KOAPIRansomwareShieldConfigChangedNotification" and reads the rules
-  // and the configuration before returning; a one-shot worker keeps none and the extension model's
-  // initial values and serves only for the synchronous reads and the writes. A read that fails leaves
-  // its observable empty and logs the failure with its cause.
-  static std::shared_ptr<RansomwareConfigModelWorker> create(ModelWorkerStart start);
-  static std::shared_ptr<RansomwareConfigModelWorker> create(bool oneShot) {
-    return create(modelWorkerStart(oneShot));
+  // A worker with its own ransomware and configuration managers from `factory` (the process stops
+  // without them). Unless one-shot, it observes "KOAPIRansomwareShieldConfigChangedNotification" and
+  // reads the rules and the configuration before returning; a one-shot worker keeps none and the
+  // extension model's initial values and serves only for the synchronous reads and the writes. A read
+  // that fails leaves its observable empty and logs the failure with its cause.
+  static std::shared_ptr<RansomwareConfigModelWorker> create(
+      ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
+  static std::shared_ptr<RansomwareConfigModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(modelWorkerStart(oneShot), factory);
   }
   ~RansomwareConfigModelWorker();
   RansomwareConfigModelWorker(const RansomwareConfigModelWorker&) = delete;
@@ -133,10 +136,10 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
   WritePromise untrust(std::vector<std::string> applications, bool ignoreAuthCanceled);
 
  private:
-  RansomwareConfigModelWorker();
+  explicit RansomwareConfigModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory);
 
-  // The first read of the rules, then of the configuration; a failure of either publishes none and logs a
-  // fixed line. Never throws.
+  // The first read of the rules, then of the configuration; a failure of either publishes none and logs
+  // its line with the cause. Never throws.
   void initialize();
   // Takes over the rules taken at `generation`, the extension model matching them.
   void takeRules(std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules, std::uint64_t generation);
@@ -151,9 +154,8 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
                                                                                               nullptr};
   const std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> manager_;
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
-  const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
-  std::unique_ptr<toolkit::NotificationCenterObserving> observer_;
+  ModelLifecycle lifecycle_;  // last: its observers end first
 };
 
 }  // namespace mosaicore

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
-#include "Platform/Foundation/OperationQueue.h"
 
 namespace mosaicore {
 
@@ -15,8 +14,10 @@ constexpr const char* kQueueLabel = "config";
 }  // namespace
 
 std::shared_ptr<ShieldsConfigurationModelWorker> ShieldsConfigurationModelWorker::create(
-    koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start) {
-  auto worker = std::shared_ptr<ShieldsConfigurationModelWorker>(new ShieldsConfigurationModelWorker(shields));
+    koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start,
+    const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  auto worker =
+      std::shared_ptr<ShieldsConfigurationModelWorker>(new ShieldsConfigurationModelWorker(shields, factory));
   if (start == ModelWorkerStart::oneShot) return worker;
   // Observers first: a change the back end posts while the read runs is then delivered, and the
   // generations keep the read from overwriting it with the older state.
@@ -25,57 +26,52 @@ std::shared_ptr<ShieldsConfigurationModelWorker> ShieldsConfigurationModelWorker
   return worker;
 }
 
-ShieldsConfigurationModelWorker::ShieldsConfigurationModelWorker(koapi::KOAPIShieldsConfigReadRequest shields)
-    : configManager_(createManager(&koapi::KOAPIFactory::createConfig, "configuration manager")),
-      logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)),
+ShieldsConfigurationModelWorker::ShieldsConfigurationModelWorker(koapi::KOAPIShieldsConfigReadRequest shields,
+                                                                 const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : configManager_(createManager(factory, &koapi::KOAPIFactory::createConfig, "configuration manager")),
       syncQueue_(dispatch::DispatchQueue::create(kQueueLabel)),
-      shields_(shields) {}
+      shields_(shields),
+      lifecycle_(generations_, SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)) {}
 
-ShieldsConfigurationModelWorker::~ShieldsConfigurationModelWorker() {
-  // The observers go first, so that no notification reaches a worker being taken apart.
-  observers_.clear();
-}
+ShieldsConfigurationModelWorker::~ShieldsConfigurationModelWorker() = default;
 
 void ShieldsConfigurationModelWorker::registerObservers() {
-  std::weak_ptr<ShieldsConfigurationModelWorker> weak = weak_from_this();
-  const auto& mainQueue = foundation::OperationQueue::main();
-#define MOSAICORE_OBSERVE_SHIELD(observable, Protocol, request, reply, notification)                      \
-  if (shields_.contains(koapi::KOAPIShieldsConfigReadRequest::request)) {                                \
-    observers_.push_back(std::make_unique<toolkit::NotificationCenterObserving>(                         \
-        std::string(koapi::notification), mainQueue, [weak](const foundation::Notification& posted) {    \
-          auto self = weak.lock();                                                                       \
-          if (!self) return;                                                                             \
-          if (auto configuration = configurationFrom<koapi::Protocol>(posted))                           \
-            self->observable##_.assign(std::move(configuration), self->generations_.next());             \
-        }));                                                                                             \
-  }
+  const auto self = shared_from_this();
+#define MOSAICORE_OBSERVE_SHIELD(observable, Protocol, request, reply, notification)                  \
+  if (shields_.contains(koapi::KOAPIShieldsConfigReadRequest::request))                               \
+    lifecycle_.observe(std::string(koapi::notification), self, &ShieldsConfigurationModelWorker::observable##DidChange);
   MOSAICORE_SHIELD_ROWS(MOSAICORE_OBSERVE_SHIELD)
 #undef MOSAICORE_OBSERVE_SHIELD
-  observers_.push_back(std::make_unique<toolkit::NotificationCenterObserving>(
-      std::string(koapi::KOAPIServicesStatusNotification), mainQueue, [weak](const foundation::Notification& posted) {
-        if (servicesStatus(posted) != std::optional<bool>(true)) return;
-        if (auto self = weak.lock()) self->initialize();
-      }));
+  lifecycle_.observe(std::string(koapi::KOAPIServicesStatusNotification), self,
+                     &ShieldsConfigurationModelWorker::servicesStatusDidChange);
+}
+
+#define MOSAICORE_SHIELD_HANDLER(observable, Protocol, request, reply, notification)                   \
+  void ShieldsConfigurationModelWorker::observable##DidChange(const foundation::Notification& posted) { \
+    lifecycle_.takeConfiguration(shared_from_this(), observable##_, posted);                           \
+  }
+MOSAICORE_SHIELD_ROWS(MOSAICORE_SHIELD_HANDLER)
+#undef MOSAICORE_SHIELD_HANDLER
+
+void ShieldsConfigurationModelWorker::servicesStatusDidChange(const foundation::Notification& notification) {
+  if (servicesStatus(notification) == std::optional<bool>(true)) reloadData();
 }
 
 void ShieldsConfigurationModelWorker::initialize() {
-  const std::uint64_t generation = generations_.next();
-  std::shared_ptr<koapi::KOAPIShieldsConfigProtocol> reply;
-  try {
-    reply = getConfiguration(shields_);
-  } catch (...) {
-    foundation::NSError error = currentExceptionAsNSError();
-#define MOSAICORE_CLEAR_SHIELD(observable, Protocol, request, replyMember, notification) \
-  observable##_.assign(nullptr, generation);
-    MOSAICORE_SHIELD_ROWS(MOSAICORE_CLEAR_SHIELD)
-#undef MOSAICORE_CLEAR_SHIELD
-    logger_->error("Getting shields configuration failed: " + error.description());
-    return;
-  }
+  lifecycle_.read(
+      "Getting shields configuration failed", [this] { return getConfiguration(shields_); },
+      [this](const std::shared_ptr<koapi::KOAPIShieldsConfigProtocol>& reply, std::uint64_t generation) {
 #define MOSAICORE_ASSIGN_SHIELD(observable, Protocol, request, replyMember, notification) \
   observable##_.assign(reply->replyMember(), generation);
-  MOSAICORE_SHIELD_ROWS(MOSAICORE_ASSIGN_SHIELD)
+        MOSAICORE_SHIELD_ROWS(MOSAICORE_ASSIGN_SHIELD)
 #undef MOSAICORE_ASSIGN_SHIELD
+      },
+      [this](std::uint64_t generation) {
+#define MOSAICORE_CLEAR_SHIELD(observable, Protocol, request, replyMember, notification) \
+  observable##_.assign(nullptr, generation);
+        MOSAICORE_SHIELD_ROWS(MOSAICORE_CLEAR_SHIELD)
+#undef MOSAICORE_CLEAR_SHIELD
+      });
 }
 
 void ShieldsConfigurationModelWorker::reloadData() {

@@ -5,7 +5,6 @@
 // records nested in it are defined in ShieldConfigurationRecords.h.
 
 #include <memory>
-#include <vector>
 
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
@@ -14,7 +13,6 @@
 #include "Platform/KOAPI/KOAPINotifications.h"
 #include "Platform/KOAPI/KOAPIShieldsConfiguration.h"
 #include "ToolKit/EventsAndObservers.h"
-#include "ToolKit/NotificationCenterObserving.h"
 
 namespace mosaicore {
 
@@ -67,10 +65,11 @@ class ShieldsConfigurationModelWorkerProtocol : public virtual foundation::Objec
 };
 
 // The shields model. Its observables may be read and subscribed to from any thread; after construction
-// they change on the main thread only (notifications are delivered on the main operation queue, and
-// `reloadData` re-reads there). Construction and `getConfiguration` block the calling thread for the
+// they change on the main thread only (notifications are taken on the posting thread and handled on the
+// main queue, and `reloadData` re-reads there). Construction and `getConfiguration` block the calling thread for the
 // back-end read; writes run one at a time on this instance's serial queue "config" and settle on the
-// main queue. Made with `create`; the notification observers hold it weakly.
+// main queue. Made with `create`; the notification observers hold it weakly, the main-queue blocks they
+// submit strongly.
 class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWorkerProtocol,
                                               public std::enable_shared_from_this<ShieldsConfigurationModelWorker> {
  public:
@@ -92,15 +91,17 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
   class VPNKillSwitchConfig;
   class Config;
 
-  // A worker for the requested shields. Asks the shared factory for its own configuration manager (the
-  // process stops without one). Unless one-shot, it registers its observers (the requested shields'
-  // change notifications, then the services status) and then reads every requested shield into the
+  // A worker for the requested shields. Asks `factory` for its own configuration manager (the process
+  // stops without one). Unless one-shot, it registers its observers (the requested shields' change
+  // notifications, then the services status) and then reads every requested shield into the
   // observables, before returning; a one-shot worker reads and observes nothing until `reloadData`.
   [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(
-      koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start);
+      koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
   [[nodiscard]] static std::shared_ptr<ShieldsConfigurationModelWorker> create(
-      koapi::KOAPIShieldsConfigReadRequest shields, bool oneShot) {
-    return create(shields, modelWorkerStart(oneShot));
+      koapi::KOAPIShieldsConfigReadRequest shields, bool oneShot,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(shields, modelWorkerStart(oneShot), factory);
   }
   ~ShieldsConfigurationModelWorker() override;
   ShieldsConfigurationModelWorker(const ShieldsConfigurationModelWorker&) = delete;
@@ -129,16 +130,23 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
   // For the per-shield workers.
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol>& configManager() const { return configManager_; }
   const std::shared_ptr<dispatch::DispatchQueue>& syncQueue() const { return syncQueue_; }
-  const std::shared_ptr<ExceptionSafeLogger>& logger() const { return logger_; }
+  const std::shared_ptr<ExceptionSafeLogger>& logger() const { return lifecycle_.logger(); }
   koapi::KOAPIShieldsConfigReadRequest shields() const { return shields_; }
 
  private:
-  explicit ShieldsConfigurationModelWorker(koapi::KOAPIShieldsConfigReadRequest shields);
+  ShieldsConfigurationModelWorker(koapi::KOAPIShieldsConfigReadRequest shields,
+                                  const std::shared_ptr<koapi::KOAPIFactory>& factory);
 
   // The read of the requested shields into all thirteen observables (none where the reply has none, and
   // everywhere after a failure, which is logged). Never throws.
   void initialize();
   void registerObservers();
+  // The notifications' handlers, on the posting thread: one per shield, and the services status.
+#define MOSAICORE_SHIELD_HANDLER(observable, Protocol, request, reply, notification) \
+  void observable##DidChange(const foundation::Notification& notification);
+  MOSAICORE_SHIELD_ROWS(MOSAICORE_SHIELD_HANDLER)
+#undef MOSAICORE_SHIELD_HANDLER
+  void servicesStatusDidChange(const foundation::Notification& notification);
 
   ModelGenerations generations_;
 #define MOSAICORE_SHIELD_OBSERVABLE_FIELD(observable, Protocol, request, reply, notification) \
@@ -146,10 +154,9 @@ class ShieldsConfigurationModelWorker final : public ShieldsConfigurationModelWo
   MOSAICORE_SHIELD_ROWS(MOSAICORE_SHIELD_OBSERVABLE_FIELD)
 #undef MOSAICORE_SHIELD_OBSERVABLE_FIELD
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
-  const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
-  std::vector<std::unique_ptr<toolkit::NotificationCenterObserving>> observers_;
   const koapi::KOAPIShieldsConfigReadRequest shields_;
+  ModelLifecycle lifecycle_;  // last: its observers end first
 };
 
 }  // namespace mosaicore

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
-#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 
 namespace mosaicore {
@@ -15,43 +14,26 @@ constexpr const char* kQueueLabel = "config";
 }  // namespace
 
 std::shared_ptr<VirusScansConfigurationModelWorker> VirusScansConfigurationModelWorker::create(
-    ModelWorkerStart start) {
-  auto worker = std::shared_ptr<VirusScansConfigurationModelWorker>(new VirusScansConfigurationModelWorker());
+    ModelWorkerStart start, const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  auto worker = std::shared_ptr<VirusScansConfigurationModelWorker>(new VirusScansConfigurationModelWorker(factory));
   if (start == ModelWorkerStart::oneShot) return worker;
-  // The observer first: a change posted while the read runs is delivered, and the generations keep the
-  // read's older answer from replacing it.
-  std::weak_ptr<VirusScansConfigurationModelWorker> weak = worker;
-  worker->observers_.push_back(std::make_unique<toolkit::NotificationCenterObserving>(
-      std::string(koapi::KOAPIVirusScansConfigChangedNotification), foundation::OperationQueue::main(),
-      [weak](const foundation::Notification& notification) {
-        auto configuration = configurationFrom<koapi::KOAPIVirusScansConfigurationProtocol>(notification);
-        if (!configuration) return;
-        if (auto self = weak.lock())
-          self->configuration_.assign(std::move(configuration), self->generations_.next());
-      }));
-  worker->initialize();
+  worker->lifecycle_.observe(std::string(koapi::KOAPIVirusScansConfigChangedNotification), worker,
+                             &VirusScansConfigurationModelWorker::configurationDidChange);
+  worker->lifecycle_.read(worker->configuration_, "Getting scans configuration failed",
+                          [&] { return worker->getConfiguration(); });
   return worker;
 }
 
-VirusScansConfigurationModelWorker::VirusScansConfigurationModelWorker()
-    : configManager_(createManager(&koapi::KOAPIFactory::createConfig, "configuration manager")),
-      logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)),
-      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel)) {}
+VirusScansConfigurationModelWorker::VirusScansConfigurationModelWorker(
+    const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : configManager_(createManager(factory, &koapi::KOAPIFactory::createConfig, "configuration manager")),
+      syncQueue_(dispatch::DispatchQueue::create(kQueueLabel)),
+      lifecycle_(generations_, SharedLogger::createLogger(SharedLogger::Identifiers::Mosaicore)) {}
 
-VirusScansConfigurationModelWorker::~VirusScansConfigurationModelWorker() {
-  // The observers go first, so that no notification reaches a worker being taken apart.
-  observers_.clear();
-}
+VirusScansConfigurationModelWorker::~VirusScansConfigurationModelWorker() = default;
 
-void VirusScansConfigurationModelWorker::initialize() {
-  const std::uint64_t generation = generations_.next();
-  try {
-    configuration_.assign(getConfiguration(), generation);
-  } catch (...) {
-    foundation::NSError error = currentExceptionAsNSError();
-    configuration_.assign(nullptr, generation);
-    logger_->error("Getting scans configuration failed: " + error.description());
-  }
+void VirusScansConfigurationModelWorker::configurationDidChange(const foundation::Notification& notification) {
+  lifecycle_.takeConfiguration(shared_from_this(), configuration_, notification);
 }
 
 std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>

@@ -17,15 +17,14 @@
 #include "Platform/KOAPI/KOAPIObjectRuntime.h"
 #include "Platform/KOAPI/KOAPIVirusScansConfiguration.h"
 #include "ToolKit/EventsAndObservers.h"
-#include "ToolKit/NotificationCenterObserving.h"
 
 namespace mosaicore {
 
 // The virus-scan settings model. Its observable may be read and subscribed to from any thread; after
-// construction it changes on the main thread only (the notification is delivered on the main operation
-// queue). Construction and `getConfiguration` block the calling thread for the back-end read; writes run
+// construction it changes on the main thread only (the change notification is taken on the posting thread
+// and handled on the main queue). Construction and `getConfiguration` block the calling thread for the back-end read; writes run
 // one at a time on this instance's serial queue "config" and settle on the main queue. Made with
-// `create`; the notification observer holds it weakly.
+// `create`; the notification observer holds it weakly, the main-queue blocks it submits strongly.
 class VirusScansConfigurationModelWorker final
     : public std::enable_shared_from_this<VirusScansConfigurationModelWorker> {
  public:
@@ -34,12 +33,15 @@ class VirusScansConfigurationModelWorker final
   using ConfigurationObservable =
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>>>;
 
-  // A worker with its own configuration manager (the process stops without one). Unless one-shot, it
-  // observes "KOAPIVirusScansConfigChangedNotification" and reads the configuration before returning; a
-  // one-shot worker keeps none and serves only for the synchronous read and the writes.
-  static std::shared_ptr<VirusScansConfigurationModelWorker> create(ModelWorkerStart start);
-  static std::shared_ptr<VirusScansConfigurationModelWorker> create(bool oneShot) {
-    return create(modelWorkerStart(oneShot));
+  // A worker with its own configuration manager from `factory` (the process stops without one). Unless
+  // one-shot, it observes "KOAPIVirusScansConfigChangedNotification" and reads the configuration before
+  // returning; a one-shot worker keeps none and serves only for the synchronous read and the writes.
+  static std::shared_ptr<VirusScansConfigurationModelWorker> create(
+      ModelWorkerStart start,
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
+  static std::shared_ptr<VirusScansConfigurationModelWorker> create(
+      bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {
+    return create(modelWorkerStart(oneShot), factory);
   }
   ~VirusScansConfigurationModelWorker();
   VirusScansConfigurationModelWorker(const VirusScansConfigurationModelWorker&) = delete;
@@ -61,21 +63,20 @@ class VirusScansConfigurationModelWorker final
   WritePromise add(std::vector<std::string> exceptions, Scope scope, bool ignoreAuthCanceled);
   WritePromise remove(std::vector<std::string> exceptions, Scope scope, bool ignoreAuthCanceled);
 
-  const std::shared_ptr<ExceptionSafeLogger>& logger() const { return logger_; }
+  const std::shared_ptr<ExceptionSafeLogger>& logger() const { return lifecycle_.logger(); }
   const std::shared_ptr<dispatch::DispatchQueue>& syncQueue() const { return syncQueue_; }
 
  private:
-  VirusScansConfigurationModelWorker();
-  // The first read; a failure publishes none and logs the error. Never throws.
-  void initialize();
+  explicit VirusScansConfigurationModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory);
+  // The change notification's handler, on the posting thread.
+  void configurationDidChange(const foundation::Notification& notification);
 
   ModelGenerations generations_;
   GenerationalObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>> configuration_{
       generations_, nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
-  const std::shared_ptr<ExceptionSafeLogger> logger_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
-  std::vector<std::unique_ptr<toolkit::NotificationCenterObserving>> observers_;
+  ModelLifecycle lifecycle_;  // last: its observers end first
 };
 
 // The virus-scan settings to write: each member starts unset, and an unset member is not part of the write

@@ -15,13 +15,16 @@ using mosaicore::Authenticator;
 
 class AuthenticatorTest : public workertest::BackEndTest {
  protected:
+  // The authorisation object is the process's one: it comes from the shared factory.
   void SetUp() override {
     BackEndTest::SetUp();
+    koapi::KOAPIFactory::setSharedInstance(factory);
     mosaicore::detail::resetAuthenticatorForTesting();
   }
   void TearDown() override {
     mosaicore::detail::resetAuthenticatorForTesting();
     BackEndTest::TearDown();
+    koapi::KOAPIFactory::setSharedInstance(nullptr);
   }
 };
 

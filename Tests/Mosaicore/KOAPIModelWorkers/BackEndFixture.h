@@ -135,18 +135,12 @@ class RecordingFactory final : public koapi::KOAPIFactory {
   std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd_;
 };
 
-// The simulated back end installed behind a recording factory, with the log captured; every test ends
-// with the back end's notifications delivered.
+// The simulated back end behind a recording factory, which the tests hand to the workers they build,
+// with the log captured; every test ends with the back end's notifications delivered.
 class BackEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    logs = sharedloggertest::captureSharedLogging();
-    koapi::KOAPIFactory::setSharedInstance(factory);
-  }
-  void TearDown() override {
-    drain();
-    koapi::KOAPIFactory::setSharedInstance(nullptr);
-  }
+  void SetUp() override { logs = sharedloggertest::captureSharedLogging(); }
+  void TearDown() override { drain(); }
 
   // Pumps the main loop until every notification the back end has posted so far was delivered.
   void drain() {

@@ -24,7 +24,7 @@ std::shared_ptr<GDPRModelWorker::GDPRConfig> analytics(bool enabled) {
 }
 
 TEST_F(GDPRModelWorkerTest, FirstReadAndAWriteFollowedByTheBackEndsNotification) {
-  auto worker = GDPRModelWorker::create(false);
+  auto worker = GDPRModelWorker::create(false, factory);
   ASSERT_NE(worker->gdprConfiguration()->get(), nullptr);
   EXPECT_FALSE(flag(worker->gdprConfiguration()->get()->analyticsEnabled()));
   logs->clear();
@@ -45,7 +45,7 @@ TEST_F(GDPRModelWorkerTest, FirstReadAndAWriteFollowedByTheBackEndsNotification)
 TEST_F(GDPRModelWorkerTest, AFailedReadNotifiesNilOnceAndLogsTheError) {
   backEnd->failNextCall("getGDPRConfiguration",
                         koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy, "busy now"));
-  auto worker = GDPRModelWorker::create(false);
+  auto worker = GDPRModelWorker::create(false, factory);
   EXPECT_EQ(worker->gdprConfiguration()->get(), nullptr);
   auto messages = logs->messages();
   ASSERT_EQ(messages.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(GDPRModelWorkerTest, AFailedReadNotifiesNilOnceAndLogsTheError) {
 }
 
 TEST_F(GDPRModelWorkerTest, ANotificationWithoutAConsentObjectChangesNothing) {
-  auto worker = GDPRModelWorker::create(false);
+  auto worker = GDPRModelWorker::create(false, factory);
   auto before = worker->gdprConfiguration()->get();
   logs->clear();
   const std::string name(koapi::KOAPIGDPRConfigChangedNotification);
@@ -68,7 +68,7 @@ TEST_F(GDPRModelWorkerTest, ANotificationWithoutAConsentObjectChangesNothing) {
 }
 
 TEST_F(GDPRModelWorkerTest, ACancelledAuthorisationCountsAsSuccessAndOtherErrorsFail) {
-  auto worker = GDPRModelWorker::create(true);
+  auto worker = GDPRModelWorker::create(true, factory);
   backEnd->failNextCall("setWithGdprConfig",
                         koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_TRUE(run(worker->setGDPRConfiguration(analytics(true))).ifSuccess());
@@ -81,7 +81,7 @@ TEST_F(GDPRModelWorkerTest, ACancelledAuthorisationCountsAsSuccessAndOtherErrors
 // Choices made in quick succession reach the back end in the order they were made, so the last one is
 // what it keeps.
 TEST_F(GDPRModelWorkerTest, TheLastOfManyQuickWritesIsTheOneTheBackEndKeeps) {
-  auto worker = GDPRModelWorker::create(true);
+  auto worker = GDPRModelWorker::create(true, factory);
   constexpr int kWrites = 40;
   int settled = 0;
   for (int i = 0; i < kWrites; ++i) {

@@ -38,17 +38,16 @@ TEST(UpdatePhasesTest, TheFirstFinishedPhaseGivesTheResult) {
 
 TEST_F(LaunchersTest, StartUpdateAnswersWhetherTheBackEndStartedIt) {
   const auto types = koapi::KOAPIUpdateTypes::vps | koapi::KOAPIUpdateTypes::program;
-  EXPECT_TRUE(mosaicore::MCUpdateLauncher::startUpdate(types));
+  EXPECT_TRUE(mosaicore::MCUpdateLauncher::startUpdate(types, factory));
   EXPECT_EQ(backEnd->receivedCalls().back(), (koapi::simulator::ReceivedCall{"start", "3"}));
 
   logs->clear();
   backEnd->failNextCall("start", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy));
-  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types));
+  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types, factory));
   backEnd->answerNextCallEmpty("createUpdateManager");
-  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types));
+  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types, factory));
   EXPECT_TRUE(logs->messages().empty());
-  koapi::KOAPIFactory::setSharedInstance(nullptr);
-  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types));
+  EXPECT_FALSE(mosaicore::MCUpdateLauncher::startUpdate(types, nullptr));
 }
 
 TEST_F(LaunchersTest, TheUninstallerIsOpenedAsOneFileURL) {

@@ -21,7 +21,7 @@ using workertest::Worker;
 using PerShieldConfigurationModelWorkersTest = workertest::BackEndTest;
 
 TEST_F(PerShieldConfigurationModelWorkersTest, AWorkerFollowsItsShieldAloneThroughItsOwnModel) {
-  auto web = mosaicore::WebShieldConfigurationModelWorker::create(false);
+  auto web = mosaicore::WebShieldConfigurationModelWorker::create(false, factory);
   EXPECT_TRUE(isEnabled(web->configuration()->get()));
   EXPECT_EQ(web->configuration(), web->internalModel()->webShieldConfiguration());
   EXPECT_EQ(web->internalModel()->shields(), KOAPIShieldsConfigReadRequest::webShield);
@@ -32,7 +32,7 @@ TEST_F(PerShieldConfigurationModelWorkersTest, AWorkerFollowsItsShieldAloneThrou
   EXPECT_EQ(mosaicore::FirewallConfigurationModelWorker::RulesChangedNotification(),
             "KOAPIFirewallRulesChangedNotificationName");
 
-  auto oneShot = mosaicore::WebShieldConfigurationModelWorker::create(true);
+  auto oneShot = mosaicore::WebShieldConfigurationModelWorker::create(true, factory);
   auto change = std::make_shared<Worker::WebShieldConfig>();
   change->setEnabled(foundation::Number(false));
   ASSERT_TRUE(run(web->setConfiguration(change, false)).ifSuccess());
@@ -43,7 +43,7 @@ TEST_F(PerShieldConfigurationModelWorkersTest, AWorkerFollowsItsShieldAloneThrou
 }
 
 TEST_F(PerShieldConfigurationModelWorkersTest, AWriteSendsAConfigWithTheShieldsMemberAlone) {
-  auto file = mosaicore::FileShieldConfigurationModelWorker::create(true);
+  auto file = mosaicore::FileShieldConfigurationModelWorker::create(true, factory);
   auto change = std::make_shared<Worker::FileShieldConfig>();
   auto promise = file->setConfiguration(change, false);
   file.reset();  // the promise holds the queue and the manager, not the worker
@@ -61,7 +61,7 @@ TEST_F(PerShieldConfigurationModelWorkersTest, AWriteSendsAConfigWithTheShieldsM
 }
 
 TEST_F(PerShieldConfigurationModelWorkersTest, GetConfigurationFailsWithCode1WhenTheReplyLacksTheShield) {
-  auto mail = mosaicore::MailShieldConfigurationModelWorker::create(true);
+  auto mail = mosaicore::MailShieldConfigurationModelWorker::create(true, factory);
   backEnd->shields().forget(KOAPIShieldsConfigReadRequest::mailShield);
   try {
     (void)mail->getConfiguration();
@@ -74,7 +74,7 @@ TEST_F(PerShieldConfigurationModelWorkersTest, GetConfigurationFailsWithCode1Whe
 }
 
 TEST_F(PerShieldConfigurationModelWorkersTest, SmartVPNCustomDomainsAreAddedReplacedAndRemoved) {
-  auto vpn = mosaicore::SmartVPNConfigurationModelWorker::create(false);
+  auto vpn = mosaicore::SmartVPNConfigurationModelWorker::create(false, factory);
   auto domains = [&] {
     std::vector<std::string> names;
     auto config = vpn->configuration()->get();
@@ -100,7 +100,7 @@ TEST_F(PerShieldConfigurationModelWorkersTest, SmartVPNCustomDomainsAreAddedRepl
 }
 
 TEST_F(PerShieldConfigurationModelWorkersTest, FirewallWritesRunInOrderWithWorkOnItsQueue) {
-  auto firewall = mosaicore::FirewallConfigurationModelWorker::create(true);
+  auto firewall = mosaicore::FirewallConfigurationModelWorker::create(true, factory);
   EXPECT_EQ(firewall->syncQueue(), firewall->internalModel()->syncQueue());
   std::vector<std::string> order;
   std::mutex mutex;

@@ -46,7 +46,7 @@ std::array<bool, 8> flags(bool archives, bool audio, bool database, bool disc, b
 }
 
 TEST_F(RansomwareConfigModelWorkerTest, CategoryFlagsAndUserExtensions) {
-  mosaicore::RansomwareExtensionsModel model;
+  mosaicore::RansomwareExtensionsModel model(factory);
   struct Case {
     const char* name;
     Strings protectedExtensions;
@@ -75,7 +75,7 @@ TEST_F(RansomwareConfigModelWorkerTest, CategoryFlagsAndUserExtensions) {
 TEST_F(RansomwareConfigModelWorkerTest, FirstReadFillsRulesFlagsAndConfiguration) {
   protectDirectly({"doc", "pdf", "xyz"});
   drain();
-  auto worker = RansomwareConfigModelWorker::create(false);
+  auto worker = RansomwareConfigModelWorker::create(false, factory);
   ASSERT_NE(worker->rsRules()->get(), nullptr);
   EXPECT_EQ(worker->rsRules()->get()->protectedFileExtensions(), (Strings{"doc", "pdf", "xyz"}));
   EXPECT_TRUE(worker->rsExtensions()->documentsProtected());
@@ -115,7 +115,7 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWit
   for (const Case& c : cases) {
     logs->clear();
     c.inject();
-    auto worker = RansomwareConfigModelWorker::create(false);
+    auto worker = RansomwareConfigModelWorker::create(false, factory);
     EXPECT_EQ(worker->rsRules()->get() != nullptr, c.rulesRead) << c.name;
     EXPECT_EQ(worker->rsConfiguration()->get() == nullptr, c.rulesRead)
         << c.name << ": the other read goes on";
@@ -129,7 +129,7 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWit
 // subscriber already finds the extension model matching them.
 TEST_F(RansomwareConfigModelWorkerTest,
        ANotificationWithBothKeysUpdatesConfigurationThenRulesOnTheMainThread) {
-  auto worker = RansomwareConfigModelWorker::create(false);
+  auto worker = RansomwareConfigModelWorker::create(false, factory);
   std::vector<std::string> order;
   auto configurationSubscription =
       worker->rsConfiguration()->addObserver({}, [&](const auto& value, const auto&) {
@@ -158,7 +158,7 @@ TEST_F(RansomwareConfigModelWorkerTest,
 }
 
 TEST_F(RansomwareConfigModelWorkerTest, NotificationsWithoutUsableObjectsChangeNothing) {
-  auto worker = RansomwareConfigModelWorker::create(false);
+  auto worker = RansomwareConfigModelWorker::create(false, factory);
   int calls = 0;
   auto subscription = worker->rsRules()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
   auto otherSubscription =
@@ -180,7 +180,7 @@ TEST_F(RansomwareConfigModelWorkerTest, NotificationsWithoutUsableObjectsChangeN
 }
 
 TEST_F(RansomwareConfigModelWorkerTest, WritesReachTheBackEndWithTheirArgumentsAndTheNotificationFollows) {
-  auto worker = RansomwareConfigModelWorker::create(false);
+  auto worker = RansomwareConfigModelWorker::create(false, factory);
   struct Case {
     std::function<mosaicore::WritePromise()> write;
     const char* call;
@@ -225,7 +225,7 @@ TEST_F(RansomwareConfigModelWorkerTest, WritesReachTheBackEndWithTheirArgumentsA
 }
 
 TEST_F(RansomwareConfigModelWorkerTest, WriteFailuresAndCancelledAuthorisations) {
-  auto worker = RansomwareConfigModelWorker::create(true);
+  auto worker = RansomwareConfigModelWorker::create(true, factory);
   struct Case {
     foundation::NSError error;
     bool ignoreAuthCanceled;
@@ -252,7 +252,7 @@ TEST_F(RansomwareConfigModelWorkerTest, WriteFailuresAndCancelledAuthorisations)
 }
 
 TEST_F(RansomwareConfigModelWorkerTest, AOneShotWorkerNeverReadsOrObservesButWrites) {
-  auto worker = RansomwareConfigModelWorker::create(true);
+  auto worker = RansomwareConfigModelWorker::create(true, factory);
   EXPECT_EQ(backEnd->callCount("getRules"), 0u);
   EXPECT_EQ(backEnd->callCount("getRansomwareShieldConfiguration"), 0u);
   ASSERT_TRUE(run(worker->protect(Category::documents, false)).ifSuccess());
@@ -272,7 +272,7 @@ TEST_F(RansomwareConfigModelWorkerTest, AOneShotWorkerNeverReadsOrObservesButWri
 
 TEST_F(RansomwareConfigModelWorkerTest,
        AReleasedWorkerIgnoresLaterNotificationsAndQueuedBlocksKeepItUntilTheyRun) {
-  auto worker = RansomwareConfigModelWorker::create(false);
+  auto worker = RansomwareConfigModelWorker::create(false, factory);
   std::weak_ptr<RansomwareConfigModelWorker> weak = worker;
   // A notification taken on the posting thread while the worker lives: its main-queue block holds it.
   protectDirectly({"doc"});

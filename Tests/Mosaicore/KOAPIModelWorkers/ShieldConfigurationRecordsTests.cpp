@@ -133,7 +133,7 @@ using ShieldConfigurationRecordsWriteTest = workertest::BackEndTest;
 // What reaches the back end: an empty list differs from none, a record changed before the write runs is
 // read as it is then, and a back end's own object placed in a Config goes over unchanged.
 TEST_F(ShieldConfigurationRecordsWriteTest, TheBackEndReadsTheRecordWhenTheWriteRuns) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true, factory);
   auto read = [&] { return worker->getConfiguration(KOAPIShieldsConfigReadRequest::all); };
   using FileException = koapi::simulator::SimulatedShieldException<koapi::KOAPIFileShieldExceptionProtocol>;
 

@@ -32,7 +32,7 @@ int filledObservables(const Worker& worker) {
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, FirstReadFillsTheRequestedShieldsAndLeavesTheOthersNil) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::webShield | KOAPIShieldsConfigReadRequest::firewall, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::webShield | KOAPIShieldsConfigReadRequest::firewall, false, factory);
   EXPECT_TRUE(isEnabled(worker->webShieldConfiguration()->get()));
   EXPECT_TRUE(isEnabled(worker->firewallConfiguration()->get()));
   EXPECT_EQ(filledObservables(*worker), 2);
@@ -40,7 +40,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, FirstReadFillsTheRequestedShieldsAnd
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AOneShotWorkerReadsOnlyOnReloadAndNeverObserves) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true, factory);
   EXPECT_EQ(filledObservables(*worker), 0);
   EXPECT_EQ(backEnd->callCount("getShieldsConfigFor"), 0u);
 
@@ -52,7 +52,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AOneShotWorkerReadsOnlyOnReloadAndNe
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AChangeFromTheBackEndsThreadReachesOnlyItsObservableOnTheMainThread) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false, factory);
   std::vector<std::pair<bool, bool>> calls;  // (enabled, on the main thread)
   std::atomic<int> webCalls{0};
   auto fileSubscription = worker->fileShieldConfiguration()->addObserver(
@@ -70,7 +70,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AChangeFromTheBackEndsThreadReachesO
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, NotificationsOfShieldsNotRequestedOrMalformedChangeNothing) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false, factory);
   auto before = worker->fileShieldConfiguration()->get();
   int calls = 0;
   auto subscription = worker->fileShieldConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
@@ -95,7 +95,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, NotificationsOfShieldsNotRequestedOr
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, OnlyAServicesStatusOfTrueReadsEverythingAgain) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest(), false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest(), false, factory);
   const std::string name(koapi::KOAPIServicesStatusNotification);
   const std::optional<foundation::UserInfo> ignored[] = {
       std::nullopt,
@@ -117,7 +117,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, OnlyAServicesStatusOfTrueReadsEveryt
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AFailedReadPublishesNilOnceAndLogsOneLine) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false, factory);
   int nils = 0;
   auto subscription = worker->secureDNSConfiguration()->addObserver(
       {}, [&](const auto& newValue, const auto&) { nils += newValue ? 0 : 1; });
@@ -149,7 +149,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AFailedReadPublishesNilOnceAndLogsOn
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, GetConfigurationPassesErrorsOnAndTurnsAnEmptyAnswerIntoCode1) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true, factory);
   backEnd->failNextCall("getShieldsConfigFor", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::notFound, "gone"));
   try {
     (void)worker->getConfiguration(KOAPIShieldsConfigReadRequest::webShield);
@@ -170,14 +170,14 @@ TEST_F(ShieldsConfigurationModelWorkerTest, GetConfigurationPassesErrorsOnAndTur
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AWriteSettlesOnTheMainQueueAndTheNotificationThenUpdatesTheObservable) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false, factory);
   auto outcome = run(worker->setConfiguration(fileShieldChange(false), false));
   EXPECT_TRUE(outcome.ifSuccess());
   testsupport::pumpUntil([&] { return !isEnabled(worker->fileShieldConfiguration()->get()); });
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, WriteFailuresAndCancelledAuthorisations) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true, factory);
   struct Case {
     foundation::NSError error;
     bool ignoreAuthCanceled;
@@ -200,7 +200,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, WriteFailuresAndCancelledAuthorisati
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AWriteRunsOncePerRunAndOutlivesItsWorker) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, true, factory);
   auto promise = worker->setConfiguration(fileShieldChange(true), false);
   std::weak_ptr<Worker> weak = worker;
   worker.reset();
@@ -213,7 +213,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AWriteRunsOncePerRunAndOutlivesItsWo
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, AReleasedWorkerIsNotKeptAliveAndIgnoresLaterNotifications) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false, factory);
   std::weak_ptr<Worker> weak = worker;
   worker.reset();
   EXPECT_TRUE(weak.expired()) << "the observers hold the worker weakly";
@@ -234,7 +234,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AChangePostedRightAfterTheFirstReadI
     while (!posted) std::this_thread::yield();
   };
 
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false, factory);
   EXPECT_TRUE(isEnabled(worker->fileShieldConfiguration()->get())) << "the read answered the state before the change";
   testsupport::pumpUntil([&] { return !isEnabled(worker->fileShieldConfiguration()->get()); });
 }
@@ -256,7 +256,7 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AReadThatLandsAfterANewerNotificatio
   std::shared_ptr<Worker> worker;
   std::atomic<bool> built{false};
   std::thread builder([&] {
-    worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false);
+    worker = Worker::create(KOAPIShieldsConfigReadRequest::fileShield, false, factory);
     built = true;
   });
   testsupport::pumpUntil([&] { return built.load(); });
@@ -270,9 +270,8 @@ using ShieldsConfigurationModelWorkerDeathTest = BackEndTest;
 
 TEST_F(ShieldsConfigurationModelWorkerDeathTest, BuildingWithoutAManagerStops) {
   backEnd->answerNextCallEmpty("createConfig");
-  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true), "back end answered no configuration manager");
-  koapi::KOAPIFactory::setSharedInstance(nullptr);
-  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true), "No back-end factory");
+  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true, factory), "back end answered no configuration manager");
+  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true, nullptr), "No back-end factory");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using Strings = std::vector<std::string>;
 using VirusScansConfigurationModelWorkerTest = workertest::BackEndTest;
 
 TEST_F(VirusScansConfigurationModelWorkerTest, WritesCarryTheirScopeAndTheNotificationUpdatesTheObservable) {
-  auto worker = VirusScansConfigurationModelWorker::create(false);
+  auto worker = VirusScansConfigurationModelWorker::create(false, factory);
   ASSERT_NE(worker->configuration()->get(), nullptr);
   EXPECT_FALSE(worker->configuration()->get()->scanPups()->boolValue());
   backEnd->clearReceivedCalls();
@@ -55,7 +55,7 @@ TEST_F(VirusScansConfigurationModelWorkerTest, AConfigWithOnlyExceptionsCarriesN
 
 TEST_F(VirusScansConfigurationModelWorkerTest, AFailedReadNotifiesNilAndLogsOneLine) {
   backEnd->answerNextCallEmpty("getVirusScansConfig");
-  auto worker = VirusScansConfigurationModelWorker::create(false);
+  auto worker = VirusScansConfigurationModelWorker::create(false, factory);
   EXPECT_EQ(worker->configuration()->get(), nullptr);
   auto messages = logs->messages();
   ASSERT_EQ(messages.size(), 1u);
@@ -71,7 +71,7 @@ TEST_F(VirusScansConfigurationModelWorkerTest, AFailedReadNotifiesNilAndLogsOneL
 }
 
 TEST_F(VirusScansConfigurationModelWorkerTest, WriteOutcomes) {
-  auto worker = VirusScansConfigurationModelWorker::create(true);
+  auto worker = VirusScansConfigurationModelWorker::create(true, factory);
   backEnd->failNextCall("addWithVirusScanExceptions",
                         koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_TRUE(run(worker->add({"x"}, Scope::global, true)).ifSuccess());
@@ -83,9 +83,9 @@ TEST_F(VirusScansConfigurationModelWorkerTest, WriteOutcomes) {
 }
 
 TEST_F(VirusScansConfigurationModelWorkerTest, AOneShotOrReleasedWorkerFollowsNoNotification) {
-  auto oneShot = VirusScansConfigurationModelWorker::create(true);
+  auto oneShot = VirusScansConfigurationModelWorker::create(true, factory);
   EXPECT_EQ(backEnd->callCount("getVirusScansConfig"), 0u);
-  auto worker = VirusScansConfigurationModelWorker::create(false);
+  auto worker = VirusScansConfigurationModelWorker::create(false, factory);
   std::weak_ptr<VirusScansConfigurationModelWorker> weak = worker;
   worker.reset();
   EXPECT_TRUE(weak.expired()) << "the observer holds the worker weakly";

@@ -44,8 +44,9 @@ auto run(const std::shared_ptr<P>& promise) {
   return std::move(*outcome);
 }
 
-// The simulated back end as the process's factory, with the log captured and the event-log manager made
-// anew for each test.
+// The simulated back end, handed to the quarantine workers and installed as the process's factory for
+// the event-log requests (they ask the process's one manager), with the log captured and the event-log
+// manager made anew for each test.
 class BackEndTest : public ::testing::Test {
  protected:
   void SetUp() override {

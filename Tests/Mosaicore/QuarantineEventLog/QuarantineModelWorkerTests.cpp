@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mosaicore/Implementation/KOAPIModelWorkers/Quarantine/QuarantineItemsCountWatcher.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/KOAPI/KOAPIErrors.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 #include "Tests/Mosaicore/QuarantineEventLog/QuarantineEventLogTestSupport.h"
@@ -24,7 +27,7 @@ class QuarantineTest : public qtest::BackEndTest {
  protected:
   void SetUp() override {
     qtest::BackEndTest::SetUp();
-    worker = QuarantineModelWorker::create(clock);
+    worker = QuarantineModelWorker::create(clock, backEnd);
     changes = worker->modelChanged()->addObserver({}, [this](foundation::Unit, foundation::Unit) { ++changed; });
   }
   void TearDown() override {
@@ -349,9 +352,8 @@ class DoubleAnsweringManager final : public koapi::KOAPIVirusScanManagerProtocol
 };
 
 TEST_F(QuarantineTest, ASubmissionSettlesOnce) {
-  koapi::KOAPIFactory::setSharedInstance(
-      std::make_shared<qtest::SingleManagerFactory>(nullptr, std::make_shared<DoubleAnsweringManager>()));
-  auto own = QuarantineModelWorker::create(clock);
+  auto own = QuarantineModelWorker::create(
+      clock, std::make_shared<qtest::SingleManagerFactory>(nullptr, std::make_shared<DoubleAnsweringManager>()));
   auto row = std::make_shared<QuarantineItem>(std::make_shared<koapi::simulator::SimulatedDetection>(9, "x", std::nullopt, std::nullopt), 0);
   int settled = 0;
   std::optional<foundation::AnyError> error;
@@ -399,7 +401,7 @@ class QuarantineWatcherTest : public qtest::BackEndTest {
 
 TEST_F(QuarantineWatcherTest, FollowsTheCountWhileStarted) {
   backEnd->chest().insert("a", std::nullopt, std::nullopt);
-  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock);
+  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock, backEnd);
   EXPECT_EQ(watcher->itemsCount()->get(), 0U);
   watcher->start();
   watcher->start();
@@ -431,6 +433,30 @@ TEST_F(QuarantineWatcherTest, FollowsTheCountWhileStarted) {
   postChange();
   advance(2);
   EXPECT_EQ(reads(), 3U);
+}
+
+// ----- Thread rules
+
+using QuarantineThreadDeathTest = QuarantineWatcherTest;
+
+// The table and the count watcher belong to the main thread: a call from another thread stops, naming
+// the function.
+TEST_F(QuarantineThreadDeathTest, TheTableAndTheWatcherStopWhenCalledOffTheMainThread) {
+  if (!dispatch::kThreadChecks) GTEST_SKIP() << "thread checks are compiled out of this build";
+  auto worker = QuarantineModelWorker::create(clock, backEnd);
+  auto watcher = mosaicore::QuarantineItemsCountWatcher::create(clock, backEnd);
+  auto offMain = [](const std::function<void()>& call) {
+    std::thread other(call);
+    other.join();
+  };
+  EXPECT_DEATH(offMain([&] { worker->reloadData(false); }),
+               "Fatal error: .*reloadData.* must be called on the main thread");
+  EXPECT_DEATH(offMain([&] { watcher->start(); }), "Fatal error: .*start.* must be called on the main thread");
+  watcher->start();
+  EXPECT_DEATH(offMain([&] { watcher->quarantineChanged(); }),
+               "Fatal error: .*quarantineChanged.* must be called on the main thread");
+  EXPECT_DEATH(offMain([&] { watcher->stop(); }), "Fatal error: .*stop.* must be called on the main thread");
+  watcher->stop();
 }
 
 }  // namespace

@@ -5,18 +5,20 @@
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 
 namespace mosaicore {
 
 std::shared_ptr<QuarantineItemsCountWatcher> QuarantineItemsCountWatcher::create(
-    std::shared_ptr<toolkit::TimeSource> timeSource) {
-  return std::shared_ptr<QuarantineItemsCountWatcher>(new QuarantineItemsCountWatcher(std::move(timeSource)));
+    std::shared_ptr<toolkit::TimeSource> timeSource, const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  return std::shared_ptr<QuarantineItemsCountWatcher>(new QuarantineItemsCountWatcher(std::move(timeSource), factory));
 }
 
-QuarantineItemsCountWatcher::QuarantineItemsCountWatcher(std::shared_ptr<toolkit::TimeSource> timeSource)
-    : vsManager_(createManager(&koapi::KOAPIFactory::createVSManager, "virus-scan manager")),
+QuarantineItemsCountWatcher::QuarantineItemsCountWatcher(std::shared_ptr<toolkit::TimeSource> timeSource,
+                                                         const std::shared_ptr<koapi::KOAPIFactory>& factory)
+    : vsManager_(createManager(factory, &koapi::KOAPIFactory::createVSManager, "virus-scan manager")),
       logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Quarantine)),
       itemsCount_(toolkit::Observable<std::uint64_t>::create(0, true)),
       debouncer_(toolkit::ActionDebouncer::groupActions(0.5, dispatch::DispatchQueue::main(), std::move(timeSource))) {}
@@ -26,6 +28,7 @@ QuarantineItemsCountWatcher::~QuarantineItemsCountWatcher() {
 }
 
 void QuarantineItemsCountWatcher::start() {
+  dispatch::preconditionOnMainThread();
   if (running_) return;
   running_ = true;
   std::weak_ptr<QuarantineItemsCountWatcher> weak = weak_from_this();
@@ -39,6 +42,7 @@ void QuarantineItemsCountWatcher::start() {
 }
 
 void QuarantineItemsCountWatcher::stop() {
+  dispatch::preconditionOnMainThread();
   if (!running_) return;
   running_ = false;
   toolkit::assignIfChanged(itemsCount_, std::uint64_t{0});
@@ -48,6 +52,7 @@ void QuarantineItemsCountWatcher::stop() {
 }
 
 void QuarantineItemsCountWatcher::quarantineChanged() {
+  dispatch::preconditionOnMainThread();
   if (!running_) return;
   std::weak_ptr<QuarantineItemsCountWatcher> weak = weak_from_this();
   debouncer_->execute([weak] {

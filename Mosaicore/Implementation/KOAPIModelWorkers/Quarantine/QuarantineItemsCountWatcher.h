@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Mosaicore/Implementation/SharedLogger/ExceptionSafeLogger.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/KOAPIVirusScanManagerProtocol.h"
 #include "ToolKit/ActionDebouncer.h"
 #include "ToolKit/EventsAndObservers.h"
@@ -18,10 +19,11 @@ namespace mosaicore {
 class QuarantineItemsCountWatcher final : public foundation::Object,
                                           public std::enable_shared_from_this<QuarantineItemsCountWatcher> {
  public:
-  // A stopped watcher with a manager of its own from the shared factory (the process stops without
-  // one); `timeSource` drives the grouping of notifications.
+  // A stopped watcher with a manager of its own from `factory` (the process stops without one);
+  // `timeSource` drives the grouping of notifications.
   static std::shared_ptr<QuarantineItemsCountWatcher> create(
-      std::shared_ptr<toolkit::TimeSource> timeSource = toolkit::TimeSource::system());
+      std::shared_ptr<toolkit::TimeSource> timeSource = toolkit::TimeSource::system(),
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
   ~QuarantineItemsCountWatcher() override;
   QuarantineItemsCountWatcher(const QuarantineItemsCountWatcher&) = delete;
   QuarantineItemsCountWatcher& operator=(const QuarantineItemsCountWatcher&) = delete;
@@ -38,7 +40,8 @@ class QuarantineItemsCountWatcher final : public foundation::Object,
   void quarantineChanged();
 
  private:
-  explicit QuarantineItemsCountWatcher(std::shared_ptr<toolkit::TimeSource> timeSource);
+  QuarantineItemsCountWatcher(std::shared_ptr<toolkit::TimeSource> timeSource,
+                              const std::shared_ptr<koapi::KOAPIFactory>& factory);
   void loadCount();
 
   const std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> vsManager_;

@@ -9,6 +9,7 @@
 #include "Mosaicore/Implementation/KOAPIModelWorkers/ModelWorkerSupport.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Dispatch/Precondition.h"
 #include "Platform/KOAPI/KOAPINotifications.h"
 
 namespace mosaicore {
@@ -66,8 +67,9 @@ std::vector<std::shared_ptr<QuarantineItem>> mergeQuarantineItems(
 
 // ----- QuarantineModelWorker
 
-std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::create(std::shared_ptr<toolkit::TimeSource> timeSource) {
-  std::shared_ptr<QuarantineModelWorker> worker(new QuarantineModelWorker(std::move(timeSource)));
+std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::create(std::shared_ptr<toolkit::TimeSource> timeSource,
+                                                                     const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+  std::shared_ptr<QuarantineModelWorker> worker(new QuarantineModelWorker(std::move(timeSource), factory));
   worker->observeModelSelection();
   std::weak_ptr<QuarantineModelWorker> weak = worker;
   // Checked on the posting thread, so that a change posted during an action is dropped while the action
@@ -79,11 +81,12 @@ std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::create(std::shared
   return worker;
 }
 
-QuarantineModelWorker::QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource> timeSource)
+QuarantineModelWorker::QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource> timeSource,
+                                             const std::shared_ptr<koapi::KOAPIFactory>& factory)
     : timeSource_(std::move(timeSource)),
       modelChanged_(toolkit::Observable<foundation::Unit>::create(foundation::Unit{}, true)),
       logger_(SharedLogger::createLogger(SharedLogger::Identifiers::Quarantine)),
-      vsManager_(createManager(&koapi::KOAPIFactory::createVSManager, "virus-scan manager")) {}
+      vsManager_(createManager(factory, &koapi::KOAPIFactory::createVSManager, "virus-scan manager")) {}
 
 QuarantineModelWorker::~QuarantineModelWorker() {
   if (observer_) observer_->dispose();
@@ -154,6 +157,7 @@ std::vector<QuarantineModelWorker::Item> QuarantineModelWorker::loadNewData() {
 }
 
 void QuarantineModelWorker::reloadData(bool useMerge) {
+  dispatch::preconditionOnMainThread();
   std::vector<Item> loaded = loadNewData();
   if (useMerge) {
     updateDataAndSelectionObservers(mergeQuarantineItems(items(), loaded));

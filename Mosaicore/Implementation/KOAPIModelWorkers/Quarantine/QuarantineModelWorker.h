@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UUID.h"
+#include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/KOAPIVirusScanManagerProtocol.h"
 #include "ToolKit/EventsAndObservers.h"
 #include "ToolKit/NotificationCenterObserving.h"
@@ -87,10 +88,11 @@ class QuarantineModelWorker final : public MCTableSelectableItemModel<Quarantine
   using SubmitPromise = toolkit::Promise<foundation::Unit, foundation::AnyError>;
   using AddFilePromise = toolkit::Promise<foundation::Unit, foundation::NSError>;
 
-  // A worker with its own virus-scan manager from the shared factory (the process stops without one),
-  // observing the back end's quarantine changes. Reads nothing. `timeSource` drives the grouping timer.
+  // A worker with its own virus-scan manager from `factory` (the process stops without one), observing
+  // the back end's quarantine changes. Reads nothing. `timeSource` drives the grouping timer.
   static std::shared_ptr<QuarantineModelWorker> create(
-      std::shared_ptr<toolkit::TimeSource> timeSource = toolkit::TimeSource::system());
+      std::shared_ptr<toolkit::TimeSource> timeSource = toolkit::TimeSource::system(),
+      const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance());
   // Cancels an action still current (a failed cancel is logged), and stops observing.
   ~QuarantineModelWorker() override;
 
@@ -132,7 +134,8 @@ class QuarantineModelWorker final : public MCTableSelectableItemModel<Quarantine
   bool shouldSupressNotification() const;
 
  private:
-  explicit QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource> timeSource);
+  QuarantineModelWorker(std::shared_ptr<toolkit::TimeSource> timeSource,
+                        const std::shared_ptr<koapi::KOAPIFactory>& factory);
 
   std::shared_ptr<ActionPromise> perform(std::vector<Item> items, koapi::KOAPIDetectionActions action,
                                          std::shared_ptr<DetectionRestoreOptions> options);
