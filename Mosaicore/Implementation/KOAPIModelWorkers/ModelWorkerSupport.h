@@ -174,9 +174,6 @@ class GenerationalObservable {
 // Observing and taking may happen on any thread; the observables then change on the main thread only.
 class ModelLifecycle {
  public:
-  // How a failed read is logged: "<line>: <the error>", or the line alone.
-  enum class FailureLine { withCause, alone };
-
   ModelLifecycle(ModelGenerations& generations, std::shared_ptr<ExceptionSafeLogger> logger)
       : generations_(generations), logger_(std::move(logger)) {}
   ModelLifecycle(const ModelLifecycle&) = delete;
@@ -228,11 +225,10 @@ class ModelLifecycle {
 
   // A read on the calling thread: a generation is taken, then `read()` asks the back end and
   // `take(answer, generation)` publishes its answer. When the read throws (an empty answer made an error
-  // with `requireReply` included), `fail(generation)` publishes none instead and `failure` is logged as
-  // `line` says. Never throws.
+  // with `requireReply` included), `fail(generation)` publishes none instead and "<failure>: <the error>"
+  // is logged. Never throws.
   template <class Read, class Take, class Fail>
-  void read(std::string_view failure, Read&& read, Take&& take, Fail&& fail,
-            FailureLine line = FailureLine::withCause) {
+  void read(std::string_view failure, Read&& read, Take&& take, Fail&& fail) {
     const std::uint64_t generation = generations_.next();
     std::optional<foundation::NSError> error;
     try {
@@ -242,18 +238,16 @@ class ModelLifecycle {
       error = currentExceptionAsNSError();
     }
     fail(generation);
-    logger_->error(line == FailureLine::withCause ? std::string(failure) + ": " + error->description()
-                                                  : std::string(failure));
+    logger_->error(std::string(failure) + ": " + error->description());
   }
 
   // A read of one observable: its answer, or null after a failure.
   template <class T, class Read>
-  void read(GenerationalObservable<std::shared_ptr<T>>& value, std::string_view failure, Read&& read,
-            FailureLine line = FailureLine::withCause) {
+  void read(GenerationalObservable<std::shared_ptr<T>>& value, std::string_view failure, Read&& read) {
     this->read(
         failure, std::forward<Read>(read),
         [&value](std::shared_ptr<T> answer, std::uint64_t generation) { value.assign(std::move(answer), generation); },
-        [&value](std::uint64_t generation) { value.assign(nullptr, generation); }, line);
+        [&value](std::uint64_t generation) { value.assign(nullptr, generation); });
   }
 
  private:
