@@ -11,9 +11,14 @@
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
 #include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
-#include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 
 namespace ipmcontent {
+
+// Tracking requests, an implementation detail (Detail/IPMContentTracking.h): only a caller that supplies
+// its own needs their definition.
+namespace detail {
+class IPMContentTrackingRequesting;
+}  // namespace detail
 
 // Offers each item to the registered displayers in order until one takes it, with an operator through
 // which the taker reports on it, and clears a placement in every displayer's storage. Holds no changing
