@@ -9,10 +9,13 @@
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 
 namespace ipmcontent {
+
+// The host's key-value store (IPMContentStoring.h), held here by pointer only.
+class IPMContentStoring;
 
 // Tracking requests, an implementation detail (Detail/IPMContentTracking.h): only a caller that supplies
 // its own needs their definition.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/Implementation/Content/IPMContentCache.h"
 #include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContent/Implementation/Content/IPMContentHTTPFetcher.h"
