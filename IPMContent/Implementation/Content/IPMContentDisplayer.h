@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
-#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 

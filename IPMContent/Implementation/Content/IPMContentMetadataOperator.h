@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 
 namespace ipmcontent {
