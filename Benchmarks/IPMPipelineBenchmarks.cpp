@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/Implementation/Content/IPMContentDisplayer.h"
 #include "IPMContent/Implementation/Content/IPMContentFetcher.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataValidator.h"

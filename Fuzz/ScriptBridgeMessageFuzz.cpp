@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "Fuzz/QuietLogging.h"
 #include "IPMWebView/IPMFactory.h"
 #include "Platform/AppKit/WorkspaceOpener.h"
 #include "Platform/Dispatch/Dispatch.h"
@@ -76,7 +75,6 @@ struct Harness {
   std::shared_ptr<IPMView> view;
 
   Harness() {
-    fuzz::quietFrameworkLogging();
     appkit::WorkspaceOpener::setCurrent(std::make_shared<NullOpener>());
     IPMURLBuilder::setServer("https://ipm.fuzz.example");
     transport->addPage(kPage, 200, "<html/>");

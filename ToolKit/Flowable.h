@@ -134,7 +134,7 @@ std::string describe(const T& value) {
   } else if constexpr (std::is_same_v<T, foundation::Date>) {
     return describe(value.timeIntervalSince1970);
   } else if constexpr (IsObjectPointer<T>::value) {
-    if (!value) return "nil";
+    if (!value) return "null";
     return foundation::demangledTypeName(typeid(*value));
   } else if constexpr (requires { typename T::mapped_type; }) {
     return describeMap(value);

@@ -85,7 +85,7 @@ void MUKAlertDisplayManager::publishFirstDecision() {
 
 void MUKAlertDisplayManager::setDismiss(std::optional<foundation::Date> date) {
   dispatch::preconditionOnMainThread();
-  logger_->info("Dashboard alert " + identifier_.rawValue + ": Set dismiss date " + describe(date), "setDismiss",
+  logger_->info("Dashboard alert " + identifier_.rawValue + ": Set dismiss date " + describe(date), "setDismiss(_:)",
                 __FILE__, __LINE__);
   dismissDate_ = date;
   if (date) {
@@ -136,7 +136,7 @@ std::shared_ptr<MUKAlertScheduler> MUKAlertScheduler::create(ProductFeatureStatu
 
 void MUKAlertScheduler::start() {
   dispatch::preconditionOnMainThread();
-  static constexpr const char* function = "start";
+  static constexpr const char* function = "init(identifier:logger:displayAfterInstall:services:)";
   const std::string& name = identifier().rawValue;
   logger()->info("Dashboard scheduling " + name + ": Init with displayDate: " + describe(displayDate_) +
                      ", dismissDate: " + describe(dismissDate()),

@@ -8,7 +8,7 @@ namespace mosaicore {
 
 namespace {
 
-constexpr const char* kParseFunction = "parse";
+constexpr const char* kParseFunction = "parse(contextData:logger:)";
 
 // The whole of `text` is a number: an optional sign, then what `from_chars` reads (which knows no
 // locale, no leading space and no "+").

@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "Platform/Foundation/AnyHashable.h"
+#include "Platform/Foundation/Detail/UTF8.h"
 
 namespace foundation {
 
@@ -272,21 +273,7 @@ class Reader {
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       next += 6;
     }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    detail::appendUTF8(out, static_cast<char32_t>(code));
     return next;
   }
 

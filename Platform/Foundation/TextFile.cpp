@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/Foundation/Detail/UTF8.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 
@@ -43,24 +44,6 @@ std::optional<char32_t> decodeUTF8(std::string_view text, std::size_t& i) {
   return value;
 }
 
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 NSError encodingError(const std::string& path) {
   std::string what = path.empty() ? std::string("The text") : "The file \"" + path + "\"";
   return NSError(NSCocoaErrorDomain, NSFileReadUnknownStringEncodingError,
@@ -87,7 +70,7 @@ std::string decodeUTF16(std::string_view bytes, bool bigEndian, const std::strin
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       throw encodingError(path);
     }
-    appendUTF8(out, c);
+    detail::appendUTF8(out, c);
   }
   return out;
 }
@@ -102,7 +85,7 @@ std::string decodeUTF32(std::string_view bytes, bool bigEndian, const std::strin
       c = (c << 8) | b;
     }
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) throw encodingError(path);
-    appendUTF8(out, c);
+    detail::appendUTF8(out, c);
   }
   return out;
 }

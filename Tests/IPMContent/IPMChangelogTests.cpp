@@ -93,7 +93,7 @@ TEST_F(IPMChangelogParserTest, ADocumentThatDoesNotDecodeFailsAsAWhole) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, IPMLogLevel::info);
     EXPECT_THAT(lines[0].message, HasSubstr("Could not parse data. Error "));
-    EXPECT_EQ(lines[0].functionName, "parse");
+    EXPECT_EQ(lines[0].functionName, "parse(data:)");
     EXPECT_EQ(lines[1].level, IPMLogLevel::debug);
     EXPECT_EQ(lines[1].message, document == "\xff[" ? "Received data: " : "Received data: " + document);
   }
@@ -140,7 +140,7 @@ TEST_F(IPMChangelogFetcherTest, LoadsFromAFile) {
   EXPECT_EQ(outcome.get().at(0).version(), "3.0");
   ASSERT_FALSE(logger->lines().empty());
   EXPECT_EQ(logger->lines()[0].message, "Fetching IPM changelog from file " + url.absoluteString());
-  EXPECT_EQ(logger->lines()[0].functionName, "loadChangelog");
+  EXPECT_EQ(logger->lines()[0].functionName, "fetchContent(fromFile:)");
 
   EXPECT_EQ(load(file("broken.json", "[{")).error(), IPMErrors::invalidData());
   EXPECT_EQ(load(foundation::URL::fileURLWithPath(folder + "/missing.json")).error(), IPMErrors::noContent());
@@ -156,7 +156,7 @@ TEST_F(IPMChangelogFetcherTest, LoadsFromTheWeb) {
   ASSERT_TRUE(outcome.isSuccess());
   EXPECT_EQ(outcome.get().at(0).version(), "4.0");
   EXPECT_EQ(logger->lines().at(0).message, "Fetching IPM changelog from web " + url.absoluteString());
-  EXPECT_EQ(logger->lines().at(0).functionName, "loadChangelog");
+  EXPECT_EQ(logger->lines().at(0).functionName, "fetchContent(fromWeb:)");
   EXPECT_EQ(load(*foundation::URL::string(server.url("/gone"))).error(), IPMErrors::noContent());
   EXPECT_EQ(load(*foundation::URL::string(server.url("/garbage"))).error(), IPMErrors::invalidData());
 }

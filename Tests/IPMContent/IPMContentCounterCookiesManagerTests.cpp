@@ -159,7 +159,7 @@ TEST_F(IPMContentCounterCookiesManagerTest, CountersDecideWhichItemsAreChosen) {
     if (c.log) {
       ASSERT_EQ(logger->lines().size(), 1u);
       EXPECT_EQ(logger->lines()[0].level, IPMLogLevel::debug);
-      EXPECT_EQ(logger->lines()[0].functionName, "evaluate");
+      EXPECT_EQ(logger->lines()[0].functionName, "evaluate(contents:for:with:)");
       EXPECT_EQ(logger->lines()[0].message, c.log);
     } else {
       EXPECT_THAT(logger->lines(), IsEmpty());

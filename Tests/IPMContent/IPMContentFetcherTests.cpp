@@ -291,7 +291,7 @@ TEST_F(IPMContentFetcherDiagnosticTest, LoadsFromAFileWithoutTouchingTheInterval
   EXPECT_THAT(server.requests(), IsEmpty());
   EXPECT_THAT(cookieStore->cookies(), IsEmpty());  // no download counters
   EXPECT_FALSE(storedLastFetch());
-  EXPECT_EQ(logger->lines().back().functionName, "loadContent");
+  EXPECT_EQ(logger->lines().back().functionName, "loadContent(withProduct:from:debug:)");
 }
 
 TEST_F(IPMContentFetcherDiagnosticTest, AWebLoadDumpsTheAnswerAndGoesOnWhenItCannot) {
@@ -313,7 +313,7 @@ TEST_F(IPMContentFetcherDiagnosticTest, AWebLoadDumpsTheAnswerAndGoesOnWhenItCan
   EXPECT_EQ(display->shown().size(), 2u);
   bool loggedDump = false;
   for (const auto& line : logger->lines()) {
-    if (line.functionName == "dump") {
+    if (line.functionName == "dump(data:to:)") {
       loggedDump = true;
       EXPECT_EQ(line.level, IPMLogLevel::debug);
       EXPECT_EQ(line.message.rfind("Error dumping data ", 0), 0u) << line.message;

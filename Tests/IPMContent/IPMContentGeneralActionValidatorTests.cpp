@@ -108,9 +108,9 @@ TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
     const char* warning;
     const char* functionName;
   };
-  constexpr const char* kParse = "parse";
-  constexpr const char* kKo = "parseKoCommand";
-  constexpr const char* kNapi = "parseNapi";
+  constexpr const char* kParse = "parse(content:features:logger:)";
+  constexpr const char* kKo = "parseKoCommand(_:params:logger:)";
+  constexpr const char* kNapi = "parseNapi(_:params:features:logger:)";
   const std::string napi = "napi::app.windowManager.ShowMainWindow";
   const Case cases[] = {
       {"ko_command", {}, "Invalid function spec ko_command", kParse},

@@ -188,10 +188,10 @@ TEST(IPMLoggerTest, ShorthandsForwardTheLevelAndTheCallersPlaceWithoutBuildingTh
   } logger;
 
   int built = 0;
-  logger.debug([&built] { ++built; return std::string("d"); }, "f(x:)");
+  logger.debug([&built] { ++built; return std::string("d"); }, "f");
   int expectedLine = __LINE__ - 1;
   EXPECT_EQ(built, 0);
-  EXPECT_EQ(logger.function, "f(x:)");
+  EXPECT_EQ(logger.function, "f");
   EXPECT_THAT(logger.file, ::testing::EndsWith("IPMContentMetadataTests.cpp"));
   EXPECT_EQ(logger.line, expectedLine);
   EXPECT_EQ(logger.kept(), "d");

@@ -421,7 +421,7 @@ TEST(PromiseTest, MainQueueContinuationRunsOnTheMainThread) {
   EXPECT_EQ(*outcome, "ok:42");
 }
 
-// `then(onQueue: q)` whose callback returns a promise on another queue: the callback runs on q, the
+// `then(q, f)` whose callback returns a promise on another queue: the callback runs on q, the
 // returned block on its own queue, and the consumer without a queue receives the outcome there.
 TEST(PromiseTest, ThenOnAQueueReturningAPromiseOnAnotherQueue) {
   auto first = DispatchQueue::create("promise.first");

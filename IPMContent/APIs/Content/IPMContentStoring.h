@@ -1,13 +1,14 @@
 #pragma once
 
 // What the messaging pipeline needs of the host: a key-value store for its cache and fetch times, and a
-// clock.
+// clock (IPMContentTimeProviderProtocol.h).
 
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 
@@ -39,12 +40,6 @@ class IPMContentStoring : public virtual foundation::Object {
   T get(const std::string& forKey) const {
     return foundation::json::get<T>(getJSON(forKey));
   }
-};
-
-// The pipeline's clock: the current time in seconds since 1970. Any thread.
-class IPMContentTimeProviderProtocol : public virtual foundation::Object {
- public:
-  virtual double currentTime() const = 0;
 };
 
 }  // namespace ipmcontent

@@ -25,7 +25,7 @@ std::shared_ptr<ItemsPromise> IPMChangelogFetcher::loadChangelog() const {
       [parser = parser_, fetcher = fetcher_, logger = logger_](const foundation::URL& url) -> std::shared_ptr<ItemsPromise> {
         if (url.isFileURL()) {
           logger->info([text = url.absoluteString()] { return "Fetching IPM changelog from file " + text; },
-                       "loadChangelog");
+                       "fetchContent(fromFile:)");
           auto data = foundation::FileManager::defaultManager()->contents(url.path());
           if (!data) return ItemsPromise::error(IPMErrors::noContent());
           try {
@@ -35,7 +35,7 @@ std::shared_ptr<ItemsPromise> IPMChangelogFetcher::loadChangelog() const {
           }
         }
         logger->info([text = url.absoluteString()] { return "Fetching IPM changelog from web " + text; },
-                     "loadChangelog");
+                     "fetchContent(fromWeb:)");
         return fetcher->performFetch(url, {})->thenMap([parser](const foundation::Data& data) { return parser->parse(data); });
       });
 }

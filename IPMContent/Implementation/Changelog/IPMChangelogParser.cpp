@@ -47,7 +47,7 @@ IPMChangelogParser::IPMChangelogParser(std::shared_ptr<IPMLogger> logger) : logg
 }
 
 std::vector<IPMChangelogItem> IPMChangelogParser::parse(const foundation::Data& data) const {
-  static constexpr std::string_view kFunction = "parse";
+  static constexpr std::string_view kFunction = "parse(data:)";
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   std::vector<detail::IPMChangelogBackendItem> objects;
   try {
@@ -71,7 +71,7 @@ std::vector<IPMChangelogItem> IPMChangelogParser::parse(const foundation::Data& 
 }
 
 std::optional<IPMChangelogItem> IPMChangelogParser::process(const detail::IPMChangelogBackendItem& object) const {
-  static constexpr std::string_view kFunction = "process";
+  static constexpr std::string_view kFunction = "process(object:)";
   auto date = dateFormatter_.date(object.releaseDate);
   if (!date) {
     logger_->warning([text = object.releaseDate] { return "Could not parse date " + text; }, kFunction);
@@ -91,7 +91,7 @@ std::optional<IPMChangelogItem> IPMChangelogParser::process(const detail::IPMCha
 
 std::optional<IPMChangelogItemHighlight> IPMChangelogParser::process(
     const detail::IPMChangelogBackendItemHighlight& highlight) const {
-  static constexpr std::string_view kFunction = "process";
+  static constexpr std::string_view kFunction = "process(highlight:)";
   if (!highlight.type || *highlight.type == "normal") return IPMChangelogItemHighlight(highlight.title, false);
   if (*highlight.type == "premium") return IPMChangelogItemHighlight(highlight.title, true);
   logger_->warning([type = *highlight.type] { return "Invalid highlight type " + type; }, kFunction);

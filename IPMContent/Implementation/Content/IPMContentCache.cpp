@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
 #include <exception>
 #include "Platform/Foundation/JSON.h"

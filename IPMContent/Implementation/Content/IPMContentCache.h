@@ -4,9 +4,12 @@
 #include <string>
 
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 
 namespace ipmcontent {
+
+// The host's key-value store (IPMContentStoring.h), held here by pointer only.
+class IPMContentStoring;
 
 // The cache of selected items, one record per placement in the host's storage, valid for a day after it
 // was stored. Has no lock of its own: it runs where it is called, and the storage decides what is safe.

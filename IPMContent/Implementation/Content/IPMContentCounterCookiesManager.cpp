@@ -187,7 +187,7 @@ std::map<std::string, std::string> IPMContentCounterCookiesManager::counterCooki
 std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const std::vector<IPMContentMetadata>& contents,
                                                                           IPMContentPlacement,
                                                                           const IPMContentMetadataValidating& with) {
-  static constexpr std::string_view kFunction = "evaluate";
+  static constexpr std::string_view kFunction = "evaluate(contents:for:with:)";
   CookieTimes stored(*cookieStorage_);
   const double now = timeProvider_->currentTime();
   std::unordered_map<std::string, std::int64_t> counts;

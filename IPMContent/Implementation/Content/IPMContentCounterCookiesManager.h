@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 #include "IPMContent/Implementation/Content/IPMContentCache.h"
 #include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContent/Implementation/Content/IPMContentMetadataOperator.h"

@@ -5,15 +5,23 @@
 #include <memory>
 #include <vector>
 
-#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
-#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
-#include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 
 namespace ipmcontent {
+
+// The host's key-value store (IPMContentStoring.h), held here by pointer only.
+class IPMContentStoring;
+
+// Tracking requests, an implementation detail (Detail/IPMContentTracking.h): only a caller that supplies
+// its own needs their definition.
+namespace detail {
+class IPMContentTrackingRequesting;
+}  // namespace detail
 
 // Offers each item to the registered displayers in order until one takes it, with an operator through
 // which the taker reports on it, and clears a placement in every displayer's storage. Holds no changing

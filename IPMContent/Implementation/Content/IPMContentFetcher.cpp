@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/Implementation/Content/IPMContentCache.h"
 #include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContent/Implementation/Content/IPMContentHTTPFetcher.h"
@@ -78,7 +79,7 @@ std::shared_ptr<IPMContentFetcher::LoadPromise> IPMContentFetcher::loadContent(i
   std::optional<IPMContentCacheContent> record = cache_->cachedContent(placement_);
   if (record && record->product == withProduct) {
     return LoadPromise::sync([self = shared_from_this(), items = std::move(record->data)] {
-      self->logger_->info([] { return std::string("Using content from cache"); }, "loadContent");
+      self->logger_->info([] { return std::string("Using content from cache"); }, "loadContent(withProduct:)");
       self->display_->display(items, self->placement_);
     });
   }
@@ -87,7 +88,7 @@ std::shared_ptr<IPMContentFetcher::LoadPromise> IPMContentFetcher::loadContent(i
   const double last = lastFetch_.load();
   // A last attempt in the future (a clock set back, a damaged stored value) does not hold fetches back.
   if (!std::isnan(last) && last <= now && last + kRefetchInterval > now) {
-    logger_->info([] { return std::string("Not yet time for refetch"); }, "loadContent");
+    logger_->info([] { return std::string("Not yet time for refetch"); }, "loadContent(withProduct:)");
     return LoadPromise::error(IPMErrors::tooEarly());
   }
 
@@ -126,7 +127,7 @@ std::shared_ptr<IPMContentFetcher::LoadPromise> IPMContentFetcher::loadContent(
   }
   return items->thenMap(dispatch::DispatchQueue::main(), [self, withProduct](const std::vector<IPMContentMetadata>& chosen) {
     self->logger_->info([] { return std::string("Sending fetched content for display"); },
-                        "loadContent");
+                        "loadContent(withProduct:from:debug:)");
     self->storeCachedItems(chosen, withProduct);
     self->display_->display(chosen, self->placement_);
   });
@@ -143,8 +144,8 @@ std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchContent
                                                                                  std::optional<foundation::URL> debug) {
   std::map<std::string, std::string> headers = cookies_->counterCookieRequestHeaders();
   logger_->info([text = fromWeb.absoluteString()] { return "Fetching IPM content from " + text; },
-                "fetchContent");
-  logger_->debug([text = describe(headers)] { return "Cookie headers " + text; }, "fetchContent");
+                "fetchContent(fromWeb:with:debug:)");
+  logger_->debug([text = describe(headers)] { return "Cookie headers " + text; }, "fetchContent(fromWeb:with:debug:)");
   auto self = shared_from_this();
   return fetcher_->performFetch(fromWeb, headers)
       ->anywayMap([self](toolkit::Result<foundation::Data, IPMErrors> outcome) {
@@ -176,7 +177,7 @@ void IPMContentFetcher::dump(const foundation::Data& data, const foundation::URL
     failure = foundation::posixError(errno, to.path(), "write").description();
   }
   if (failure.empty()) return;
-  logger_->debug([failure] { return "Error dumping data " + failure; }, "dump");
+  logger_->debug([failure] { return "Error dumping data " + failure; }, "dump(data:to:)");
 }
 
 void IPMContentFetcher::storeCachedItems(const std::vector<IPMContentMetadata>& items, int product) {
@@ -184,7 +185,7 @@ void IPMContentFetcher::storeCachedItems(const std::vector<IPMContentMetadata>& 
 }
 
 void IPMContentFetcher::storeFetchResult(const std::vector<IPMContentMetadata>& items, int product) {
-  logger_->info([] { return std::string("Sending fetched content for display"); }, "storeFetchResult");
+  logger_->info([] { return std::string("Sending fetched content for display"); }, "loadContent(withProduct:)");
   storeCachedItems(items, product);
   std::vector<IPMContentCounter> downloads;
   for (const IPMContentMetadata& item : items) {

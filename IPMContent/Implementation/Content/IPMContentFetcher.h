@@ -14,7 +14,7 @@
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
 #include "IPMContent/APIs/Content/IPMContentHTTPFetching.h"
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMErrors.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
 #include "Platform/Foundation/HTTPCookieStorage.h"
@@ -23,6 +23,9 @@
 #include "ToolKit/Promise.h"
 
 namespace ipmcontent {
+
+// The host's key-value store (IPMContentStoring.h), held here by pointer only.
+class IPMContentStoring;
 
 // Loads the content of one placement for a product. Call it from any one thread; its promises continue
 // on the main queue where the request starts and where results are cached, counted and displayed, and on

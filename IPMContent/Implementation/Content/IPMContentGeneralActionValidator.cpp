@@ -11,9 +11,9 @@ namespace ipmcontent {
 
 namespace {
 
-constexpr const char* kParse = "parse";
-constexpr const char* kParseKoCommand = "parseKoCommand";
-constexpr const char* kParseNapi = "parseNapi";
+constexpr const char* kParse = "parse(content:features:logger:)";
+constexpr const char* kParseKoCommand = "parseKoCommand(_:params:logger:)";
+constexpr const char* kParseNapi = "parseNapi(_:params:features:logger:)";
 
 // Every piece between occurrences of `separator`, empty pieces included.
 std::vector<std::string> components(std::string_view text, std::string_view separator) {

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
+
 namespace ipmcontent {
 
 IPMContentMetadataOperator::IPMContentMetadataOperator(std::shared_ptr<IPMContentCaching> cache,

@@ -4,13 +4,18 @@
 
 #include <memory>
 
-#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
-#include "IPMContent/Implementation/Content/Detail/IPMContentTracking.h"
 
 namespace ipmcontent {
+
+// Tracking requests, an implementation detail (Detail/IPMContentTracking.h): only a caller that supplies
+// its own needs their definition.
+namespace detail {
+class IPMContentTrackingRequesting;
+}  // namespace detail
 
 // Reports the events of one item (its counters and its tracking addresses) and removes it from the
 // cache. Holds a copy of the item and keeps the cache and the counter manager alive. Any thread: its

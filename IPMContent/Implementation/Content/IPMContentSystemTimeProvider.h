@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IPMContent/APIs/Content/IPMContentStoring.h"
+#include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 
 namespace ipmcontent {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "IPMContent/APIs/Content/IPMActionHandling.h"
 #include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "Mosaicore/Implementation/IPM/DORIPMElements.h"
 #include "Platform/Foundation/Error.h"
@@ -49,8 +50,8 @@ class IPMNavigationHandling : public virtual foundation::Object {
   virtual bool validate(const std::string& path) const = 0;
 };
 
-// Carries out a message's actions. Main thread.
-class IPMActionHandling : public virtual foundation::Object {};
+// Carries out a message's actions: the content module's type. Main thread.
+using IPMActionHandling = ipmcontent::IPMActionHandling;
 
 // Shows message content for a feature: the content module's displayer contract.
 using IPMContentMetadataDisplayer = ipmcontent::IPMContentMetadataDisplayer;

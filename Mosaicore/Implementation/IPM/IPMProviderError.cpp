@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "Mosaicore/Implementation/IPM/Detail/DoubleDescription.h"
+#include "IPMContent/APIs/Content/Detail/DoubleDescription.h"
 
 namespace mosaicore {
 
@@ -32,7 +32,7 @@ constexpr std::array<CaseEntry, 12> kCases{{
 static_assert(std::variant_size_v<IPMProviderError::Case> == kCases.size(), "one entry per case");
 
 std::string describeSize(appkit::Size size) {
-  return detail::doubleDescription(size.width) + "x" + detail::doubleDescription(size.height);
+  return ipmcontent::detail::doubleDescription(size.width) + "x" + ipmcontent::detail::doubleDescription(size.height);
 }
 
 }  // namespace

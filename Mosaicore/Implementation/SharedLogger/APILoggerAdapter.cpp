@@ -27,7 +27,7 @@ ExceptionSafeLogger::Level APILoggerAdapter::levelFor(koapi::KOAPILogSeverity se
 }
 
 void APILoggerAdapter::log(const std::string& message, koapi::KOAPILogSeverity severity) {
-  logger->log(message, levelFor(severity), "log", __FILE__, __LINE__);
+  logger->log(message, levelFor(severity), "log(_:severity:)", __FILE__, __LINE__);
 }
 
 }  // namespace mosaicore

@@ -47,9 +47,9 @@ const std::shared_ptr<dispatch::DispatchQueue>& eventLogQueue() {
 }
 
 std::string queryText(const KOAPIEventLogEventQuerySpecProtocol* query) {
-  if (query == nullptr) return "nil";
+  if (query == nullptr) return "null";
   auto list = [](const auto& values) {
-    if (!values) return std::string("nil");
+    if (!values) return std::string("none");
     std::string text = "[";
     for (std::size_t i = 0; i < values->size(); ++i) text += (i ? "," : "") + std::to_string((*values)[i]);
     return text + "]";
@@ -183,7 +183,7 @@ void SimulatedEventLogManager::loadActivityDataWithFrame(std::shared_ptr<KOAPIEv
                                                          KOAPIRange range, ActivityCompletion completion) {
   std::string details = frame ? "unit=" + std::to_string(static_cast<int>(frame->unit())) +
                                     " count=" + std::to_string(frame->count())
-                              : std::string("frame=nil");
+                              : std::string("frame=null");
   details += " range=" + std::to_string(range.location) + "+" + std::to_string(range.length);
   CallOutcome outcome = backEnd()->takeCall("loadActivityDataWithFrame", details);
   eventLogQueue()->async([backEnd = backEnd(), frame = std::move(frame), range, outcome = std::move(outcome),

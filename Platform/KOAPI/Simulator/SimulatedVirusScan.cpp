@@ -119,7 +119,7 @@ std::string idList(const std::vector<std::shared_ptr<KOAPIVirusScanDetectionProt
   std::string text;
   for (const auto& detection : detections) {
     if (!text.empty()) text += ",";
-    text += detection ? std::to_string(detection->detectionId()) : "nil";
+    text += detection ? std::to_string(detection->detectionId()) : "null";
   }
   return text;
 }
@@ -200,7 +200,7 @@ void SimulatedVirusScanManager::cancelWithAction(foundation::UUID operationId) {
 void SimulatedVirusScanManager::sendToVirusLabAs(KOAPIDetectionSubmitTypes type,
                                                  std::shared_ptr<KOAPIVirusScanDetectionProtocol> detection,
                                                  const std::string& withDescription, SubmitCompletion completion) {
-  std::string details = detection ? std::to_string(detection->detectionId()) : "nil";
+  std::string details = detection ? std::to_string(detection->detectionId()) : "null";
   if (backEnd()->receiveCall("sendToVirusLabAs", details)) return;
   if (!detection) throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "Missing detection");
   // The back end's answer to the submission itself comes later: an injected error or empty answer for

@@ -121,15 +121,15 @@ TEST(IPMContentLoggerAdaptorTest, WritesAtTheMatchingLevelAndBuildsOnlyLinesThat
                         {ipmcontent::IPMLogLevel::debug, Level::debug}};
   for (const Case& c : cases) {
     memory->clear();
-    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 42,
+    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 42,
                 [] { return std::optional<std::string>("text"); });
-    adaptor.log(c.level, "fetch(for:)", "IPMContentFetcher.cpp", 43,
+    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 43,
                 [] { return std::optional<std::string>(); });
     const auto records = memory->records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, c.expected);
     EXPECT_EQ(records[0].message, "text");
-    EXPECT_EQ(records[0].functionName, "fetch(for:)");
+    EXPECT_EQ(records[0].functionName, "fetch");
     EXPECT_EQ(records[0].fileName, "IPMContentFetcher.cpp");
     EXPECT_EQ(records[0].lineNumber, 42);
     EXPECT_TRUE(records[0].userInfo.empty());

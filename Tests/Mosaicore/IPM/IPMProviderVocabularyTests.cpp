@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "IPMContent/APIs/Content/IPMViewSizeValidator.h"
 #include "ModuleKit/Services/ServiceAccessors.h"
 #include "Mosaicore/Implementation/IPM/IPMProviderProtocol.h"
-#include "Mosaicore/Implementation/IPM/IPMViewSizeValidator.h"
 #include "Tests/Mosaicore/IPM/IPMTestSupport.h"
 
 namespace ipmtest {
 namespace {
 
+using ipmcontent::IPMViewSizeValidatorOptions;
 using mosaicore::IPMProviderError;
-using mosaicore::IPMViewSizeValidatorOptions;
 using Size = appkit::Size;
 
 TEST(IPMProviderErrorTest, CodesAndEqualityIgnorePayloads) {
@@ -53,19 +53,19 @@ TEST(IPMViewSizeValidatorTest, ChecksOnlyTheNamedAxes) {
   const IPMViewSizeValidatorOptions width{IPMViewSizeValidatorOptions::width};
   const IPMViewSizeValidatorOptions height{IPMViewSizeValidatorOptions::height};
   auto exact = [](Size size, IPMViewSizeValidatorOptions options) {
-    return std::make_shared<mosaicore::IPMViewExactSizeValidator>(size, options);
+    return std::make_shared<ipmcontent::IPMViewExactSizeValidator>(size, options);
   };
   auto range = [](Size minimum, Size maximum, IPMViewSizeValidatorOptions options) {
-    return std::make_shared<mosaicore::IPMViewRangeSizeValidator>(minimum, maximum, options);
+    return std::make_shared<ipmcontent::IPMViewRangeSizeValidator>(minimum, maximum, options);
   };
   struct Case {
     const char* name;
-    std::shared_ptr<mosaicore::IPMViewSizeValidator> validator;
+    std::shared_ptr<ipmcontent::IPMViewSizeValidator> validator;
     Size size;
     bool accepted;
   };
   const Case cases[] = {
-      {"any", std::make_shared<mosaicore::IPMViewAnySizeValidator>(), {nan, -1}, true},
+      {"any", std::make_shared<ipmcontent::IPMViewAnySizeValidator>(), {nan, -1}, true},
       {"exact fits", exact({300, 250}, both), {300, 250}, true},
       {"exact width off", exact({300, 250}, both), {301, 250}, false},
       {"exact height unchecked", exact({300, 250}, width), {300, 1}, true},
@@ -89,16 +89,16 @@ TEST(IPMViewSizeValidatorTest, InfoWritesEachAxisOrAny) {
   const IPMViewSizeValidatorOptions both{IPMViewSizeValidatorOptions::width,
                                          IPMViewSizeValidatorOptions::height};
   EXPECT_EQ(both.rawValue, 3);
-  EXPECT_EQ(mosaicore::IPMViewAnySizeValidator().info(), "any");
-  EXPECT_EQ(mosaicore::IPMViewExactSizeValidator({300, 250}, both).info(), "W:300.0|H:250.0");
-  EXPECT_EQ(mosaicore::IPMViewExactSizeValidator({300, 250}, {}).info(), "W:any|H:any");
-  EXPECT_EQ(mosaicore::IPMViewExactSizeValidator({0.1, 250}, IPMViewSizeValidatorOptions::width).info(),
+  EXPECT_EQ(ipmcontent::IPMViewAnySizeValidator().info(), "any");
+  EXPECT_EQ(ipmcontent::IPMViewExactSizeValidator({300, 250}, both).info(), "W:300.0|H:250.0");
+  EXPECT_EQ(ipmcontent::IPMViewExactSizeValidator({300, 250}, {}).info(), "W:any|H:any");
+  EXPECT_EQ(ipmcontent::IPMViewExactSizeValidator({0.1, 250}, IPMViewSizeValidatorOptions::width).info(),
             "W:0.1|H:any");
   EXPECT_EQ(
-      mosaicore::IPMViewRangeSizeValidator({100, 0}, {400, 0}, IPMViewSizeValidatorOptions::width).info(),
+      ipmcontent::IPMViewRangeSizeValidator({100, 0}, {400, 0}, IPMViewSizeValidatorOptions::width).info(),
       "W:100.0-400.0|H:any");
   EXPECT_EQ(
-      mosaicore::IPMViewRangeSizeValidator({0, 12.5}, {0, 1e16}, IPMViewSizeValidatorOptions::height).info(),
+      ipmcontent::IPMViewRangeSizeValidator({0, 12.5}, {0, 1e16}, IPMViewSizeValidatorOptions::height).info(),
       "W:any|H:12.5-1e+16");
 }
 
@@ -115,7 +115,7 @@ TEST(IPMViewSizeValidatorTest, InfoWritesNumbersAcrossMagnitudes) {
                         Case{123456.5, "W:123456.5|H:250.0"}, Case{0.1, "W:0.1|H:250.0"},
                         Case{1e-5, "W:1e-05|H:250.0"}}) {
     const IPMViewSizeValidatorOptions both{IPMViewSizeValidatorOptions::width, IPMViewSizeValidatorOptions::height};
-    EXPECT_EQ(mosaicore::IPMViewExactSizeValidator({c.width, 250}, both).info(), c.info);
+    EXPECT_EQ(ipmcontent::IPMViewExactSizeValidator({c.width, 250}, both).info(), c.info);
   }
   EXPECT_EQ(IPMProviderError::invalidSize("W:any|H:any", {200000, 0}, {1, 2}).description(),
             "invalidSize(W:any|H:any, expected 200000.0x0.0, provided 1.0x2.0)");

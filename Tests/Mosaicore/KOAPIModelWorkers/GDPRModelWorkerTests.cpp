@@ -38,7 +38,7 @@ TEST_F(GDPRModelWorkerTest, FirstReadAndAWriteFollowedByTheBackEndsNotification)
   ASSERT_TRUE(run(worker->setGDPRConfiguration(config)).ifSuccess());
   testsupport::pumpUntil([&] { return flag(worker->gdprConfiguration()->get()->analyticsEnabled()); });
   EXPECT_FALSE(flag(backEnd->privacyConsent().read()->offersEnabled()))
-      << "the flags left nil keep their values";
+      << "the flags left unset keep their values";
   EXPECT_EQ(logs->messages(), std::vector<std::string>{"GDPR configuration changed."});
 }
 

@@ -107,7 +107,7 @@ TEST(ShieldConfigurationRecordsTest, MembersGoBothWaysThroughTheRuntime) {
 
   Worker::VPNKillSwitchActivationSettings settings("utun3", {"example.org"});
   EXPECT_EQ(std::any_cast<std::string>(settings.valueForKey("vpnInterface")), "utun3");
-  EXPECT_THROW(settings.setValueForKey("allowedDomains", std::any()), foundation::NSError) << "never nil";
+  EXPECT_THROW(settings.setValueForKey("allowedDomains", std::any()), foundation::NSError) << "never empty";
 }
 
 TEST(ShieldConfigurationRecordsTest, RansomwareConfigurationSetsEnabledOnlyAndIsReadThroughOverrides) {
@@ -150,7 +150,7 @@ TEST_F(ShieldConfigurationRecordsWriteTest, TheBackEndReadsTheRecordWhenTheWrite
 
   file->setExceptions(std::nullopt);
   ASSERT_TRUE(run(promise).ifSuccess());
-  EXPECT_EQ(read()->fileShieldConfig()->exceptions()->size(), 1u) << "nil is no change of the list";
+  EXPECT_EQ(read()->fileShieldConfig()->exceptions()->size(), 1u) << "no value is no change of the list";
   file->setExceptions(std::vector<std::shared_ptr<koapi::KOAPIFileShieldExceptionProtocol>>{});
   ASSERT_TRUE(run(promise).ifSuccess());
   EXPECT_TRUE(read()->fileShieldConfig()->exceptions()->empty()) << "an empty list empties it";

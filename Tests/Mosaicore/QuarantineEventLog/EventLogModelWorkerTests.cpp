@@ -67,7 +67,7 @@ TEST_F(EventLogRequestTest, LoadsAndCountsTheSelectedEventsOffTheMainThread) {
   ASSERT_EQ(events.size(), 2U);
   EXPECT_EQ(events[0]->message(), "scan again");
   EXPECT_EQ(backEnd->receivedCalls().back(),
-            (koapi::simulator::ReceivedCall{"loadEventsDataWithQuery", "types=[1] severities=nil userIds=nil"}));
+            (koapi::simulator::ReceivedCall{"loadEventsDataWithQuery", "types=[1] severities=none userIds=none"}));
 
   auto counted = qtest::run(EventLogModelWorker::LoadCount(query()));
   EXPECT_EQ(counted.result.value(), 3);

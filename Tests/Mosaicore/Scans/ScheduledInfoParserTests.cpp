@@ -89,7 +89,7 @@ TEST_F(ScheduledInfoParserTest, BadContextsFailWithOneErrorLine) {
     ASSERT_EQ(records.size(), 1u) << c.context;
     EXPECT_EQ(records[0].message, c.message);
     EXPECT_EQ(records[0].level, logging::CoreLogger::Level::error);
-    EXPECT_EQ(records[0].functionName, "parse");
+    EXPECT_EQ(records[0].functionName, "parse(contextData:logger:)");
   }
 }
 

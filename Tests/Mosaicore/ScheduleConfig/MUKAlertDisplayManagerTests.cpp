@@ -183,7 +183,7 @@ TEST_F(AlertTest, DismissingPersistsHidesAndClearingShowsAgain) {
                             "Dashboard alert loginItems: Set dismiss date 2024-01-31 12:00:00 +0000",
                         }));
   EXPECT_FALSE(alert->display()->get());
-  EXPECT_EQ(memory->records()[0].functionName, "setDismiss");
+  EXPECT_EQ(memory->records()[0].functionName, "setDismiss(_:)");
 
   memory->clear();
   alert->setDismiss(std::nullopt);

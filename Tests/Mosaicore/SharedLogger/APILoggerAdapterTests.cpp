@@ -27,7 +27,7 @@ TEST(APILoggerAdapterTest, MapsEachBackEndSeverityToALevel) {
     adapter.log("line", static_cast<KOAPILogSeverity>(severity));
     ASSERT_EQ(memory->records().size(), 1u) << severity;
     EXPECT_EQ(static_cast<int>(memory->records()[0].level), level) << severity;
-    EXPECT_EQ(memory->records()[0].functionName, "log");
+    EXPECT_EQ(memory->records()[0].functionName, "log(_:severity:)");
     EXPECT_TRUE(memory->records()[0].fileName.ends_with("APILoggerAdapter.cpp"));
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace mosaicore::detail {
+namespace ipmcontent::detail {
 
 // A double in its standard description: the shortest text that reads back as the same value, a whole
 // number below 1e16 in fixed notation with one zero after the point ("300.0", "100000.0", "0.1",
@@ -22,4 +22,4 @@ inline std::string doubleDescription(double value) {
   return text;
 }
 
-}  // namespace mosaicore::detail
+}  // namespace ipmcontent::detail

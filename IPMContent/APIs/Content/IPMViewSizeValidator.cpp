@@ -1,8 +1,8 @@
-#include "Mosaicore/Implementation/IPM/IPMViewSizeValidator.h"
+#include "IPMContent/APIs/Content/IPMViewSizeValidator.h"
 
-#include "Mosaicore/Implementation/IPM/Detail/DoubleDescription.h"
+#include "IPMContent/APIs/Content/Detail/DoubleDescription.h"
 
-namespace mosaicore {
+namespace ipmcontent {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string IPMViewRangeSizeValidator::info() const {
                       detail::doubleDescription(maximumSize.height));
 }
 
-}  // namespace mosaicore
+}  // namespace ipmcontent
