@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text = foundation::charactersOf(data, size);
   try {
     foundation::BundleManifest manifest = foundation::BundleManifest::parse(text);
     if (text.find('\0') != std::string_view::npos) std::abort();

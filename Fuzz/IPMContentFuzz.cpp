@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   try {
-    std::string_view title(reinterpret_cast<const char*>(data), size);
+    std::string_view title = foundation::charactersOf(data, size);
     (void)IPMContentTitleParser().parseTitleMarkup(title, "ipmTitle", *logger);
   } catch (const IPMErrors&) {
   }

@@ -10,7 +10,7 @@
 #include "Platform/Foundation/JSON.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text = foundation::charactersOf(data, size);
   try {
     nlohmann::json document = foundation::parseJSON(text);
     // A raw NUL is never JSON: accepting one means the reader stopped early.

@@ -11,6 +11,7 @@
 #include "KouConfig/KouConfig.h"
 #include "KouConfig/XorStream.h"
 #include "Platform/Foundation/InputStream.h"
+#include "Platform/Foundation/Values.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   bool scrambled = data[0] & 1;
   std::size_t limit = data[0] >> 1;
-  const char* rest = reinterpret_cast<const char*>(data + 1);
+  const char* rest = foundation::charactersOf(data + 1, size - 1).data();
   std::size_t restSize = size - 1;
   const char* newline = static_cast<const char*>(std::memchr(rest, '\n', restSize));
   std::string key = newline ? std::string(rest, newline) : std::string();

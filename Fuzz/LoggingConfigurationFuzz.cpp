@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Values.h"
 #include "Platform/Logging/LoggerFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text = foundation::charactersOf(data, size);
   if (text.find("file") != std::string_view::npos) return 0;
   static const std::string path = "/tmp/mosaicore-logging-fuzz-" + std::to_string(getpid()) + ".conf";
   if (!foundation::FileManager::defaultManager()->createFile(path, foundation::Data(data, data + size))) return 0;

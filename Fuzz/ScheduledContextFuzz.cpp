@@ -9,6 +9,7 @@
 #include "Fuzz/QuietLogging.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Mosaicore/ScheduledParser/ScheduledInfoParser.h"
+#include "Platform/Foundation/Values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The parser logs every input it rejects, at error level.
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quietFrameworkLogging();
     return mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Scanning);
   }();
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text = foundation::charactersOf(data, size);
   using mosaicore::ScheduledInfoParser;
   try {
     auto parsed = ScheduledInfoParser::parse(text, *logger);

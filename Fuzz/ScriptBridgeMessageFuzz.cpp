@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IPMView& view = harness.shownView();
   auto& engine = *std::dynamic_pointer_cast<webkit::HeadlessWebEngine>(view.engine());
   engine.clearEvaluatedScripts();
-  std::string body(reinterpret_cast<const char*>(data), size);
+  std::string body(foundation::charactersOf(data, size));
   webkit::ScriptMessage message{"Korvelium", body, engine.mainFrame(), harness.view};
   view.jsBridge()->userContentController(view.configuration()->userContentController, message);
   dispatch::MainLoop::runUntilIdle();

@@ -40,6 +40,7 @@ std::string IPMURLBuilder::ipmServer() const {
     std::lock_guard lock(serverSetting().mutex);
     if (!serverSetting().server.empty()) return serverSetting().server;
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   if (const char* environment = std::getenv("MOSAICORE_IPM_SERVER"); environment && *environment) return environment;
   return kDefaultServer;
 }

@@ -71,7 +71,7 @@ KouConfigData KouConfigData::fromStream(foundation::InputStream& stream) {
   if (!bytes) return layer;
   try {
     nlohmann::json document =
-        foundation::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        foundation::parseJSON(foundation::charactersOf(*bytes));
     if (document.is_object()) layer.data = foundation::toAnyDictionary(document);
   } catch (const foundation::Error&) {
     // Not JSON: the layer stays empty and the lookup falls through to the next one.

@@ -34,12 +34,13 @@ struct RejectedNavigationContextReasons {
     friend bool operator==(const appTerminate&, const appTerminate&) = default;
   };
 
-  RejectedNavigationContextReasons(navigation value)
-      : value(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  RejectedNavigationContextReasons(windowClose value)
-      : value(value) {}  // NOLINT(google-explicit-constructor)
-  RejectedNavigationContextReasons(appTerminate value)
-      : value(value) {}  // NOLINT(google-explicit-constructor)
+  // Each case converts to the reasons.
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  RejectedNavigationContextReasons(navigation value) : value(std::move(value)) {}
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  RejectedNavigationContextReasons(windowClose value) : value(value) {}
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  RejectedNavigationContextReasons(appTerminate value) : value(value) {}
 
   std::variant<navigation, windowClose, appTerminate> value;
   friend bool operator==(const RejectedNavigationContextReasons&,

@@ -270,8 +270,8 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
                                const std::shared_ptr<Navigator>& navigatorRef, const NavigationContext& context,
                                RouteDirection direction, const std::shared_ptr<Request>& request) {
   // Own copies: the completion and the screens may close windows, which drops the router's references.
-  const auto module = moduleRef;
-  const auto navigator = navigatorRef;
+  const auto module = moduleRef;        // NOLINT(performance-unnecessary-copy-initialization)
+  const auto navigator = navigatorRef;  // NOLINT(performance-unnecessary-copy-initialization)
   const auto& route = context.route;
   if (context.direction != direction) {
     foundation::fatalError("The route verifier changed the direction of the request for " + route);

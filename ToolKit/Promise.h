@@ -45,7 +45,9 @@ class PromiseCompletion {
   // A completion that drops every outcome.
   PromiseCompletion() noexcept = default;
 
-  // A completion that hands each outcome to `handler` on the thread that delivers it.
+  // A completion that hands each outcome to `handler` on the thread that delivers it. (The constraint
+  // leaves copies and moves to their own constructors.)
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class Handler>
   requires(
       !std::is_same_v<std::decay_t<Handler>, PromiseCompletion> &&
@@ -53,6 +55,7 @@ class PromiseCompletion {
       : receiver_(detail::Ref<detail::Receiver<Value, Failure>>::adopt(
             new detail::HandlerReceiver<Value, Failure, std::decay_t<Handler>>(std::forward<Handler>(handler),
                                                                                nullptr))) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   // Delivers an outcome. May be called from any thread.
   void operator()(ResultType result) const {
@@ -353,12 +356,15 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
 
  protected:
   // For promise types derived from this one (create them with `std::make_shared`): each run calls
-  // `asyncBlock(completion)` as `async` does.
+  // `asyncBlock(completion)` as `async` does. (The constraint leaves copies and moves to their own
+  // constructors.)
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class AsyncBlock>
   requires(
       !std::is_base_of_v<Promise, std::decay_t<AsyncBlock>> &&
       std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>) explicit Promise(AsyncBlock&& asyncBlock)
       : block_(AsyncAdapter<std::decay_t<AsyncBlock>>{std::forward<AsyncBlock>(asyncBlock)}) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
  private:
   friend struct detail::PromiseAccess;

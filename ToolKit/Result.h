@@ -66,6 +66,8 @@ class [[nodiscard]] Result {
       ::new (static_cast<void*>(std::addressof(error_))) Failure(other.error_);
     }
   }
+  // Moves are noexcept when the held types' are.
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   Result(Result&& other) noexcept(
       std::is_nothrow_move_constructible_v<Value>&& std::is_nothrow_move_constructible_v<Failure>)
       : isSuccess_(other.isSuccess_) {
@@ -87,6 +89,7 @@ class [[nodiscard]] Result {
     }
     return *this;
   }
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   Result& operator=(Result&& other) noexcept(
       std::is_nothrow_move_constructible_v<Value>&& std::is_nothrow_move_constructible_v<Failure>&&
           std::is_nothrow_move_assignable_v<Value>&& std::is_nothrow_move_assignable_v<Failure>) {

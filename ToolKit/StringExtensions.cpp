@@ -94,7 +94,7 @@ std::string truncatedPathHead(const std::vector<std::string_view>& pieces, const
   for (std::size_t i = pieces.size(); i-- > 0;) {
     std::size_t pieceLength = characterCount(pieces[i]);
     if (pieceLength + accLength > limit) break;
-    acc = acc.empty() ? std::string(pieces[i]) : std::string(pieces[i]) + "/" + acc;
+    acc = acc.empty() ? std::string(pieces[i]) : std::string(pieces[i]).append("/").append(acc);
     accLength += pieceLength + (accLength == 0 ? 0 : 1);
     if (i == 0) return acc;
   }
@@ -136,7 +136,7 @@ std::string truncatedPathMiddle(const std::vector<std::string_view>& pieces, con
     if (back <= front) return right.empty() ? left.substr(0, left.size() - 1) : left + right;
     std::size_t backLength = characterCount(pieces[back]);
     if (leftLength + rightLength + backLength > limit) break;
-    right = right.empty() ? std::string(pieces[back]) : std::string(pieces[back]) + "/" + right;
+    right = right.empty() ? std::string(pieces[back]) : std::string(pieces[back]).append("/").append(right);
     rightLength += backLength + (rightLength == 0 ? 0 : 1);
     ++front;
     --back;

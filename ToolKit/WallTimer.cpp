@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "Platform/AppKit/Workspace.h"
@@ -32,13 +33,14 @@ class SystemWallTimerClock final : public WallTimerClock {
 // again when rounding lands on the upper bound.
 double randomDelay(const WallTimer::ToleranceRange& range) {
   for (;;) {
-    std::uint64_t bits = 0;
-    auto* cursor = reinterpret_cast<unsigned char*>(&bits);
+    unsigned char drawn[sizeof(std::uint64_t)];
     std::size_t filled = 0;
-    while (filled < sizeof bits) {
-      ssize_t got = getrandom(cursor + filled, sizeof bits - filled, 0);
+    while (filled < sizeof drawn) {
+      ssize_t got = getrandom(drawn + filled, sizeof drawn - filled, 0);
       if (got > 0) filled += static_cast<std::size_t>(got);
     }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, drawn, sizeof bits);
     double unit = static_cast<double>(bits >> 11) * 0x1p-53;
     double value = range.lower + unit * (range.upper - range.lower);
     if (value < range.upper) return value;

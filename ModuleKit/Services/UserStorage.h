@@ -68,7 +68,7 @@ class JSONFileUserStorage : public UserStorageProviding {
     std::shared_ptr<JSONFileUserStorage> storage(new JSONFileUserStorage(std::move(path)));
     if (auto contents = foundation::FileManager::defaultManager()->contents(storage->path_)) {
       auto document = foundation::parseJSON(
-          std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
+          foundation::charactersOf(*contents));
       if (!document.is_object()) {
         throw foundation::JSONError(foundation::JSONError::Code::typeMismatch, "", "expected an object");
       }

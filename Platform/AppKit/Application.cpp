@@ -104,6 +104,7 @@ void Application::endProcess() {
     std::lock_guard lock(mutex_);
     processExit = processExit_;
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the process ends here, as the host asked
   if (!processExit) std::exit(EXIT_SUCCESS);
   processExit();
   // Only an injected exit comes back; the application then takes quit requests again.

@@ -14,6 +14,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Diagnostics.h"
+#include "Platform/Foundation/Error.h"
 
 namespace appkit {
 
@@ -23,7 +24,7 @@ constexpr const char* kLoginManager = "org.freedesktop.login1";
 constexpr const char* kLoginManagerPath = "/org/freedesktop/login1";
 constexpr const char* kLoginManagerInterface = "org.freedesktop.login1.Manager";
 
-std::string describe(int negativeErrno) { return std::strerror(-negativeErrno); }
+std::string describe(int negativeErrno) { return foundation::systemErrorDescription(-negativeErrno); }
 
 int onPrepareForSleep(sd_bus_message* message, void*, sd_bus_error*) {
   int start = 0;

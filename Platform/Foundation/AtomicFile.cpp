@@ -24,7 +24,7 @@ namespace {
   AnyDictionary userInfo;
   userInfo[NSFilePathErrorKey] = path;
   userInfo[NSLocalizedDescriptionKey] = std::string(operation) + " failed for " + printablePath(path) + ": " +
-                                        std::strerror(code);
+                                        systemErrorDescription(code);
   throw NSError(NSPOSIXErrorDomain, code, std::move(userInfo));
 }
 
@@ -115,6 +115,7 @@ std::size_t removeStaleTemporaryFiles(const std::string& path) {
   DIR* directory = ::opendir(folder.c_str());
   if (!directory) return 0;
   std::vector<std::string> candidates;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this function's own
   while (const dirent* entry = ::readdir(directory)) {
     std::string_view name = entry->d_name;
     if (name.size() == prefix.size() + kRandomLength && name.starts_with(prefix)) candidates.emplace_back(name);
@@ -123,7 +124,7 @@ std::size_t removeStaleTemporaryFiles(const std::string& path) {
 
   std::size_t removed = 0;
   for (const std::string& name : candidates) {
-    std::string candidate = (folder == "/" ? "/" : folder + "/") + name;
+    std::string candidate = folder == "/" ? "/" + name : std::string(folder).append("/").append(name);
     int descriptor = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) continue;
     struct stat status {};

@@ -83,6 +83,7 @@ NSError bundleError(BundleErrorCode code, std::string description) {
 }
 
 std::string loaderError(const char* fallback) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the loader keeps its message per thread
   const char* text = dlerror();
   return text != nullptr ? std::string(text) : std::string(fallback);
 }
@@ -193,11 +194,13 @@ void Bundle::loadAndReturnError() {
     throw bundleError(BundleErrorCode::noExecutable,
                       "The bundle at " + path_ + " names no executable in its manifest");
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the loader keeps its message per thread
   dlerror();  // clear a stale message
   void* handle = dlopen(executable->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     throw bundleError(BundleErrorCode::loadFailed, loaderError("the library could not be loaded"));
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the loader keeps its message per thread
   dlerror();
   void* symbol = dlsym(handle, kPluginEntryFunctionName);
   if (symbol == nullptr) {

@@ -69,7 +69,7 @@ std::unique_ptr<icu::DateFormat> makeFormat(const DateFormatter& formatter) {
   }
   if (U_FAILURE(status) || !format) return nullptr;
   format->setContext(icuCapitalization(formatter.formattingContext()), status);
-  format->setLenient(formatter.isLenient());
+  format->setLenient(formatter.isLenient() ? 1 : 0);
   return format;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/TypeName.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 namespace foundation {
@@ -59,12 +60,9 @@ AnyError::AnyError(const Error& error) {
   }
 }
 
-AnyError::AnyError(const AnyError& other) : ErrorBase<AnyError>(other), error_(other.error_) {}
+AnyError::AnyError(const AnyError& other) = default;
 
-AnyError& AnyError::operator=(const AnyError& other) {
-  error_ = other.error_;
-  return *this;
-}
+AnyError& AnyError::operator=(const AnyError& other) = default;
 
 AnyError AnyError::fromCurrentException() {
   try {
@@ -93,6 +91,21 @@ NSError AnyError::nsError() const {
 
 std::string AnyError::description() const {
   return error_ ? error_->description() : "empty error";
+}
+
+namespace {
+
+// The C library declares one of two forms of strerror_r: the GNU one returns the text (which may or may
+// not be the buffer), the POSIX one fills the buffer and returns a status.
+[[maybe_unused]] const char* errorText(const char* returned, const char* /*buffer*/) { return returned; }
+[[maybe_unused]] const char* errorText(int /*status*/, const char* buffer) { return buffer; }
+
+}  // namespace
+
+std::string systemErrorDescription(int code) {
+  char buffer[256] = "";
+  std::string text = errorText(::strerror_r(code, buffer, sizeof buffer), buffer);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 }  // namespace foundation

@@ -135,4 +135,8 @@ class AnyError : public ErrorBase<AnyError> {
   std::shared_ptr<const Error> error_;
 };
 
+// The system's description of the error number `code` (an `errno` value), as `strerror` gives it. Any
+// thread: the text is the caller's own.
+std::string systemErrorDescription(int code);
+
 }  // namespace foundation

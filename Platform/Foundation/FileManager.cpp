@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace foundation {
 
@@ -28,13 +29,22 @@ std::optional<std::string>& testRoot() {
 }
 
 std::string homeFolder() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  // The password database's entry, read into a buffer of this call's own.
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
   return "/";
 }
 
 // An XDG variable's value when it is an absolute path, else the fallback below the home folder.
 std::string xdgFolder(const char* variable, const char* homeRelativeFallback) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
   std::string home = homeFolder();
   return home + (home.ends_with('/') ? "" : "/") + homeRelativeFallback;
@@ -63,6 +73,7 @@ const char* folderName(SearchPathDirectory directory) {
 
 // The absolute entries of `$XDG_DATA_DIRS`, in order; the XDG default when it is unset or empty.
 std::vector<std::string> xdgDataFolders() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   const char* value = std::getenv("XDG_DATA_DIRS");
   if (!value || !*value) return {"/usr/local/share", "/usr/share"};
   std::vector<std::string> folders;
@@ -99,7 +110,7 @@ std::vector<std::string> systemFolders(SearchPathDirectory directory, SearchPath
 
 NSError posixError(int code, const std::string& path, const std::string& operation) {
   return NSError(NSPOSIXErrorDomain, code,
-                 AnyDictionary{{NSLocalizedDescriptionKey, operation + " \"" + path + "\": " + std::strerror(code)},
+                 AnyDictionary{{NSLocalizedDescriptionKey, operation + " \"" + path + "\": " + systemErrorDescription(code)},
                                {NSFilePathErrorKey, path}});
 }
 

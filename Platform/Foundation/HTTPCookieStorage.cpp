@@ -299,11 +299,11 @@ void HTTPCookieStorage::load() {
   std::size_t refused = 0;
   if (!contents) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    problem = std::string("cannot be read: ") + std::strerror(errno);
+    problem = std::string("cannot be read: ") + systemErrorDescription(errno);
   } else {
     try {
       auto document =
-          parseJSONContainer(std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
+          parseJSONContainer(charactersOf(*contents));
       for (const auto& entry : json::get<std::vector<nlohmann::json>>(document)) {
         try {
           HTTPCookie cookie = json::get<HTTPCookie>(entry);

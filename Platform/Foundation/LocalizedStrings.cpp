@@ -38,6 +38,7 @@ std::vector<std::string> environmentLanguages() {
     if (name.empty() || name == "C" || name == "POSIX") return;
     result.push_back(std::move(name));
   };
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   if (const char* list = std::getenv("LANGUAGE"); list && *list) {
     std::string text(list);
     std::size_t start = 0;
@@ -49,6 +50,7 @@ std::vector<std::string> environmentLanguages() {
     }
   }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
     if (const char* value = std::getenv(variable); value && *value) {
       add(value);
       break;
@@ -65,7 +67,7 @@ std::shared_ptr<const Table> loadTable(const std::string& path) {
   try {
     if (!bytes) throw NSError(NSPOSIXErrorDomain, 0, {{NSLocalizedDescriptionKey, std::string("unreadable")}});
     nlohmann::json document =
-        parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        parseJSON(charactersOf(*bytes));
     *table = json::get<Table>(document);
   } catch (const Error& error) {
     reportDiagnostic(DiagnosticLevel::warning, "localized strings",
@@ -123,7 +125,7 @@ std::string StringTables::localizedString(const std::string& resourcePath, const
   std::vector<std::string> order = searchOrder(preferredLanguages());
   std::lock_guard lock(cache().mutex);
   for (const auto& language : order) {
-    std::string path = resourcePath + "/" + language + ".lproj/" + table + ".json";
+    std::string path = std::string(resourcePath).append("/").append(language).append(".lproj/").append(table).append(".json");
     auto found = cache().tables.find(path);
     if (found == cache().tables.end()) found = cache().tables.emplace(path, loadTable(path)).first;
     if (!found->second) continue;

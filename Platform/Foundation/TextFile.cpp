@@ -128,7 +128,7 @@ std::string readTextFile(const std::string& path) {
   errno = 0;
   auto data = FileManager::defaultManager()->contents(path);
   if (!data) throw posixError(errno != 0 ? errno : EIO, path, "Cannot read");
-  return decodeText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), path);
+  return decodeText(charactersOf(*data), path);
 }
 
 std::string trimmingWhitespacesAndNewlines(std::string_view text) {

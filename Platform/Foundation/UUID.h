@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +40,9 @@ class UUID {
 template <>
 struct std::hash<foundation::UUID> {
   std::size_t operator()(const foundation::UUID& uuid) const {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(uuid.bytes().data()), uuid.bytes().size()));
+    // The two halves of the random bits, mixed.
+    std::uint64_t halves[2];
+    std::memcpy(halves, uuid.bytes().data(), sizeof halves);
+    return std::hash<std::uint64_t>{}(halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ULL));
   }
 };

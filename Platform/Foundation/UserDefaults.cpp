@@ -127,6 +127,7 @@ StandardSlot& standardSlot() {
 
 std::string UserDefaults::standardFilePath() {
   std::string config;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && value[0] == '/') {
     config = value;
   } else {
@@ -169,10 +170,10 @@ void UserDefaults::load() {
   nlohmann::json document;
   if (!contents) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    problem = std::string("cannot be read: ") + std::strerror(errno);
+    problem = std::string("cannot be read: ") + systemErrorDescription(errno);
   } else {
     try {
-      document = parseJSON(std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
+      document = parseJSON(charactersOf(*contents));
       if (!document.is_object()) problem = "the document is " + json::kindName(document) + ", not an object";
     } catch (const JSONError& error) {
       problem = error.description();

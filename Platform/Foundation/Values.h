@@ -5,7 +5,9 @@
 #include <any>
 #include <cstdint>
 #include <map>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -17,6 +19,12 @@ struct Unit {
 
 // A byte buffer.
 using Data = std::vector<std::uint8_t>;
+
+// Bytes read as characters, without a copy: the view is valid while the bytes are.
+inline std::string_view charactersOf(const std::uint8_t* bytes, std::size_t size) {
+  return {reinterpret_cast<const char*>(bytes), size};  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+inline std::string_view charactersOf(const Data& data) { return charactersOf(data.data(), data.size()); }
 
 // A dictionary of values of any type keyed by text.
 using AnyDictionary = std::map<std::string, std::any>;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Logging/LoggerFactory.h"
 
@@ -69,7 +70,7 @@ FileAppender::FileAppender(std::string name, std::string path, std::optional<std
   file_ = std::fopen(path_.c_str(), "ae");
   if (!file_) {
     throw LoggerFactoryErrors::initializationFailed("cannot open log file \"" + path_ + "\" of appender \"" +
-                                                    this->name() + "\": " + std::strerror(errno));
+                                                    this->name() + "\": " + foundation::systemErrorDescription(errno));
   }
   struct stat info {};
   if (::stat(path_.c_str(), &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);

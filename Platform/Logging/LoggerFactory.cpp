@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -132,11 +133,11 @@ void LoggerFactory::configure(const foundation::URL& fileURL) {
   if (!bytes) {
     int code = errno != 0 ? errno : EIO;
     throw LoggerFactoryErrors::initializationFailed("cannot read the logging configuration " + inQuotes(path) + ": " +
-                                                    std::strerror(code));
+                                                    foundation::systemErrorDescription(code));
   }
   nlohmann::json document;
   try {
-    document = foundation::parseJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    document = foundation::parseJSON(foundation::charactersOf(*bytes));
   } catch (const foundation::Error& error) {
     invalid("the logging configuration " + inQuotes(path) + " is not JSON: " + error.description());
   }

@@ -206,6 +206,7 @@ struct LinkBlock {
   LinkBlock(std::shared_ptr<const Promise<V, F>> source, std::shared_ptr<dispatch::DispatchQueue> queue,
             G&& f)
       : source(std::move(source)), queue(std::move(queue)), f(std::forward<G>(f)) {}
+  // NOLINTNEXTLINE(performance-noexcept-move-constructor): noexcept when the step's function moves so
   LinkBlock(LinkBlock&&) noexcept(std::is_nothrow_move_constructible_v<Fn>) = default;
   // A promise made by a combinator holds its source: dropping the last promise of a long chain would
   // otherwise destroy the chain recursively.

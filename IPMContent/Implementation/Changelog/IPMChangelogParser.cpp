@@ -48,7 +48,7 @@ IPMChangelogParser::IPMChangelogParser(std::shared_ptr<IPMLogger> logger) : logg
 
 std::vector<IPMChangelogItem> IPMChangelogParser::parse(const foundation::Data& data) const {
   static constexpr std::string_view kFunction = "parse(data:)";
-  std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  std::string_view text = foundation::charactersOf(data);
   std::vector<detail::IPMChangelogBackendItem> objects;
   try {
     objects = foundation::json::get<std::vector<detail::IPMChangelogBackendItem>>(foundation::parseJSON(text));

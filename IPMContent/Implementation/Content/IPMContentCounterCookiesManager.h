@@ -26,7 +26,7 @@ class IPMContentCounterCookiesManager final : public IPMContentCounterCookiesMan
   static constexpr std::string_view kCookieDomain = "dont-send-by-default";
 
   // `timeProvider` defaults to the system clock, `cookieStorage` to the process's shared store.
-  IPMContentCounterCookiesManager(std::shared_ptr<IPMLogger> logger,
+  explicit IPMContentCounterCookiesManager(std::shared_ptr<IPMLogger> logger,
                                   std::shared_ptr<IPMContentTimeProviderProtocol> timeProvider = nullptr,
                                   std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
 

@@ -25,7 +25,7 @@ std::string describe(const std::map<std::string, std::string>& headers) {
   std::string text = "[";
   for (const auto& [name, value] : headers) {
     if (text.size() > 1) text += ", ";
-    text += '"' + name + "\": \"" + value + '"';
+    text.append(1, '"').append(name).append("\": \"").append(value).append(1, '"');
   }
   return text + "]";
 }

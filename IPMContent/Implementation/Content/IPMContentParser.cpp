@@ -46,7 +46,7 @@ IPMContentParser::IPMContentParser(std::shared_ptr<IPMLogger> logger) : logger_(
 }
 
 std::vector<IPMContentMetadata> IPMContentParser::parse(const foundation::Data& data, IPMContentPlacement for_) const {
-  std::string_view body(reinterpret_cast<const char*>(data.data()), data.size());
+  std::string_view body = foundation::charactersOf(data);
   std::vector<IPMContentFailableDecodable<IPMContentBackendData>> elements;
   try {
     elements = decodeContentDocument(body);

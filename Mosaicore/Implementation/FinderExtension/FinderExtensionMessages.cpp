@@ -58,7 +58,7 @@ nlohmann::json parseFinderExtensionMessage(const foundation::Data& data) {
   // Refused before parsing, so that an oversized message costs nothing to turn away.
   if (data.size() > kFinderExtensionMaximumMessageSize) throw FinderExtensionError(Code::invalidInput, sizeMessage(data.size()));
   try {
-    return foundation::parseJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return foundation::parseJSON(foundation::charactersOf(data));
   } catch (const foundation::JSONError& error) {
     throw FinderExtensionError(Code::decodingFailed, error.description());
   }

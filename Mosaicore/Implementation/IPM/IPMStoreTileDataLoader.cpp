@@ -15,7 +15,7 @@ namespace json = foundation::json;
 // The server's form of the element, decoded strictly: the badge object with its style and text.
 IPMStoreTileDataLoader::BadgeInfo decodeElement(const foundation::Data& data) {
   const auto document =
-      foundation::parseJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+      foundation::parseJSON(foundation::charactersOf(data));
   const auto& badge = json::require(document, "Badge");
   json::PathScope scope("Badge");
   return {json::requireString(badge, "Class"), json::requireString(badge, "Text")};

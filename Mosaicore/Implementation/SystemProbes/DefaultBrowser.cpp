@@ -76,7 +76,7 @@ std::vector<std::string> associationFiles() {
 
   std::vector<std::string> files;
   for (const auto& folder : folders) {
-    for (const auto& desktop : desktops) files.push_back(folder + "/" + desktop + "-mimeapps.list");
+    for (const auto& desktop : desktops) files.push_back(std::string(folder).append("/").append(desktop).append("-mimeapps.list"));
     files.push_back(folder + "/mimeapps.list");
   }
   return files;
@@ -112,7 +112,7 @@ bool isDesktopFileID(const std::string& id) {
 bool isInstalled(const std::string& id, const std::vector<std::string>& folders) {
   for (const auto& folder : folders) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(folder + "/" + id, error)) return true;
+    if (std::filesystem::is_regular_file(std::filesystem::path(folder) / id, error)) return true;
   }
   return false;
 }

@@ -47,6 +47,7 @@ std::optional<std::string> SystemProbeFiles::environmentValue(const std::string&
       return it->second;
     }
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
   const char* value = std::getenv(name.c_str());
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);

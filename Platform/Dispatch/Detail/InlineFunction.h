@@ -21,15 +21,17 @@ class InlineFunction<R(Args...), Capacity> {
  public:
   InlineFunction() noexcept = default;
 
+  // Converts like std::function; the constraint leaves copies and moves to their own constructors.
   template <class F, class D = std::decay_t<F>>
   requires(!std::is_same_v<D, InlineFunction> && std::is_invocable_r_v<R, D&, Args...>)
-      InlineFunction(F&& callable) {  // NOLINT(google-explicit-constructor): converts like std::function
+      // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+      InlineFunction(F&& callable) {
     if constexpr (kInline<D>) {
       ::new (static_cast<void*>(storage_)) D(std::forward<F>(callable));
       ops_ = &kInlineOps<D>;
     } else {
       D* heap = new D(std::forward<F>(callable));
-      std::memcpy(storage_, &heap, sizeof heap);
+      std::memcpy(storage_, &heap, sizeof heap);  // NOLINT(bugprone-sizeof-expression): the pointer itself
       ops_ = &kHeapOps<D>;
     }
   }
@@ -77,7 +79,7 @@ class InlineFunction<R(Args...), Capacity> {
   template <class D>
   static D* heapTarget(void* storage) noexcept {
     D* pointer;
-    std::memcpy(&pointer, storage, sizeof pointer);
+    std::memcpy(&pointer, storage, sizeof pointer);  // NOLINT(bugprone-sizeof-expression): the pointer itself
     return pointer;
   }
 

@@ -622,7 +622,9 @@ bool GtkWebEngine::isAvailable() {
   static std::once_flag once;
   static bool available = false;
   std::call_once(once, [] {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
     const char* x11 = std::getenv("DISPLAY");
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is only read
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return;
     if (!gtk_init_check(nullptr, nullptr)) return;
