@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Support/LoopbackHTTPServer.h"
+#include "Tests/Support/TempFolder.h"
 
 extern char** environ;
 
@@ -475,24 +476,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder of its own for the child's XDG config folder, with the example's user defaults in it.
 class ConfigFolder {
  public:
-  ConfigFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-example-config-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ConfigFolder() { std::filesystem::remove_all(path_); }
-  ConfigFolder(const ConfigFolder&) = delete;
-  ConfigFolder& operator=(const ConfigFolder&) = delete;
-
   // The example's settings file, where it keeps its state (the main bundle's identifier names its folder).
-  std::string settingsFile() const { return path_ + "/com.ko.mosaicore.example.MosaicoreExample/UserDefaults.json"; }
+  std::string settingsFile() const { return folder_ / kSettingsFile; }
   void storeContentURL(const std::string& url) const {
-    std::filesystem::create_directories(std::filesystem::path(settingsFile()).parent_path());
-    std::ofstream(settingsFile()) << R"({"MosaicoreExample.ContentURL": ")" << url << R"("})";
+    folder_.write(kSettingsFile, R"({"MosaicoreExample.ContentURL": ")" + url + R"("})");
   }
-  std::string environment() const { return "XDG_CONFIG_HOME=" + path_; }
+  std::string environment() const { return "XDG_CONFIG_HOME=" + folder_.path(); }
 
  private:
-  std::string path_;
+  static constexpr const char* kSettingsFile = "com.ko.mosaicore.example.MosaicoreExample/UserDefaults.json";
+  testsupport::TempFolder folder_{"example-config"};
 };
 
 bool askedForContent(const testsupport::LoopbackHTTPServer& server) {

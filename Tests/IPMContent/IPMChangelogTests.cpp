@@ -8,9 +8,9 @@
 
 #include "IPMContent/Implementation/Changelog/IPMChangelogFetcher.h"
 #include "IPMContent/Implementation/Changelog/IPMChangelogParser.h"
-#include "IPMContentTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/RecordingContentLogger.h"
 #include "Tests/Support/TempFolder.h"
 
 namespace ipmcontent {
@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 
 foundation::Data bytes(const std::string& text) { return foundation::Data(text.begin(), text.end()); }
 
@@ -30,7 +30,7 @@ std::string release(const std::string& version, const std::string& date, const s
 
 class IPMChangelogParserTest : public ::testing::Test {
  protected:
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   IPMChangelogParser parser{logger};
 };
 
@@ -129,7 +129,7 @@ class IPMChangelogFetcherTest : public ::testing::Test {
 
   testsupport::TempFolder temp_;
   std::string folder = temp_.path();
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   testsupport::LoopbackHTTPServer server;
 };
 

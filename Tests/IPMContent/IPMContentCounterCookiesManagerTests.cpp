@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "IPMContentFakes.h"
-#include "IPMContentTestSupport.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
@@ -16,7 +16,7 @@ using ::testing::IsEmpty;
 using testing::contentItem;
 using testing::ManualTimeProvider;
 using testing::PredicateValidator;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 
 constexpr double T = 1000000;
 
@@ -54,7 +54,7 @@ class IPMContentCounterCookiesManagerTest : public ::testing::Test {
   std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(T);
   std::shared_ptr<foundation::HTTPCookieStorage> cookies =
       foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   IPMContentCounterCookiesManager manager{logger, clock, cookies};
   std::vector<foundation::HTTPCookie> stored;
 };

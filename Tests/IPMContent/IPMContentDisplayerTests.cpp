@@ -11,7 +11,7 @@
 #include "IPMContentRoadSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
-#include "IPMContentTestSupport.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
@@ -21,7 +21,7 @@ using testing::FixedDisplayers;
 using testing::names;
 using testing::ManualTimeProvider;
 using testing::MemoryContentStorage;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 using testing::RecordingTracking;
 using testing::roadItem;
 using testing::ScriptedDisplayer;
@@ -81,7 +81,7 @@ class IPMContentDisplayerTest : public ::testing::Test {
   std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(1'700'000'000.0);
   std::shared_ptr<foundation::HTTPCookieStorage> cookieStore =
       foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   std::shared_ptr<IPMContentCounterCookiesManager> counters =
       std::make_shared<IPMContentCounterCookiesManager>(logger, clock, cookieStore);
   std::shared_ptr<MemoryContentStorage> storage = std::make_shared<MemoryContentStorage>();

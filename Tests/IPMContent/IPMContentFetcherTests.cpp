@@ -1,7 +1,5 @@
 #include "IPMContent/Implementation/Content/IPMContentFetcher.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -14,9 +12,10 @@
 #include "IPMContent/Implementation/Content/IPMContentMetadataValidator.h"
 #include "IPMContentFakes.h"
 #include "IPMContentRoadSupport.h"
-#include "IPMContentTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/RecordingContentLogger.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace ipmcontent {
 namespace {
@@ -27,7 +26,7 @@ using testing::ManualTimeProvider;
 using testing::MemoryContentStorage;
 using testing::PredicateValidator;
 using testing::RecordingDisplay;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 using testing::roadItem;
 using testing::ScriptedDisplayer;
 using testing::serverDocument;
@@ -79,7 +78,7 @@ class IPMContentFetcherTest : public ::testing::Test {
   std::shared_ptr<MemoryContentStorage> storage = std::make_shared<MemoryContentStorage>();
   std::shared_ptr<RecordingDisplay> display = std::make_shared<RecordingDisplay>();
   std::shared_ptr<FixedURLBuilder> urlBuilder = std::make_shared<FixedURLBuilder>(testURL(server.url("/content")));
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
 };
 
 TEST_F(IPMContentFetcherTest, AFetchIsParsedSelectedCachedCountedAndShownOnTheMainQueue) {
@@ -265,14 +264,8 @@ TEST_F(IPMContentFetcherTest, AProductChangeDropsOnlyAnotherProductsRecord) {
 
 class IPMContentFetcherDiagnosticTest : public IPMContentFetcherTest {
  protected:
-  void SetUp() override {
-    IPMContentFetcherTest::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("ipm-fetcher-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  testsupport::TempFolder temporary{"ipm-fetcher"};
+  std::filesystem::path folder = temporary.path();
 };
 
 TEST_F(IPMContentFetcherDiagnosticTest, LoadsFromAFileWithoutTouchingTheInterval) {

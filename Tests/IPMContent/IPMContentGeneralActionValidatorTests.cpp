@@ -5,14 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "IPMContentTestSupport.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 
 // A feature that accepts the routes of its table.
 struct TableValidator : IPMContentFeaturesValidator {
@@ -56,7 +56,7 @@ class IPMContentGeneralActionValidatorTest : public ::testing::Test {
   std::shared_ptr<TableValidator> second = std::make_shared<TableValidator>(std::map<std::string, std::string>{
       {"scan", "Other/Scan"}, {"vpn", "Dashboard/VPN"}});
   std::shared_ptr<Registrator> registrator = std::make_shared<Registrator>();
-  RecordingLogger logger;
+  RecordingContentLogger logger;
 };
 
 TEST_F(IPMContentGeneralActionValidatorTest, StoreInterstitialTakesTheValueOnlyWhenItIsAlone) {

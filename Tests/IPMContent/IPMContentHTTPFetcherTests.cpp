@@ -8,9 +8,9 @@
 
 #include "IPMContent/Implementation/Content/IPMContentCounterCookiesManager.h"
 #include "IPMContentFakes.h"
-#include "IPMContentTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
@@ -129,7 +129,7 @@ TEST_F(IPMContentHTTPFetcherTest, CarriesTheCounterCookies) {
   server.reply("/content", 200, "ok");
   auto clock = std::make_shared<testing::ManualTimeProvider>(1700000000.75);
   auto cookies = foundation::HTTPCookieStorage::create(std::nullopt, [clock] { return foundation::Date{clock->now}; });
-  IPMContentCounterCookiesManager counters(std::make_shared<testing::RecordingLogger>(), clock, cookies);
+  IPMContentCounterCookiesManager counters(std::make_shared<testsupport::RecordingContentLogger>(), clock, cookies);
 
   (void)FetchRun(fetcher->performFetch(url("/content"), counters.counterCookieRequestHeaders())).wait();
   counters.recordCounterEvent(IPMContentEventTypes::view, {IPMContentCounter{"daily", 86400, 3, std::nullopt}});

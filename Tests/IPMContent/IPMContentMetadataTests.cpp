@@ -5,8 +5,8 @@
 
 #include "IPMContent/APIs/Content/IPMErrors.h"
 #include "IPMContent/APIs/Content/IPMLogger.h"
-#include "IPMContentTestSupport.h"
 #include "Platform/Foundation/JSON.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
@@ -172,33 +172,24 @@ TEST(IPMErrorsTest, ComparesByCaseAndBridgesWithItsPosition) {
 
 // The shorthands hand the message over unevaluated, with the caller's place.
 TEST(IPMLoggerTest, ShorthandsForwardTheLevelAndTheCallersPlaceWithoutBuildingTheMessage) {
-  struct KeepingLogger : IPMLogger {
-    void log(IPMLogLevel level, std::string_view functionName, std::string_view fileName, int lineNumber,
-             IPMLogMessage closure) override {
-      levels.push_back(level);
-      function = std::string(functionName);
-      file = std::string(fileName);
-      line = lineNumber;
-      kept = std::move(closure);
-    }
-    std::vector<IPMLogLevel> levels;
-    std::string function, file;
-    int line = 0;
-    IPMLogMessage kept;
-  } logger;
+  testsupport::RecordingContentLogger logger(testsupport::RecordingContentLogger::Messages::keptUnbuilt);
 
   int built = 0;
   logger.debug([&built] { ++built; return std::string("d"); }, "f");
   int expectedLine = __LINE__ - 1;
   EXPECT_EQ(built, 0);
-  EXPECT_EQ(logger.function, "f");
-  EXPECT_THAT(logger.file, ::testing::EndsWith("IPMContentMetadataTests.cpp"));
-  EXPECT_EQ(logger.line, expectedLine);
-  EXPECT_EQ(logger.kept(), "d");
+  ASSERT_EQ(logger.lines().size(), 1u);
+  const auto line = logger.lines()[0];
+  EXPECT_EQ(line.functionName, "f");
+  EXPECT_THAT(line.fileName, ::testing::EndsWith("IPMContentMetadataTests.cpp"));
+  EXPECT_EQ(line.lineNumber, expectedLine);
+  EXPECT_EQ(line.unbuilt(), "d");
   EXPECT_EQ(built, 1);
   logger.warning([] { return std::nullopt; }, "g()");
   logger.info([] { return std::string("i"); }, "h()");
-  EXPECT_THAT(logger.levels, ElementsAre(IPMLogLevel::debug, IPMLogLevel::warning, IPMLogLevel::info));
+  std::vector<IPMLogLevel> levels;
+  for (const auto& kept : logger.lines()) levels.push_back(kept.level);
+  EXPECT_THAT(levels, ElementsAre(IPMLogLevel::debug, IPMLogLevel::warning, IPMLogLevel::info));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "IPMContent/APIs/Content/IPMErrors.h"
 #include "IPMContent/Implementation/Content/IPMContentTitleParser.h"
-#include "IPMContentTestSupport.h"
 #include "Platform/Foundation/UUID.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmcontent {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 
 // An item with every key, optional ones included.
 nlohmann::json fullItem(const std::string& desc = "Body") {
@@ -59,7 +59,7 @@ class IPMContentParserTest : public ::testing::Test {
     return parser.parse(foundation::Data(text.begin(), text.end()), placement);
   }
 
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   IPMContentParser parser{logger};
 };
 
@@ -312,7 +312,7 @@ TEST(IPMContentTitleParserTest, MarkupToTextAndHighlight) {
       {"x<!-- note -->y<?pi data?>z", "xyz", H::ok},
       {"", "", H::ok},
   };
-  RecordingLogger logger;
+  RecordingContentLogger logger;
   for (const auto& c : cases) {
     auto [text, highlight] = IPMContentTitleParser().parseTitleMarkup(c.markup, "ipmTitle", logger);
     EXPECT_EQ(text, c.text) << c.markup;
@@ -323,7 +323,7 @@ TEST(IPMContentTitleParserTest, MarkupToTextAndHighlight) {
 
 TEST(IPMContentTitleParserTest, BrokenMarkupThrowsAfterOneDebugLine) {
   for (const char* markup : {"a < b", "<span>", "</span>", "&unknown;", "&#0;", "\xc3(", "a\0b"}) {
-    RecordingLogger logger;
+    RecordingContentLogger logger;
     std::string title = markup == std::string("a\0b") ? std::string("a\0b", 3) : std::string(markup);
     EXPECT_THROW(IPMContentTitleParser().parseTitleMarkup(title, "ipmTitle", logger), IPMErrors) << markup;
     auto lines = logger.lines();

@@ -155,11 +155,8 @@ TEST_F(IPMJSBridgeTest, MessagesFromSubFramesOtherOriginsAndOfOtherKindsAreRefus
 }
 
 TEST_F(IPMJSBridgeTest, FilePagesAcceptOnlyFileDocuments) {
-  char path[] = "/tmp/ipm-page-XXXXXX";
-  int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, "<html></html>", 13), 13);
-  ::close(fd);
+  testsupport::TempFolder folder("ipm-page");
+  std::string path = folder.write("page.html", "<html></html>");
   webkit::setDefaultWebEngineFactory([this] {
     webkit::HeadlessWebEngine::Options options;
     options.layout = [this](const webkit::HeadlessDocument&) { return bodySize; };
@@ -176,7 +173,6 @@ TEST_F(IPMJSBridgeTest, FilePagesAcceptOnlyFileDocuments) {
   EXPECT_TRUE(answers(view).empty());
   post(view, R"({"function":"currentUrl"})");
   EXPECT_EQ(answers(view).size(), 1u);
-  std::remove(path);
 }
 
 TEST_F(IPMJSBridgeTest, LateAnswersAreDropped) {

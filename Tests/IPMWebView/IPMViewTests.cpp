@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "IPMWebViewTestSupport.h"
 #include "Platform/Foundation/UUID.h"
 
@@ -121,13 +124,11 @@ TEST_F(IPMViewTest, LoginCodeNavigationsAreCancelledAndTheReplacedAddressLoaded)
 
 TEST_F(IPMViewTest, FilePagesNeedAReadableFile) {
   webkit::setDefaultWebEngineFactory([] { return webkit::HeadlessWebEngine::create(); });
-  char path[] = "/tmp/ipm-file-XXXXXX";
-  int fd = ::mkstemp(path);
-  ASSERT_EQ(::write(fd, "<html/>", 7), 7);
-  ::close(fd);
+  testsupport::TempFolder folder("ipm-file");
+  std::string path = folder.write("page.html", "<html/>");
   auto view = openView(foundation::URL::fileURLWithPath(path).absoluteString());
   testsupport::pumpUntil([&] { return view->displayed(); });
-  std::remove(path);
+  std::filesystem::remove(path);
   auto missing = openView(foundation::URL::fileURLWithPath(path).absoluteString());
   testsupport::pumpUntil([&] { return display->loadFailedCount == 1; });
   EXPECT_FALSE(missing->displayed());

@@ -16,9 +16,9 @@
 #include "IPMWebView/IPMFactory.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Number.h"
-#include <unistd.h>
 #include "Platform/WebKit/HeadlessWebEngine.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace ipmwebview::testing {
 
@@ -184,25 +184,19 @@ class IPMWebViewTest : public ::testing::Test {
 // when Node is not installed.
 inline std::optional<nlohmann::json> runInNode(const std::string& script) {
   if (std::system("command -v node >/dev/null 2>&1") != 0) return std::nullopt;
-  char path[] = "/tmp/ipm-answer-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return std::nullopt;
   std::string program =
       "const out = [];\n"
       "globalThis.CustomEvent = class { constructor(type, init) { this.type = type; this.detail = init.detail; } };\n"
       "globalThis.window = { dispatchEvent: (e) => out.push({ event: e.type, detail: e.detail }) };\n"
       "globalThis.pageCallback = (id, json) => out.push({ callback: true, id, json });\n" +
       script + ";\nprocess.stdout.write(JSON.stringify(out));\n";
-  FILE* file = ::fdopen(fd, "w");
-  std::fputs(program.c_str(), file);
-  std::fclose(file);
-  std::string command = std::string("node ") + path;
+  testsupport::TempFolder folder("ipm-answer");
+  std::string command = "node '" + folder.write("answer.js", program) + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   char buffer[4096];
   while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   int status = pipe ? ::pclose(pipe) : -1;
-  std::remove(path);
   if (status != 0) return nlohmann::json{{"error", output}};
   return nlohmann::json::parse(output, nullptr, false);
 }

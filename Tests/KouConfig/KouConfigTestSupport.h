@@ -1,13 +1,8 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 
 #include "Platform/Foundation/Values.h"
 
@@ -32,31 +27,10 @@ inline foundation::Data scrambled(foundation::Data data, std::size_t offset = 0)
   return data;
 }
 
-// A fresh folder for the files of one test, removed with them at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-kouconfig-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  // Writes `contents` to the file `name` and answers its path; `scrambled` writes it as a scrambled
-  // defaults file.
-  std::string write(const std::string& name, const std::string& contents, bool scrambled = false) const {
-    foundation::Data bytes(contents.begin(), contents.end());
-    if (scrambled) bytes = kouconfigtest::scrambled(std::move(bytes));
-    std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// `text` scrambled as a defaults file is, ready to be written.
+inline std::string scrambledText(const std::string& text) {
+  foundation::Data bytes = scrambled(foundation::Data(text.begin(), text.end()));
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace kouconfigtest

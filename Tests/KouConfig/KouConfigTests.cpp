@@ -10,13 +10,14 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Tests/KouConfig/KouConfigTestSupport.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
 using kouconfig::KouConfig;
 using kouconfig::KouConfigOptions;
 using kouconfig::KouConfigSection;
-using kouconfigtest::TempFolder;
+using testsupport::TempFolder;
 
 // The value found, written as JSON ("none" when nothing is found), so that cases compare as text.
 std::string describe(const std::optional<std::any>& value) {
@@ -120,7 +121,7 @@ TEST(KouConfigTest, AnUnusableFileIsAnEmptyLayer) {
 TEST(KouConfigTest, ScrambledDefaultsAreUnscrambledOnlyWhenTheOptionSaysSo) {
   TempFolder folder;
   const std::string document = R"({"endpoints": {"environment": "int", "padding": ")" + std::string(300, 'p') + R"("}})";
-  auto scrambled = folder.write("scrambled.dfl", document, true);
+  auto scrambled = folder.write("scrambled.dfl", kouconfigtest::scrambledText(document));
   auto plain = folder.write("plain.dfl", document);
 
   EXPECT_EQ(describe(KouConfig(std::nullopt, std::nullopt, scrambled, KouConfigOptions::xoredDefaults)

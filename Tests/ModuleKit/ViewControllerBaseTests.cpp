@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Tests/ModuleKit/NavigationFixtures.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 // Screens in namespaces named after their modules, as plug-ins declare them.
 namespace NavScreens {
@@ -81,8 +82,6 @@ TEST(ViewControllerBaseTest, DefaultsNeverBlockAndHandBackTheRoutingContext) {
 class ScreenBundlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "screen-bundles-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     auto plugin = root_ / "PlugIns" / "NavScreens.framework";
     std::filesystem::create_directories(root_ / "Resources");
     std::filesystem::create_directories(plugin / "Resources");
@@ -95,11 +94,6 @@ class ScreenBundlesTest : public ::testing::Test {
     std::ofstream(root_ / "Resources" / "DetailScreen.json") << frame(999);
     foundation::Bundle::setMain(root_.string());
   }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
-  }
-
   static std::string frame(int width) {
     return R"({"frame": {"x": 0, "y": 0, "width": )" + std::to_string(width) + R"(, "height": 50}})";
   }
@@ -109,7 +103,8 @@ class ScreenBundlesTest : public ::testing::Test {
     return std::make_shared<Screen>(nullptr, nullptr, ViewControllerSetupContext("r", 0, routeInfo("r")));
   }
 
-  std::filesystem::path root_;
+  testsupport::TempFolder folder_{"screen-bundles"};
+  std::filesystem::path root_ = folder_.path();
 };
 
 TEST_F(ScreenBundlesTest, InterfaceFileIsNamedAfterTheClassAndFoundInItsModulesBundle) {

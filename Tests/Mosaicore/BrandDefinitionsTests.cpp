@@ -17,6 +17,7 @@
 #include "Platform/Foundation/LocalizedStrings.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ using pike::PIKEEnvironments;
 class BrandDefinitionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-brand-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     foundation::FileManager::setSearchPathRootForTesting(root_);
     std::filesystem::create_directories(root_ + "/backend");
     koapi::KOAPIFactory::setLocation(koapi::KOAPIFactory::kBackEndLocation, root_ + "/backend");
@@ -38,7 +37,6 @@ class BrandDefinitionsTest : public ::testing::Test {
     koapi::KOAPIFactory::resetLocations();
     foundation::FileManager::setSearchPathRootForTesting(std::nullopt);
     foundation::FrameworkBundle::setResourcePath(std::nullopt);
-    std::filesystem::remove_all(root_);
   }
 
   std::string localSupport() const { return root_ + "/Local/Application Support"; }
@@ -57,7 +55,8 @@ class BrandDefinitionsTest : public ::testing::Test {
     write(root_ + "/backend/com.zem.osx.lumetrail.pike.dfl", json, scrambled);
   }
 
-  std::string root_;
+  testsupport::TempFolder folder_{"brand"};
+  std::string root_ = folder_.path();
 };
 
 std::string environment(const std::string& value) { return R"({"endpoints": {"environment": )" + value + "}}"; }

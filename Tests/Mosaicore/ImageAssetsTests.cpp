@@ -13,6 +13,7 @@
 
 #include "ModuleKit/Detail/ImageSearchList.h"
 #include "ModuleKit/ImageSearchList.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +49,6 @@ struct ClassOfTheApplication {
 class ImageAssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mosaicore-images-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     // Identifiers unique to this fixture: bundles opened once stay known to the process.
     std::string suffix = fs::path(root_).filename().string();
     firstId_ = "com.test.first." + suffix;
@@ -69,8 +68,6 @@ class ImageAssetsTest : public ::testing::Test {
   void TearDown() override {
     modulekit::detail::resetImageSearchList();
     foundation::Bundle::setMain(previousMain_);
-    std::error_code error;
-    fs::remove_all(root_, error);
   }
 
   void makeBundle(const std::string& folder, const std::string& identifier, const std::vector<std::string>& images) {
@@ -83,7 +80,8 @@ class ImageAssetsTest : public ::testing::Test {
     return root_ + "/" + folder + "/Resources/" + file;
   }
 
-  std::string root_;
+  testsupport::TempFolder folder_{"images"};
+  std::string root_ = folder_.path();
   std::string previousMain_;
   std::string firstId_;
   std::string secondId_;

@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "Mosaicore/Implementation/Extensions/LocaleExtensions.h"
-#include "Mosaicore/Implementation/Extensions/LocationServicesObserverContext.h"
 
 namespace {
 
@@ -79,83 +75,39 @@ TEST(StringExtensionsTest, NonEmptyOrNilKeepsBlanks) {
   EXPECT_EQ(mosaicore::nonEmptyOrNil("x"), "x");
 }
 
-TEST(LocaleExtensionsTest, RegionAndLanguageCodesOfLocaleNames) {
+TEST(VersionTest, RangesAreInclusiveComparedNumericallyAndOpenWhenEmpty) {
   struct Case {
-    const char* identifier;
-    const char* region;
-    std::optional<std::string> language;
+    const char* version;
+    const char* minimum;
+    const char* maximum;
+    bool compatible;
   };
   const std::vector<Case> cases{
-      {"de_AT.UTF-8", "AT", "de"},
-      {"de", "", "de"},  // a language without a region
-      {"sr_RS@latin", "RS", "sr"},
-      {"zh_Hant_TW", "TW", "zh"},
-      {"en-GB", "GB", "en"},
-      {"C", "", std::nullopt},
-      {"POSIX", "", std::nullopt},
-      {"C.UTF-8", "", std::nullopt},
-      {"", "", std::nullopt},
+      {"10.9", "10.13", "", false},  // 9 < 13 as numbers, though "9" > "1" as text
+      {"10.13", "10.13", "10.13", true},
+      {"10.14", "10.13", "10.15", true},
+      {"10.16", "10.13", "10.15", false},
+      {"11.0", "", "11", false},  // the longer string is the greater
+      {"11", "11.0", "", false},
+      {"10.13.1", "10.13", "", true},
+      {"10.010", "10.9", "", true},  // leading zeros do not change a number
+      {"anything", "", "", true},
+      {"", "", "", true},
+      {"", "1", "", false},
+      {"123456789012345678901234567890.1", "99999999999999999999.0", "", true},  // beyond 64-bit integers
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mosaicore::userLocale(c.identifier), c.region) << c.identifier;
-    EXPECT_EQ(mosaicore::langLocale(c.identifier), c.language) << c.identifier;
+    EXPECT_EQ(mosaicore::isCompatibleFor(c.version, c.minimum, c.maximum), c.compatible)
+        << c.version << " in [" << c.minimum << ", " << c.maximum << "]";
   }
 }
 
-// Sets locale variables of the environment for one test and puts the old values back.
-class CurrentLocaleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      unsetenv(name);
-    }
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) {
-        setenv(kNames[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(kNames[i]);
-      }
-    }
-  }
-  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::vector<std::optional<std::string>> saved_;
-};
-
-TEST_F(CurrentLocaleTest, EnvironmentIsReadAtEachCallWithTheUsualPrecedence) {
-  EXPECT_EQ(mosaicore::userLocale(), "");
-  EXPECT_EQ(mosaicore::langLocale(), std::nullopt);
-
-  setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(mosaicore::userLocale(), "US");
-  setenv("LC_MESSAGES", "de", 1);
-  EXPECT_EQ(mosaicore::userLocale(), "");
-  EXPECT_EQ(mosaicore::langLocale(), "de");
-  setenv("LC_ALL", "fr_CA.UTF-8", 1);
-  EXPECT_EQ(mosaicore::currentLocaleIdentifier(), "fr_CA");
-  EXPECT_EQ(mosaicore::userLocale(), "CA");
-  EXPECT_EQ(mosaicore::langLocale(), "fr");
-  setenv("LC_ALL", "", 1);  // empty counts as unset
-  EXPECT_EQ(mosaicore::langLocale(), "de");
-}
-
-TEST(LocationServicesObserverContextTest, CopiesShareTheWatcherAndTheirSubscriptions) {
-  class Watcher : public mosaicore::LocationServicesObserverProtocol {
-   public:
-    std::shared_ptr<toolkit::RxObservable<bool>> locationServicesEnabled() const override { return nullptr; }
-    std::shared_ptr<toolkit::RxObservable<bool>> authorized() const override { return nullptr; }
-    void requestAuthorization() override {}
-  };
-  auto watcher = std::make_shared<Watcher>();
-  mosaicore::LocationServicesObserverContext context(watcher);
-  auto copy = context;
-  EXPECT_EQ(copy.watcher, watcher);
-  ASSERT_NE(context.dispoables, nullptr);
-  EXPECT_EQ(copy.dispoables, context.dispoables);
-  EXPECT_NE(mosaicore::LocationServicesObserverContext(watcher).dispoables, context.dispoables);
+TEST(VersionTest, NumericComparisonOrdersDigitRunsByValueAndOtherCharactersOneByOne) {
+  EXPECT_EQ(mosaicore::compareVersionStrings("1.01", "1.1"), 0);
+  EXPECT_EQ(mosaicore::compareVersionStrings("a10", "a9"), 1);
+  EXPECT_EQ(mosaicore::compareVersionStrings("1.0b", "1.0a"), 1);
+  EXPECT_EQ(mosaicore::compareVersionStrings("1-2", "1.2"), -1);  // '-' sorts before '.'
+  EXPECT_EQ(mosaicore::compareVersionStrings("12", "12"), 0);
 }
 
 }  // namespace

@@ -7,20 +7,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace testsupport {
 
-// A fresh folder for the files of one test, removed with everything in it at the end. Throws
-// `std::system_error` naming the pattern and the cause when the folder cannot be made.
+// A fresh folder for the files of one test, named `name` and six random characters, removed with
+// everything in it at the end. It is made in the temporary folder, which the test main points at a
+// folder of the process's own (Tests/Support/TestMain.cpp): what a test leaves behind, a death test's
+// child for one, goes when the process ends. Throws `std::system_error` naming the pattern and the cause
+// when the folder cannot be made.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-toolkit-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+  explicit TempFolder(std::string_view name = "folder") {
+    const std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    std::string made = pattern;  // mkdtemp fills in the X's even when it fails
+    if (mkdtemp(made.data()) == nullptr) {
       throw std::system_error(errno, std::generic_category(), "mkdtemp(" + pattern + ")");
     }
-    path_ = pattern;
+    path_ = made;
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -32,9 +37,10 @@ class TempFolder {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  // Writes `contents` to `name` and answers its path.
+  // Writes `contents` to `name` (a path below the folder, whose folders are made) and answers its path.
   std::string write(const std::string& name, const std::string& contents) const {
     std::string file = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::ofstream(file, std::ios::binary) << contents;
     return file;
   }

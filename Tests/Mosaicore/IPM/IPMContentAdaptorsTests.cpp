@@ -10,9 +10,10 @@
 #include "IPMContent/APIs/Content/IPMContentMetadata.h"
 #include "Mosaicore/Implementation/BrandDefinitions.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
-#include "Tests/IPMContent/IPMContentTestSupport.h"
 #include "Tests/Mosaicore/IPM/IPMTestSupport.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
+#include "Tests/Support/RecordingAppender.h"
+#include "Tests/Support/RecordingContentLogger.h"
 
 namespace ipmtest {
 namespace {
@@ -24,7 +25,7 @@ std::string messageURL(const std::string& rest) {
   return std::string(mosaicore::BrandDefinitions::VPNCustomURLScheme) + rest;
 }
 
-using ipmcontent::testing::RecordingLogger;
+using testsupport::RecordingContentLogger;
 
 ipmcontent::IPMContentMetadata itemNavigatingTo(const std::string& route) {
   using namespace ipmcontent;
@@ -84,7 +85,7 @@ TEST_F(IPMContentAdaptorsTest, AFeatureValidatorGivesThePathItsHandlerAccepts) {
 TEST_F(IPMContentAdaptorsTest, ActionsAreCheckedAgainstTheRegisteredFeatures) {
   services.addFeature(ProductFeatureIdentifiers::vpn, std::make_shared<Integrator>(vpnRoutes));
   services.addFeature(ProductFeatureIdentifiers::smartScan, std::make_shared<Integrator>(homeRoutes));
-  RecordingLogger logger;
+  RecordingContentLogger logger;
 
   auto action =
       std::dynamic_pointer_cast<ipmcontent::IPMContentNavigateAction>(mosaicore::parseIPMContentGeneralAction(
@@ -102,7 +103,7 @@ TEST_F(IPMContentAdaptorsTest, ActionsAreCheckedAgainstTheRegisteredFeatures) {
 
 TEST(IPMContentAdaptorsDeathTest, TheConveniencesNeedTheFeatureRegistry) {
   auto registry = std::make_shared<applicationstatustest::Registry>();
-  RecordingLogger logger;
+  RecordingContentLogger logger;
   EXPECT_DEATH(mosaicore::makeIPMContentPreDisplayActionValidator(registry), "product-feature registry");
   EXPECT_DEATH(mosaicore::parseIPMContentGeneralAction(itemNavigatingTo("x"), registry, logger),
                "product-feature registry");
@@ -154,14 +155,8 @@ TEST(IPMContentLoggerAdaptorTest, WritesAtTheMatchingLevelAndBuildsOnlyLinesThat
 
 TEST(IPMContentLoggerAdaptorTest, AFailingSinkStaysInTheAdaptor) {
   (void)sharedloggertest::captureSharedLogging();
-  class Failing final : public logging::Appender {
-   public:
-    using Appender::Appender;
-    void append(const logging::LogRecord&) override { throw std::runtime_error("disk full"); }
-  };
-  logging::LoggerFactory::registerAppenderType(
-      "ipm-failing",
-      [](const std::string& name, const nlohmann::json&) { return std::make_shared<Failing>(name); });
+  testsupport::RecordingAppender::registerType(
+      "ipm-failing", [](const logging::LogRecord&) { throw std::runtime_error("disk full"); });
   logging::LoggerFactory::sharedInstance()->configureJSON(nlohmann::json::parse(
       R"({"appenders": {"F": {"type": "ipm-failing"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["F"]}}})"));
   mosaicore::IPMContentLoggerAdaptor adaptor(

@@ -4,8 +4,6 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +15,7 @@
 #include "Platform/Foundation/LocalizedStrings.h"
 #include "Platform/Foundation/Number.h"
 #include "Tests/Mosaicore/Scans/ScanTestSupport.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -34,13 +33,12 @@ TEST_F(ScanParamsTest, KindTwoPresetsTheHomeFolderThenTheSystemApplicationSuppor
   const char* oldHome = std::getenv("HOME");
   std::string savedHome = oldHome ? oldHome : "";
   setenv("HOME", "/home/someone", 1);
-  foundation::FileManager::setSearchPathRootForTesting(folder_);
+  foundation::FileManager::setSearchPathRootForTesting(folder_.path());
   ScanParams preset(kind(2));
   foundation::FileManager::setSearchPathRootForTesting(std::nullopt);
   setenv("HOME", savedHome.c_str(), 1);
 
-  EXPECT_EQ(preset.scannedPaths(),
-            (std::vector<std::string>{"/home/someone", folder_ + "/System/Application Support"}));
+  EXPECT_EQ(preset.scannedPaths(), (std::vector<std::string>{"/home/someone", folder_ / "System/Application Support"}));
   for (int raw : {0, 1, 3, 7}) {
     ScanParams other(kind(raw));
     EXPECT_EQ(other.scanType(), kind(raw));
@@ -143,19 +141,15 @@ TEST(ScanContractsTest, NamesComeFromTheFrameworksTableWithTheEnglishTextAsFallb
   ASSERT_TRUE(foundation::FrameworkBundle::resourcePath());
   for (const auto& [type, text] : english) EXPECT_EQ(mosaicore::name(type), text);
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-names-XXXXXX").string();
-  std::string resources = mkdtemp(pattern.data());
-  std::filesystem::create_directories(resources + "/de.lproj");
-  std::ofstream(resources + "/de.lproj/Localizable.json")
-      << R"({"scans_results_scanType_removables": "Externe Speicherprüfung"})";
-  foundation::FrameworkBundle::setResourcePath(resources);
+  testsupport::TempFolder resources("names");
+  resources.write("de.lproj/Localizable.json", R"({"scans_results_scanType_removables": "Externe Speicherprüfung"})");
+  foundation::FrameworkBundle::setResourcePath(resources.path());
   foundation::StringTables::setPreferredLanguagesForTesting(std::vector<std::string>{"de"});
   EXPECT_EQ(mosaicore::name(ScanType::usb), "Externe Speicherprüfung");
   EXPECT_EQ(mosaicore::name(ScanType::removables), "Externe Speicherprüfung");
   EXPECT_EQ(mosaicore::name(ScanType::quick), "Quick Scan");
   foundation::FrameworkBundle::setResourcePath(std::nullopt);
   foundation::StringTables::setPreferredLanguagesForTesting(std::nullopt);
-  std::filesystem::remove_all(resources);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Platform/AppKit/WorkspaceOpener.h"
 #include "Platform/Foundation/NSException.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
+#include "Tests/Support/RecordingAppender.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ TEST(ExceptionSafeLoggerTest, EveryFormReachesTheLoggerWithTheCallersSite) {
 TEST(ExceptionSafeLoggerTest, AFailingSinkNeverReachesTheCaller) {
   (void)sharedloggertest::captureSharedLogging();
   std::function<void()> failure;
-  class Failing final : public logging::Appender {
-   public:
-    Failing(std::string name, std::function<void()>* failure) : Appender(std::move(name)), failure_(failure) {}
-    void append(const logging::LogRecord&) override { (*failure_)(); }
-
-   private:
-    std::function<void()>* failure_;
-  };
-  LoggerFactory::registerAppenderType("failing", [&failure](const std::string& name, const nlohmann::json&) {
-    return std::make_shared<Failing>(name, &failure);
-  });
+  testsupport::RecordingAppender::registerType("failing", [&failure](const logging::LogRecord&) { failure(); });
   LoggerFactory::sharedInstance()->configureJSON(nlohmann::json::parse(
       R"({"appenders": {"F": {"type": "failing"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["F"]}}})"));
   auto logger = SharedLogger::createLogger(SharedLogger::Identifiers::Services);

@@ -19,13 +19,15 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
+#include "Tests/Support/RecordingAppender.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
 using foundation::URL;
 using logging::LoggerFactory;
 using mosaicore::SharedLogger;
-using sharedloggertest::TempFolder;
+using testsupport::TempFolder;
 
 const std::string kOverridePath = "Local/Application Support/Zem Lumetrail/config/com.zem.osx.lumetrail.ui.log.conf";
 
@@ -149,20 +151,15 @@ TEST(LoggingSetUpDiagnosticsTest, PlatformDiagnosticsBecomeLogLines) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: user defaults: set aside\n");
 
   auto factory = LoggerFactory::create();
-  std::vector<logging::LogRecord> records;
-  logging::LoggerFactory::registerAppenderType("recordsForDiagnostics", [&records](const std::string& name, const nlohmann::json&) {
-    struct Recorder final : logging::Appender {
-      Recorder(std::string name, std::vector<logging::LogRecord>& records) : Appender(std::move(name)), records_(records) {}
-      void append(const logging::LogRecord& record) override { records_.push_back(record); }
-      std::vector<logging::LogRecord>& records_;
-    };
-    return std::make_shared<Recorder>(name, records);
-  });
+  testsupport::RecordingAppender::registerType("recordsForDiagnostics");
   factory->configureJSON(nlohmann::json::parse(
       R"({"appenders": {"R": {"type": "recordsForDiagnostics"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["R"]}}})"));
+  auto recorder = std::dynamic_pointer_cast<testsupport::RecordingAppender>(factory->appender("R"));
+  ASSERT_TRUE(recorder);
   mosaicore::detail::connectPlatformDiagnostics(factory);
   foundation::reportDiagnostic(foundation::DiagnosticLevel::warning, "cookie store", "damaged");
   foundation::setDiagnosticHandler(nullptr);
+  const auto records = recorder->records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].identifier, "Mosaicore");
   EXPECT_EQ(records[0].level, logging::CoreLogger::Level::info);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -20,22 +19,16 @@ using appkit::Size;
 class TemporaryBundle {
  public:
   TemporaryBundle() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "interface-files-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::create_directories(path_ / "Resources");
-    std::ofstream(path_ / "Info.json") << R"({"identifier": "com.ko.tests.InterfaceFiles"})";
-  }
-  ~TemporaryBundle() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
+    std::filesystem::create_directories(folder_ / "Resources");
+    folder_.write("Info.json", R"({"identifier": "com.ko.tests.InterfaceFiles"})");
   }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / "Resources" / (name + ".json")) << text;
+    folder_.write("Resources/" + name + ".json", text);
   }
-  std::shared_ptr<foundation::Bundle> bundle() const { return foundation::Bundle::atPath(path_.string()); }
+  std::shared_ptr<foundation::Bundle> bundle() const { return foundation::Bundle::atPath(folder_.path()); }
 
  private:
-  std::filesystem::path path_;
+  testsupport::TempFolder folder_{"interface-files"};
 };
 
 TEST(InterfaceFileTest, ReadsEveryKeyAndLeavesMissingOnesToTheDefaults) {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +9,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -22,14 +21,10 @@ using appkit::XdgOpenOpener;
 class WorkspaceOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-opener-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     // Stands in for the desktop's opener: writes how many arguments it got and the first one.
-    script_ = folder_ + "/fake-open";
-    std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > '" << folder_ << "/arguments'\nexit 3\n";
-    chmod(script_.c_str(), 0755);
+    script_ = folder_.script("fake-open",
+                             "printf '%s\\n%s\\n' \"$#\" \"$1\" > '" + folder_.path() + "/arguments'\nexit 3");
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // Waits for the child's exit status, with a generous deadline.
   std::optional<int> waitForExit() {
@@ -45,7 +40,7 @@ class WorkspaceOpenerTest : public ::testing::Test {
     });
   }
 
-  std::string folder_;
+  testsupport::TempFolder folder_{"opener"};
   std::string script_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -59,18 +54,18 @@ TEST_F(WorkspaceOpenerTest, PassesTheURLAsOneArgumentThatNoShellInterprets) {
   auto opener = this->opener();
   ASSERT_TRUE(opener.open(*url));
   EXPECT_EQ(waitForExit(), 3);
-  std::ifstream arguments(folder_ + "/arguments");
+  std::ifstream arguments(folder_ / "arguments");
   std::stringstream received;
   received << arguments.rdbuf();
   EXPECT_EQ(received.str(), "1\n" + text + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/pwned"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "pwned"));
 }
 
 TEST_F(WorkspaceOpenerTest, RefusesURLsWithoutASchemeAndMissingPrograms) {
   auto opener = this->opener();
   EXPECT_FALSE(opener.open(*foundation::URL::string("-n/relative")));
-  EXPECT_FALSE(XdgOpenOpener(folder_ + "/no-such-program").open(*foundation::URL::string("https://h.invalid")));
+  EXPECT_FALSE(XdgOpenOpener(folder_ / "no-such-program").open(*foundation::URL::string("https://h.invalid")));
 }
 
 TEST_F(WorkspaceOpenerTest, TestsInstallARecordingOpener) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Foundation/TextFile.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ using foundation::FileManager;
 using foundation::NSError;
 using foundation::SearchPathDirectory;
 using foundation::SearchPathDomainMask;
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-fm-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 // Sets an environment variable for the scope and puts the old value back.
 class ScopedEnvironment {

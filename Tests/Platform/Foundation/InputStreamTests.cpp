@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "Platform/Foundation/Number.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ using foundation::StreamStatus;
 std::string text(const foundation::Data& data) { return std::string(data.begin(), data.end()); }
 
 TEST(InputStreamTest, FileStreamsReadInChunksAndSeek) {
-  auto path = (std::filesystem::temp_directory_path() / ("mosaicore-stream-" + std::to_string(getpid()))).string();
-  std::ofstream(path, std::ios::binary) << "0123456789";
+  testsupport::TempFolder folder("stream");
+  auto path = folder.write("file", "0123456789");
   auto stream = InputStream::withFileAtPath(path);
   EXPECT_EQ(stream->streamStatus(), StreamStatus::notOpen);
   stream->open();
@@ -34,7 +34,6 @@ TEST(InputStreamTest, FileStreamsReadInChunksAndSeek) {
   EXPECT_FALSE(stream->setProperty(std::string("4"), NSStreamFileCurrentOffsetKey));
   stream->close();
   EXPECT_EQ(stream->streamStatus(), StreamStatus::closed);
-  std::filesystem::remove(path);
 }
 
 TEST(InputStreamTest, AFileThatCannotBeOpenedIsAnErrorStatus) {

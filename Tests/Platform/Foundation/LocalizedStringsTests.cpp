@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -14,8 +14,6 @@ using foundation::StringTables;
 class LocalizedStringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-strings-XXXXXX").string();
-    resources_ = mkdtemp(pattern.data());
     write("en", "Localizable", R"({"greeting": "Hello", "only_en": "English"})");
     write("de", "Localizable", R"({"greeting": "Hallo"})");
     write("pt_BR", "Localizable", R"({"greeting": "Olá"})");
@@ -26,19 +24,17 @@ class LocalizedStringsTest : public ::testing::Test {
   void TearDown() override {
     StringTables::setPreferredLanguagesForTesting(std::nullopt);
     FrameworkBundle::setResourcePath(std::nullopt);
-    std::filesystem::remove_all(resources_);
   }
   void write(const std::string& language, const std::string& table, const std::string& json) {
-    std::filesystem::create_directories(resources_ + "/" + language + ".lproj");
-    std::ofstream(resources_ + "/" + language + ".lproj/" + table + ".json") << json;
+    resources_.write(language + ".lproj/" + table + ".json", json);
   }
   std::string lookUp(const std::vector<std::string>& languages, const std::string& key, const std::string& value = {},
                      const std::string& table = "Localizable") {
     StringTables::setPreferredLanguagesForTesting(languages);
-    return StringTables::localizedString(resources_, key, value, table);
+    return StringTables::localizedString(resources_.path(), key, value, table);
   }
 
-  std::string resources_;
+  testsupport::TempFolder resources_{"strings"};
 };
 
 TEST_F(LocalizedStringsTest, LooksUpThePreferredLanguagesThenEnglishAndBase) {
@@ -60,8 +56,8 @@ TEST_F(LocalizedStringsTest, AMissingKeyAnswersTheValueOrElseTheKey) {
 
 TEST_F(LocalizedStringsTest, TheFrameworkBundleUsesTheFolderItIsGiven) {
   StringTables::setPreferredLanguagesForTesting(std::vector<std::string>{"de"});
-  FrameworkBundle::setResourcePath(resources_);
-  EXPECT_EQ(FrameworkBundle::resourcePath(), resources_);
+  FrameworkBundle::setResourcePath(resources_.path());
+  EXPECT_EQ(FrameworkBundle::resourcePath(), resources_.path());
   EXPECT_EQ(FrameworkBundle::localizedString("greeting"), "Hallo");
   // This test program does not load the framework library, so without a folder there is nothing to read.
   FrameworkBundle::setResourcePath(std::nullopt);

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ TEST(TextFileTest, RejectsBytesThatAreNotTextInTheirEncoding) {
 }
 
 TEST(TextFileTest, ReadsFilesAndReportsMissingOnes) {
-  auto path = (std::filesystem::temp_directory_path() / ("mosaicore-text-" + std::to_string(getpid()))).string();
-  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" << kText;
+  testsupport::TempFolder folder("text");
+  auto path = folder.write("text", "\xEF\xBB\xBF" + kText);
   EXPECT_EQ(foundation::readTextFile(path), kText);
   std::filesystem::remove(path);
   try {

@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Number.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ using foundation::UserDefaults;
 
 class UserDefaultsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-defaults-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    file_ = folder_ + "/app/UserDefaults.json";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   static std::string read(const std::string& path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -50,8 +44,8 @@ class UserDefaultsTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder_;
-  std::string file_;
+  testsupport::TempFolder folder_{"defaults"};
+  std::string file_ = folder_ / "app/UserDefaults.json";
 };
 
 TEST_F(UserDefaultsTest, StoredValuesOverDefaultsAndOnlyTheyArePersisted) {
@@ -201,23 +195,23 @@ TEST_F(UserDefaultsTest, WritesFromTwoThreadsAllReachTheFile) {
 TEST_F(UserDefaultsTest, TheStandardStoreFollowsTheXDGConfigFolderUnlessATestPointsItElsewhere) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
   std::string path = UserDefaults::standardFilePath();
   if (old) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
-  EXPECT_EQ(path.rfind(folder_ + "/", 0), 0u) << path;
+  EXPECT_EQ(path.rfind(folder_.path() + "/", 0), 0u) << path;
   EXPECT_TRUE(path.ends_with("/UserDefaults.json")) << path;
 
   UserDefaults::resetStandardForTesting(file_);
   auto standard = UserDefaults::standard();
   EXPECT_EQ(standard, UserDefaults::standard());
   EXPECT_EQ(standard->filePath(), file_);
-  UserDefaults::resetStandardForTesting(folder_ + "/other.json");
+  UserDefaults::resetStandardForTesting(folder_ / "other.json");
   EXPECT_NE(UserDefaults::standard(), standard);
-  EXPECT_EQ(UserDefaults::standard()->filePath(), folder_ + "/other.json");
+  EXPECT_EQ(UserDefaults::standard()->filePath(), folder_ / "other.json");
   UserDefaults::resetStandardForTesting(std::nullopt);
 }
 

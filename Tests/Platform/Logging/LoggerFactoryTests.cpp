@@ -15,6 +15,8 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/NSException.h"
+#include "Tests/Support/RecordingAppender.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -24,23 +26,7 @@ using logging::LoggerFactoryErrors;
 using logging::MemoryAppender;
 using Level = CoreLogger::Level;
 using nlohmann::json;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicore-logging-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string write(const std::string& name, const std::string& contents) const {
-    std::ofstream(path_ + "/" + name) << contents;
-    return path_ + "/" + name;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 std::string readFile(const std::string& path) {
   std::ifstream stream(path);
@@ -265,14 +251,8 @@ TEST(LoggerFactoryTest, FileAppendersWriteFormattedLinesAndRotate) {
 }
 
 TEST(LoggerFactoryTest, RegisteredAppenderTypesMayFailTheirCallers) {
-  class Throwing final : public logging::Appender {
-   public:
-    using Appender::Appender;
-    void append(const logging::LogRecord&) override { throw foundation::NSException("SinkFailure", "disk gone"); }
-  };
-  LoggerFactory::registerAppenderType("throwing", [](const std::string& name, const json&) {
-    return std::make_shared<Throwing>(name);
-  });
+  testsupport::RecordingAppender::registerType(
+      "throwing", [](const logging::LogRecord&) { throw foundation::NSException("SinkFailure", "disk gone"); });
   auto factory = LoggerFactory::create();
   factory->configureJSON(json::parse(R"({"appenders": {"T": {"type": "throwing"}}, "loggers": {"Root": {"appenders": ["T"]}}})"));
   // The logging framework lets the failure through; shielding callers from it is the wrapper's job.

@@ -1,7 +1,5 @@
 #include "Platform/WebKit/HeadlessWebEngine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "Platform/Foundation/Number.h"
 #include "Platform/WebKit/WebView.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace webkit {
 namespace {
@@ -170,10 +169,8 @@ TEST_F(HeadlessWebEngineTest, StopAndReplacingLoadsCancelTheLoadInProgress) {
 }
 
 TEST_F(HeadlessWebEngineTest, FilesLoadWithoutAStatusAndMissingFilesFail) {
-  char path[] = "/tmp/webkit-page-XXXXXX.html";
-  int fd = ::mkstemps(path, 5);
-  ASSERT_EQ(::write(fd, "<html/>", 7), 7);
-  ::close(fd);
+  testsupport::TempFolder folder("webkit-page");
+  std::string path = folder.write("page.html", "<html/>");
   FilePageTransport files;
   std::optional<PageLoad> page;
   std::optional<foundation::NSError> error;
@@ -182,7 +179,7 @@ TEST_F(HeadlessWebEngineTest, FilesLoadWithoutAStatusAndMissingFilesFail) {
   EXPECT_FALSE(page->response.isHTTP());
   EXPECT_EQ(page->response.expectedContentLength, 7);
   EXPECT_EQ(page->response.mimeType, "text/html");
-  std::remove(path);
+  std::remove(path.c_str());
   files.load(URLRequest(foundation::URL::fileURLWithPath(path)), [&](auto p, auto e) { page = p, error = e; });
   EXPECT_FALSE(page);
   EXPECT_EQ(error->code, URLErrorCode::fileDoesNotExist);

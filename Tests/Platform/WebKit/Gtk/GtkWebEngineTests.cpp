@@ -29,6 +29,7 @@
 #include "Tests/IPMWebView/IPMWebViewTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ namespace fs = std::filesystem;
 // The engine's files would go below these folders; the tests give them a folder of their own, set
 // before the first engine starts its processes, so that they can show that nothing is written.
 const fs::path& homeFolder() {
+  static const testsupport::TempFolder home("gtk-engine-home");
   static const fs::path folder = [] {
-    char pattern[] = "/tmp/gtk-engine-home-XXXXXX";
-    fs::path made = ::mkdtemp(pattern);
+    fs::path made = home.path();
     ::setenv("HOME", made.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (made / "cache").c_str(), 1);
