@@ -63,14 +63,10 @@ void AggregatedOutlineViewModel::notHandedOut() {
   foundation::fatalError("AggregatedOutlineViewModel: asked about a row it did not hand out");
 }
 
-inline appkit::OutlineItem AggregatedOutlineViewModel::remember(std::size_t source, appkit::OutlineItem child) {
-  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
-  // checked, which spares every reload the cast.
-  if (cache_.find(child.get())) return child;
+void AggregatedOutlineViewModel::remember(std::size_t source, const appkit::OutlineItem& child) {
   auto row = std::dynamic_pointer_cast<MCTableItemProtocol>(child);
   if (!row) foundation::fatalError("AggregatedOutlineViewModel: a source handed out a row that is not a table item");
   cache_.insert({child.get(), source, std::move(row)});
-  return child;
 }
 
 std::int64_t AggregatedOutlineViewModel::numberOfChildrenOfItem(appkit::OutlineView& outlineView,
@@ -90,21 +86,29 @@ bool AggregatedOutlineViewModel::isItemExpandable(appkit::OutlineView& outlineVi
 appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outlineView, std::int64_t index,
                                                       const appkit::OutlineItem& ofItem) {
   dispatch::preconditionOnMainThread();
+  std::size_t source = 0;
+  std::int64_t indexInSource = index;
   if (ofItem) {
-    const std::size_t source = sourceIndexOf(ofItem);
-    return remember(source, items_[source].originalDataSource->child(outlineView, index, ofItem));
-  }
-  std::int64_t base = 0;
-  for (std::size_t source = 0; source < items_.size(); ++source) {
-    const auto& dataSource = items_[source].originalDataSource;
-    std::int64_t count = dataSource->numberOfChildrenOfItem(outlineView, nullptr);
-    if (index >= base && index < base + count) {
-      return remember(source, dataSource->child(outlineView, index - base, nullptr));
+    source = sourceIndexOf(ofItem);
+  } else {
+    // A root row: `ofItem` is null, and is passed on as the source's root.
+    std::int64_t base = 0;
+    for (;; ++source) {
+      if (source == items_.size()) {
+        foundation::fatalError("AggregatedOutlineViewModel: root row " + std::to_string(index) + " beyond the " +
+                               std::to_string(base) + " rows of its sources");
+      }
+      std::int64_t count = items_[source].originalDataSource->numberOfChildrenOfItem(outlineView, ofItem);
+      if (index >= base && index < base + count) break;
+      base += count;
     }
-    base += count;
+    indexInSource = index - base;
   }
-  foundation::fatalError("AggregatedOutlineViewModel: root row " + std::to_string(index) + " beyond the " +
-                         std::to_string(base) + " rows of its sources");
+  appkit::OutlineItem row = items_[source].originalDataSource->child(outlineView, indexInSource, ofItem);
+  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
+  // checked, which spares every reload the cast.
+  if (!cache_.find(row.get())) remember(source, row);
+  return row;
 }
 
 double AggregatedOutlineViewModel::heightOfRowByItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) {

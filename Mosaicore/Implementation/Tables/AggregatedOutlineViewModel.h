@@ -97,9 +97,9 @@ class AggregatedOutlineViewModel final : public appkit::OutlineViewDataSource, p
   }
   const AggregatedDataSourceItem& sourceOf(const appkit::OutlineItem& item) { return items_[sourceIndexOf(item)]; }
   [[noreturn]] static void notHandedOut();
-  // Remembers that `source` produced `child` (once per row) and hands the child back. Defined inline
-  // where it is used.
-  appkit::OutlineItem remember(std::size_t source, appkit::OutlineItem child);
+  // Remembers that `source` produced `child`, a row not handed out before, or the process stops when
+  // it is no table item.
+  void remember(std::size_t source, const appkit::OutlineItem& child);
 
   std::vector<AggregatedDataSourceItem> items_;
   AggregatedCacheTable cache_;
