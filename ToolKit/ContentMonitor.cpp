@@ -1,7 +1,7 @@
 #include "ToolKit/ContentMonitor.h"
 
 #include <dirent.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -99,7 +99,12 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     std::shared_ptr<Stream> stream(new Stream());
     stream->inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stream->control_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stream->inotify_ < 0 || stream->control_ < 0) return nullptr;
+    stream->epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (stream->inotify_ < 0 || stream->control_ < 0 || stream->epoll_ < 0) return nullptr;
+    epoll_event control{};
+    control.events = EPOLLIN;
+    control.data.fd = stream->control_;
+    if (::epoll_ctl(stream->epoll_, EPOLL_CTL_ADD, stream->control_, &control) != 0) return nullptr;
     for (const std::string& path : paths) {
       std::string root = strippedPath(path);
       if (!stream->watchTree(root, true, nullptr)) return nullptr;
@@ -111,6 +116,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
   ~Stream() {
     if (inotify_ >= 0) ::close(inotify_);
     if (control_ >= 0) ::close(control_);
+    if (epoll_ >= 0) ::close(epoll_);
   }
 
   // Starts the waiting thread; batches go to `monitor` on `queue` after `latency` seconds.
@@ -165,21 +171,36 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
 
   // The thread: waits for the first event of a window, then either delivers at once (see `begin`) or
   // schedules the window's batch and waits until that batch has been read before looking at the instance
-  // again.
+  // again. It waits on an epoll set, which keeps its registrations from one wait to the next; the
+  // instance is in it only while no batch is scheduled.
   void waitForEvents() {
+    bool listening = false;  // the instance is in the set
     for (;;) {
       bool pending = pending_.load(std::memory_order_acquire);
-      pollfd descriptors[2] = {{control_, POLLIN, 0}, {inotify_, POLLIN, 0}};
-      if (::poll(descriptors, pending ? 1 : 2, -1) < 0) {
+      if (pending == listening) {
+        epoll_event interest{};
+        interest.events = EPOLLIN;
+        interest.data.fd = inotify_;
+        if (::epoll_ctl(epoll_, pending ? EPOLL_CTL_DEL : EPOLL_CTL_ADD, inotify_, &interest) != 0) return;
+        listening = !pending;
+      }
+      epoll_event ready[2];
+      int count = ::epoll_wait(epoll_, ready, 2, -1);
+      if (count < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (descriptors[0].revents != 0) {
-        std::uint64_t count = 0;
-        (void)!::read(control_, &count, sizeof count);
+      bool changes = false;
+      for (int index = 0; index < count; ++index) {
+        if (ready[index].data.fd == inotify_) {
+          changes = true;
+          continue;
+        }
+        std::uint64_t wakes = 0;
+        (void)!::read(control_, &wakes, sizeof wakes);
         if (stopping_.load(std::memory_order_acquire)) return;
       }
-      if (pending || descriptors[1].revents == 0) continue;
+      if (pending || !changes) continue;
       if (inline_) {
         queue_->sync([this] { readAndDeliver(); });
         continue;
@@ -420,6 +441,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
 
   int inotify_ = -1;
   int control_ = -1;
+  int epoll_ = -1;  // the thread waits on it, for `control_` and (see `waitForEvents`) `inotify_`
   // The watches and the causes logged: used by one batch at a time, on the delivery queue.
   std::map<int, Watch> watches_;
   std::set<int> loggedCauses_;

@@ -1,12 +1,10 @@
 #include "ToolKit/ProcessExecutor.h"
 
-#include <array>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Process.h"
+#include "ToolKit/Detail/UTF8Check.h"
 #include "ToolKit/ExceptionGuard.h"
 
 namespace toolkit {
@@ -15,88 +13,6 @@ namespace {
 
 using Errors = ProcessExecutor::Errors;
 using Outcome = ProcessExecutor::Outcome;
-
-// Checks that text arriving in pieces is UTF-8, looking at each byte once as it comes (a character may be
-// split between two pieces). Runs of ASCII are passed over eight bytes at a time.
-class UTF8Check {
- public:
-  void add(const std::uint8_t* bytes, std::size_t size) {
-    if (!valid_) return;
-    if (carried_ > 0) {
-      std::size_t length = sequenceLength(carry_[0]);
-      while (carried_ < length && size > 0) {
-        carry_[carried_++] = *bytes++;
-        --size;
-      }
-      if (carried_ < length) return;
-      if (checkWhole(carry_.data(), carried_) != carried_) valid_ = false;
-      carried_ = 0;
-      if (!valid_) return;
-    }
-    std::size_t whole = checkWhole(bytes, size);
-    if (!valid_) return;
-    carried_ = size - whole;  // at most three bytes: the start of a character cut off by the piece's end
-    std::memcpy(carry_.data(), bytes + whole, carried_);
-  }
-
-  // After the last piece: true when everything was UTF-8, with no character left unfinished.
-  bool valid() const { return valid_ && carried_ == 0; }
-
- private:
-  static std::size_t sequenceLength(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-  }
-
-  // Checks the whole characters of `bytes` and answers how many bytes they take; stops before a
-  // character that `size` cuts off, or, clearing `valid_`, at one that is not UTF-8 (overlong forms,
-  // surrogates and values past U+10FFFF included).
-  std::size_t checkWhole(const std::uint8_t* bytes, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size) {
-      if (i + 8 <= size) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        std::uint64_t high = word & 0x8080808080808080ull;
-        if (high == 0) {
-          i += 8;
-          continue;
-        }
-        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;  // to the first byte that is not ASCII
-      }
-      std::uint8_t lead = bytes[i];
-      if (lead < 0x80) {
-        ++i;
-        continue;
-      }
-      std::size_t length = sequenceLength(lead);
-      if (length == 0) {
-        valid_ = false;
-        return i;
-      }
-      if (i + length > size) return i;
-      std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-      bool good = bytes[i + 1] >= low && bytes[i + 1] <= high;
-      for (std::size_t k = 2; k < length; ++k) good = good && (bytes[i + k] & 0xC0) == 0x80;
-      if (!good) {
-        valid_ = false;
-        return i;
-      }
-      i += length;
-    }
-    return i;
-  }
-
-  bool valid_ = true;
-  std::array<std::uint8_t, 4> carry_{};
-  std::size_t carried_ = 0;
-};
 
 // One launch, on a thread of the caller's queue; `completion` is called exactly once.
 void runOnce(const std::string& path, const std::vector<std::string>& arguments, double timeout,
@@ -134,7 +50,7 @@ void runOnce(const std::string& path, const std::vector<std::string>& arguments,
         timeSource->asyncAfter(dispatch::DispatchQueue::main(), timeout, watchdog);
 
         std::string text;
-        UTF8Check check;
+        detail::UTF8Check check;
         process->waitUntilExitReadingOutput([&](const std::uint8_t* piece, std::size_t size) {
           text.append(reinterpret_cast<const char*>(piece), size);
           check.add(piece, size);
@@ -151,7 +67,7 @@ void runOnce(const std::string& path, const std::vector<std::string>& arguments,
           deliver(Outcome::ResultType::failure(Errors::exitCode{status}));
           return;
         }
-        if (!check.valid()) text.clear();
+        if (!check.finish()) text.clear();
         deliver(Outcome::ResultType::success(std::move(text)));
       },
       [&](const foundation::Error&) { deliver(Outcome::ResultType::failure(Errors::exception{})); });

@@ -1,5 +1,7 @@
 #include "Mosaicore/Implementation/Tables/AggregatedOutlineViewModel.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "Platform/Dispatch/Precondition.h"
@@ -17,25 +19,54 @@ AggregatedOutlineViewModel::AggregatedOutlineViewModel(const std::vector<Source>
   }
 }
 
-std::size_t AggregatedOutlineViewModel::sourceIndexOf(const appkit::OutlineItem& item) const {
-  const auto entry = cache_.items.find(item.get());
-  if (entry == cache_.items.end()) foundation::fatalError("AggregatedOutlineViewModel: asked about a row it did not hand out");
-  return entry->second.source;
+namespace {
+
+// Spreads an address (whose low bits are mostly alignment) over the high bits that pick the slot.
+std::size_t slotOf(const foundation::Object* key, std::size_t shift) {
+  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-const AggregatedOutlineViewModel::AggregatedDataSourceItem& AggregatedOutlineViewModel::sourceOf(
-    const appkit::OutlineItem& item) const {
-  return items_[sourceIndexOf(item)];
+}  // namespace
+
+std::size_t AggregatedOutlineViewModel::AggregatedCacheTable::probe(const foundation::Object* key) const {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t index = slotOf(key, shift);
+  while (slots[index].key != key && slots[index].key != nullptr) index = (index + 1) & mask;
+  return index;
 }
 
-appkit::OutlineItem AggregatedOutlineViewModel::remember(std::size_t source, appkit::OutlineItem child) {
-  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
-  // checked, which spares every reload the cast.
-  if (cache_.items.contains(child.get())) return child;
+const AggregatedOutlineViewModel::AggregatedDataSourceCacheItem*
+AggregatedOutlineViewModel::AggregatedCacheTable::findInTable(const foundation::Object* key) {
+  if (!key || rows.empty()) return nullptr;
+  if (rows[cursor].key == key) return &rows[cursor];
+  const Slot& slot = slots[probe(key)];
+  if (!slot.key) return nullptr;
+  cursor = slot.position;
+  return &rows[cursor];
+}
+
+void AggregatedOutlineViewModel::AggregatedCacheTable::insert(AggregatedDataSourceCacheItem row) {
+  if (2 * (rows.size() + 1) > slots.size()) {
+    const std::size_t size = slots.empty() ? 64 : 2 * slots.size();
+    slots.assign(size, Slot{});
+    shift = 64 - static_cast<std::size_t>(std::countr_zero(size));
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+      slots[probe(rows[position].key)] = Slot{rows[position].key, position};
+    }
+  }
+  cursor = rows.size();
+  slots[probe(row.key)] = Slot{row.key, cursor};
+  rows.push_back(std::move(row));
+}
+
+void AggregatedOutlineViewModel::notHandedOut() {
+  foundation::fatalError("AggregatedOutlineViewModel: asked about a row it did not hand out");
+}
+
+void AggregatedOutlineViewModel::remember(std::size_t source, const appkit::OutlineItem& child) {
   auto row = std::dynamic_pointer_cast<MCTableItemProtocol>(child);
   if (!row) foundation::fatalError("AggregatedOutlineViewModel: a source handed out a row that is not a table item");
-  cache_.items.emplace(child.get(), AggregatedDataSourceCacheItem{source, std::move(row)});
-  return child;
+  cache_.insert({child.get(), source, std::move(row)});
 }
 
 std::int64_t AggregatedOutlineViewModel::numberOfChildrenOfItem(appkit::OutlineView& outlineView,
@@ -55,21 +86,29 @@ bool AggregatedOutlineViewModel::isItemExpandable(appkit::OutlineView& outlineVi
 appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outlineView, std::int64_t index,
                                                       const appkit::OutlineItem& ofItem) {
   dispatch::preconditionOnMainThread();
+  std::size_t source = 0;
+  std::int64_t indexInSource = index;
   if (ofItem) {
-    const std::size_t source = sourceIndexOf(ofItem);
-    return remember(source, items_[source].originalDataSource->child(outlineView, index, ofItem));
-  }
-  std::int64_t base = 0;
-  for (std::size_t source = 0; source < items_.size(); ++source) {
-    const auto& dataSource = items_[source].originalDataSource;
-    std::int64_t count = dataSource->numberOfChildrenOfItem(outlineView, nullptr);
-    if (index >= base && index < base + count) {
-      return remember(source, dataSource->child(outlineView, index - base, nullptr));
+    source = sourceIndexOf(ofItem);
+  } else {
+    // A root row: `ofItem` is null, and is passed on as the source's root.
+    std::int64_t base = 0;
+    for (;; ++source) {
+      if (source == items_.size()) {
+        foundation::fatalError("AggregatedOutlineViewModel: root row " + std::to_string(index) + " beyond the " +
+                               std::to_string(base) + " rows of its sources");
+      }
+      std::int64_t count = items_[source].originalDataSource->numberOfChildrenOfItem(outlineView, ofItem);
+      if (index >= base && index < base + count) break;
+      base += count;
     }
-    base += count;
+    indexInSource = index - base;
   }
-  foundation::fatalError("AggregatedOutlineViewModel: root row " + std::to_string(index) + " beyond the " +
-                         std::to_string(base) + " rows of its sources");
+  appkit::OutlineItem row = items_[source].originalDataSource->child(outlineView, indexInSource, ofItem);
+  // A row handed out before is known (the first source to hand it out keeps it); only a new one is
+  // checked, which spares every reload the cast.
+  if (!cache_.find(row.get())) remember(source, row);
+  return row;
 }
 
 double AggregatedOutlineViewModel::heightOfRowByItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) {

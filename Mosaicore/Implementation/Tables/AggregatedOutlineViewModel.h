@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "Mosaicore/Implementation/Tables/MCTableSelectableItem.h"
@@ -56,20 +55,51 @@ class AggregatedOutlineViewModel final : public appkit::OutlineViewDataSource, p
     std::shared_ptr<appkit::OutlineViewDelegate> originalDelegate;
   };
   struct AggregatedDataSourceCacheItem {
-    std::size_t source;  // index into `items_`
+    const foundation::Object* key;  // the row as an outline item
+    std::size_t source;             // index into `items_`
     std::shared_ptr<MCTableItemProtocol> item;
   };
   // The rows handed out, by identity: the address of the row's one `foundation::Object` (a virtual base
-  // of every table item). The rows are kept, so an address is never reused while it is a key.
+  // of every table item). `rows` holds them in the order they were first handed out and keeps them
+  // alive, so an address is never reused while it is a key; `slots` indexes them: an open-addressing
+  // table of (address, position in `rows`) probed linearly from a multiplicative hash of the address.
+  // Rows are only added, never removed. An outline asks about its rows in order, and reloads hand them
+  // out in the order they were first handed out, so a look-up first tries the row after the one found
+  // last (`cursor`) and falls back to the table.
   struct AggregatedCacheTable {
-    std::unordered_map<const foundation::Object*, AggregatedDataSourceCacheItem> items;
+    struct Slot {
+      const foundation::Object* key = nullptr;
+      std::size_t position = 0;  // into `rows`
+    };
+    std::vector<AggregatedDataSourceCacheItem> rows;
+    std::vector<Slot> slots;  // empty, or a power of two in size and never more than half full
+    std::size_t shift = 64;   // 64 - log2(slots.size())
+    std::size_t cursor = 0;   // position of the row found or added last
+
+    // The row whose address is `key`, or nullptr.
+    const AggregatedDataSourceCacheItem* find(const foundation::Object* key) {
+      if (cursor + 1 < rows.size() && rows[cursor + 1].key == key && key) return &rows[++cursor];
+      return findInTable(key);
+    }
+    void insert(AggregatedDataSourceCacheItem row);
+
+   private:
+    const AggregatedDataSourceCacheItem* findInTable(const foundation::Object* key);
+    // The index of the slot that holds `key`, or of the empty slot where it would go.
+    std::size_t probe(const foundation::Object* key) const;
   };
 
   // The source that produced `item` (its index into `items_`), or the process stops.
-  std::size_t sourceIndexOf(const appkit::OutlineItem& item) const;
-  const AggregatedDataSourceItem& sourceOf(const appkit::OutlineItem& item) const;
-  // Remembers that `source` produced `child` (once per row) and hands the child back.
-  appkit::OutlineItem remember(std::size_t source, appkit::OutlineItem child);
+  std::size_t sourceIndexOf(const appkit::OutlineItem& item) {
+    const AggregatedDataSourceCacheItem* row = cache_.find(item.get());
+    if (!row) notHandedOut();
+    return row->source;
+  }
+  const AggregatedDataSourceItem& sourceOf(const appkit::OutlineItem& item) { return items_[sourceIndexOf(item)]; }
+  [[noreturn]] static void notHandedOut();
+  // Remembers that `source` produced `child`, a row not handed out before, or the process stops when
+  // it is no table item.
+  void remember(std::size_t source, const appkit::OutlineItem& child);
 
   std::vector<AggregatedDataSourceItem> items_;
   AggregatedCacheTable cache_;

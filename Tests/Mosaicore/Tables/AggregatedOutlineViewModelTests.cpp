@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -115,6 +116,33 @@ TEST_F(AggregatedOutlineViewModelTest, DrivesAnOutlineView) {
   EXPECT_EQ(outline->heightOfRow(0), 20);
   EXPECT_EQ(outline->heightOfRow(5), 30);
   EXPECT_EQ(outline->view(column, 4)->identifier, "second:name:d1");
+}
+
+// Enough rows to grow the model's index several times, asked about in order, backwards, in strides and
+// twice in a row, and after a reload that hands them out in a new order: each answered by its source.
+TEST_F(AggregatedOutlineViewModelTest, ManyRowsAskedInAnyOrderGoToTheirSources) {
+  Nodes lows, highs;
+  for (int index = 0; index < 300; ++index) lows.push_back(leaf("low" + std::to_string(index)));
+  for (int index = 0; index < 200; ++index) highs.push_back(leaf("high" + std::to_string(index)));
+  auto low = std::make_shared<Tree>("low", lows, 10);
+  auto high = std::make_shared<Tree>("high", highs, 50);
+  auto pair = std::make_shared<AggregatedOutlineViewModel>(std::vector<AggregatedOutlineViewModel::Source>{{low, low}, {high, high}});
+  outline->setDelegate(pair);
+  outline->setDataSource(pair);
+  ASSERT_EQ(outline->numberOfRows(), 500);
+  auto expected = [](std::int64_t row) { return row < 300 ? 10.0 : 50.0; };
+  std::vector<std::int64_t> order;
+  for (std::int64_t row = 0; row < 500; ++row) order.push_back(row);
+  for (std::int64_t row = 499; row >= 0; --row) order.push_back(row);
+  for (std::int64_t row = 0; row < 500; row += 7) order.insert(order.end(), {row, row, 499 - row});
+  for (std::int64_t row : order) ASSERT_EQ(outline->heightOfRow(row), expected(row)) << "row " << row;
+
+  std::reverse(low->roots.begin(), low->roots.end());
+  std::swap(low->roots, high->roots);  // the rows change sources' lists, not the source that produced them
+  outline->reloadData();
+  for (std::int64_t row = 0; row < 500; ++row) {
+    EXPECT_EQ(outline->heightOfRow(row), Tree::node(outline->item(row)).name.starts_with("low") ? 10 : 50) << "row " << row;
+  }
 }
 
 // Its cache names its own sources: a copy would answer through its original's, so no copy can be made.
