@@ -35,8 +35,11 @@ class ViewControllerSetupContext {
   ViewControllerSetupContext with(std::optional<std::string> route = std::nullopt,
                                   std::optional<int> depth = std::nullopt,
                                   std::shared_ptr<const ModuleRouteProtocol> routeInfo = nullptr) const {
-    return ViewControllerSetupContext(route ? std::move(*route) : route_, depth ? *depth : depth_,
-                                      routeInfo ? std::move(routeInfo) : routeInfo_);
+    ViewControllerSetupContext copy = *this;
+    if (route) copy.route_ = std::move(*route);
+    if (depth) copy.depth_ = *depth;
+    if (routeInfo) copy.routeInfo_ = std::move(routeInfo);
+    return copy;
   }
 
  private:

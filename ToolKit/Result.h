@@ -67,7 +67,7 @@ class [[nodiscard]] Result {
     }
   }
   // Moves are noexcept when the held types' are.
-  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
+  // NOLINTBEGIN(performance-noexcept-move-constructor)
   Result(Result&& other) noexcept(
       std::is_nothrow_move_constructible_v<Value>&& std::is_nothrow_move_constructible_v<Failure>)
       : isSuccess_(other.isSuccess_) {
@@ -89,7 +89,6 @@ class [[nodiscard]] Result {
     }
     return *this;
   }
-  // NOLINTNEXTLINE(performance-noexcept-move-constructor)
   Result& operator=(Result&& other) noexcept(
       std::is_nothrow_move_constructible_v<Value>&& std::is_nothrow_move_constructible_v<Failure>&&
           std::is_nothrow_move_assignable_v<Value>&& std::is_nothrow_move_assignable_v<Failure>) {
@@ -104,6 +103,7 @@ class [[nodiscard]] Result {
     }
     return *this;
   }
+  // NOLINTEND(performance-noexcept-move-constructor)
   ~Result() { destroy(); }
 
   // The success value, or null for a failure.

@@ -74,7 +74,7 @@ std::function<void()> FilePageTransport::load(const URLRequest& request, Complet
 }
 
 URLSessionPageTransport::URLSessionPageTransport(std::shared_ptr<foundation::URLSession> session)
-    : session_(session ? std::move(session) : foundation::URLSession::shared()) {}
+    : session_(session ? std::move(session) : std::shared_ptr<foundation::URLSession>(foundation::URLSession::shared())) {}
 
 std::function<void()> URLSessionPageTransport::load(const URLRequest& request, Completion completion) {
   auto task = session_->dataTask(

@@ -188,6 +188,7 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
       "messages: selected \"Every file you open is scanned\" (priority 10), \"Check the devices on your network\" (priority 20)",
       "messages: cached 2 items for the dashboard placement",
       "messages: displayed 2 items on the dashboard placement and reported their views",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, written in two pieces
       "dashboard: status error \"File Shield is off\", message \"Every file you open is scanned\", message \"Check the "
       "devices on your network\"",
       "messages: fetching the content of the messages placement from http://127.0.0.1:*",
@@ -297,7 +298,7 @@ TEST_F(ExampleHostTest, ContentServerSeesTheViewCountersAfterTheFirstDisplay) {
 // a close per closed one, an action for the opened one; the refused message is never tracked.
 TEST_F(ExampleHostTest, TrackingRequestsOfEveryReportedEventReachTheServer) {
   std::vector<std::string> tracked;
-  for (auto line : linesStartingWith(session().out, "server: answered GET /ipm/track/")) {
+  for (const auto& line : linesStartingWith(session().out, "server: answered GET /ipm/track/")) {
     tracked.push_back(line.substr(0, line.find(" (Cookie: ")));
   }
   const std::string get = "server: answered GET /ipm/track/";

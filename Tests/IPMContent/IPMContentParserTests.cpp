@@ -322,9 +322,10 @@ TEST(IPMContentTitleParserTest, MarkupToTextAndHighlight) {
 }
 
 TEST(IPMContentTitleParserTest, BrokenMarkupThrowsAfterOneDebugLine) {
-  for (const char* markup : {"a < b", "<span>", "</span>", "&unknown;", "&#0;", "\xc3(", "a\0b"}) {
+  using namespace std::string_literals;
+  for (const std::string& title : {"a < b"s, "<span>"s, "</span>"s, "&unknown;"s, "&#0;"s, "\xc3("s, "a\0b"s}) {
+    const std::string& markup = title;
     RecordingContentLogger logger;
-    std::string title = markup == std::string("a\0b") ? std::string("a\0b", 3) : std::string(markup);
     EXPECT_THROW(IPMContentTitleParser().parseTitleMarkup(title, "ipmTitle", logger), IPMErrors) << markup;
     auto lines = logger.lines();
     ASSERT_EQ(lines.size(), 1u) << markup;

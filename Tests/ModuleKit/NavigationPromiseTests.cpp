@@ -191,7 +191,7 @@ class SteppedTime : public toolkit::TimeSource {
  public:
   explicit SteppedTime(double timeout) : timeout_(timeout) {}
 
-  foundation::Date now() override { return foundation::Date(0); }
+  foundation::Date now() override { return foundation::Date{0}; }
   void asyncAfter(const std::shared_ptr<dispatch::DispatchQueue>& queue, double delay,
                   std::function<void()> block) override {
     if (delay == timeout_) {

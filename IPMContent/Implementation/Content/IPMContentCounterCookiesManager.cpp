@@ -91,7 +91,8 @@ IPMContentCounterCookiesManager::IPMContentCounterCookiesManager(
     std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage)
     : logger_(std::move(logger)),
       timeProvider_(timeProvider ? std::move(timeProvider) : std::make_shared<IPMContentSystemTimeProvider>()),
-      cookieStorage_(cookieStorage ? std::move(cookieStorage) : foundation::HTTPCookieStorage::shared()) {}
+      cookieStorage_(cookieStorage ? std::move(cookieStorage)
+                                   : std::shared_ptr<foundation::HTTPCookieStorage>(foundation::HTTPCookieStorage::shared())) {}
 
 std::string IPMContentCounterCookiesManager::cookieName(IPMContentEventTypes event, const IPMContentCounter& counter) {
   std::string name(kCookiePrefix);

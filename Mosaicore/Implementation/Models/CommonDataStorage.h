@@ -46,7 +46,15 @@ std::string moduleNotificationName() {
 
 // One value of a module's cache. Plain value; touched only on the cache's queue.
 struct CommonDataStorageCacheData {
-  explicit CommonDataStorageCacheData(std::any data) : data(std::move(data)) {}
+  // Holds `data` (made a `std::any` when it is not one). The constraint leaves copies and moves to their
+  // own constructors without asking whether this type converts to `std::any`, which it is being defined
+  // to hold.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
+  template <class Data>
+  requires(!std::is_same_v<std::remove_cvref_t<Data>, CommonDataStorageCacheData> &&
+           std::is_constructible_v<std::any, Data &&>)
+  explicit CommonDataStorageCacheData(Data&& data) : data(std::forward<Data>(data)) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
   std::any data;
 };
 

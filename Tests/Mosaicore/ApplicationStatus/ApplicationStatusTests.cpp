@@ -26,7 +26,7 @@ using mosaicore::SystemRightsStatus;
 // A back-end status object with a raw status value, errors and onboardings.
 class Status : public koapi::KOAPIShieldStatusProtocol {
  public:
-  Status(std::int64_t raw, std::vector<KOAPIShieldErrors> errors = {}, std::vector<KOAPIShieldOnboardings> onboardings = {})
+  explicit Status(std::int64_t raw, std::vector<KOAPIShieldErrors> errors = {}, std::vector<KOAPIShieldOnboardings> onboardings = {})
       : raw_(raw), errors_(std::move(errors)), onboardings_(std::move(onboardings)) {}
   KOAPIShieldStates status() const override { return static_cast<KOAPIShieldStates>(raw_); }
   std::vector<KOAPIShieldErrors> errors() const override { return errors_; }

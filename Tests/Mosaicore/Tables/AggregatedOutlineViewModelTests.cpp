@@ -15,7 +15,7 @@ using appkit::OutlineView;
 using mosaicore::AggregatedOutlineViewModel;
 
 struct Node : mosaicore::MCTableItemProtocol {
-  Node(std::string name, std::vector<std::shared_ptr<Node>> children = {})
+  explicit Node(std::string name, std::vector<std::shared_ptr<Node>> children = {})
       : name(std::move(name)), children(std::move(children)) {}
   std::string name;
   std::vector<std::shared_ptr<Node>> children;

@@ -45,7 +45,7 @@ TEST(WorkerPoolTest, BacklogOfShortBlocksStaysNearTheCoreCount) {
   // for it; on a machine loaded by other processes one backlog can see that. Growth that the backlog itself
   // causes shows in every round, so the best of three rounds is what is held to the bound.
   std::uint64_t fewestStarted = UINT64_MAX;
-  for (int round = 0; round < 3 && fewestStarted > static_cast<std::uint64_t>(2 * cores()); ++round) {
+  for (int round = 0; round < 3 && fewestStarted > 2 * static_cast<std::uint64_t>(cores()); ++round) {
     std::uint64_t startedBefore = pool.threadsStartedForTesting();
     auto done = std::make_shared<Done>();
     std::size_t peakCapacity = 0;

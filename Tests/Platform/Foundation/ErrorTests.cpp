@@ -41,7 +41,7 @@ TEST(AnyErrorTest, WrapsAndUnwrapsWithoutNesting) {
   const Error& asError = wrapped;
   AnyError rewrapped(asError);
   EXPECT_EQ(rewrapped.as<DiskFullError>(), wrapped.as<DiskFullError>());
-  AnyError copy = wrapped;
+  AnyError copy = wrapped;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the subject
   EXPECT_EQ(&copy.error(), &wrapped.error());
 
   // A framework error without a code of its own bridges to the framework's domain with its description.

@@ -40,6 +40,7 @@ TEST(TextFileTest, RejectsBytesThatAreNotTextInTheirEncoding) {
       "abc\xFF",                     // not UTF-8
       "\xC0\xAF",                    // overlong
       "\xED\xA0\x80",                // a surrogate written as UTF-8
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the break ends the escape
       "\xFF\xFE" "a",                // odd UTF-16 length
       "\xFF\xFE" "\x00\xD8" "a\0"s,  // lone high surrogate
       "\xFE\xFF" "\xDC\x00"s,        // lone low surrogate

@@ -79,10 +79,11 @@ int closedPort() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(socket);
+  EXPECT_TRUE(bound) << "no loopback port to close";
   return ntohs(address.sin_port);
 }
 
@@ -424,7 +425,9 @@ TEST_F(GtkMessagePageTest, AnotherOriginAndSubFramesAreRefused) {
   server.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
   other.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
 
-  for (const auto& [path, messages] : {std::pair<std::string, std::size_t>{"/moved", 1}, {"/framed", 2}}) {
+  for (const auto& page : {std::pair<std::string, std::size_t>{"/moved", 1}, {"/framed", 2}}) {
+    const std::string& path = page.first;
+    const std::size_t messages = page.second;
     SCOPED_TRACE(path);
     auto view = open(path);
     auto recorder = std::make_shared<FrameRecorder>();
