@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Diagnostics.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -258,10 +259,11 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
       folders.pop_back();
       DIR* directory = ::opendir(current.c_str());
       if (directory == nullptr) continue;
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this walk's own
       while (const dirent* entry = ::readdir(directory)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        std::string child = current == "/" ? "/" + name : current + "/" + name;
+        std::string child = current == "/" ? "/" + name : std::string(current).append("/").append(name);
         if (walk && walk->listEntries) walk->entries.push_back(child);
         bool childFolder = entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isDirectoryPath(child, false));
         if (!childFolder) continue;
@@ -292,7 +294,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
     walk->unwatched.push_back(path);
     if (loggedCauses_.insert(error).second) {
       foundation::reportDiagnostic(foundation::DiagnosticLevel::warning, "content monitor",
-                                   "cannot watch " + path + " (" + std::strerror(error) +
+                                   "cannot watch " + path + " (" + foundation::systemErrorDescription(error) +
                                        "); such folders are reported as needing a rescan");
     }
     return true;
@@ -383,6 +385,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
       // again. That spares a read that would find nothing.
       more = static_cast<std::size_t>(length) > sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
       for (char* cursor = buffer; cursor < buffer + length;) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the kernel writes the records there
         const auto* event = reinterpret_cast<const inotify_event*>(cursor);
         cursor += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {

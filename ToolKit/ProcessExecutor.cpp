@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/FatalError.h"
 #include "Platform/Foundation/Process.h"
+#include "Platform/Foundation/Values.h"
 #include "ToolKit/Detail/UTF8Check.h"
 #include "ToolKit/ExceptionGuard.h"
 
@@ -52,7 +53,7 @@ void runOnce(const std::string& path, const std::vector<std::string>& arguments,
         std::string text;
         detail::UTF8Check check;
         process->waitUntilExitReadingOutput([&](const std::uint8_t* piece, std::size_t size) {
-          text.append(reinterpret_cast<const char*>(piece), size);
+          text.append(foundation::charactersOf(piece, size));
           check.add(piece, size);
         });
         watchdog->cancel();

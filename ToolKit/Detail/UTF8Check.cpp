@@ -190,6 +190,8 @@ constexpr std::uint8_t kSecondHigh[16] = {
     kTooShort, kTooShort, kTooShort, kTooShort,                                              // 11______
 };
 
+// The vector loads and stores take the addresses of bytes as vectors.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
 __attribute__((target("ssse3"))) inline __m128i lookup(const std::uint8_t (&table)[16], __m128i nibbles) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)), nibbles);
 }
@@ -216,6 +218,7 @@ __attribute__((target("ssse3"))) void checkVector(const std::uint8_t* block, std
   _mm_store_si128(reinterpret_cast<__m128i*>(errorBytes), _mm_or_si128(errors, _mm_xor_si128(pairs, mustContinue)));
   _mm_store_si128(reinterpret_cast<__m128i*>(previousBytes), input);
 }
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
 
 }  // namespace
 

@@ -23,7 +23,8 @@ namespace {
 
 // Spreads an address (whose low bits are mostly alignment) over the high bits that pick the slot.
 std::size_t slotOf(const foundation::Object* key, std::size_t shift) {
-  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift);
+  const auto address = reinterpret_cast<std::uintptr_t>(key);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
 }  // namespace
