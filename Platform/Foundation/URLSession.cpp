@@ -153,6 +153,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLSessionEngine::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // libcurl's own limit follows the transfers running: the connections of a burst would be closed as
+    // it ends, and opened again by the next one.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kIdleConnections);
     // With a resolver thread of its own, libcurl never blocks the thread that starts a transfer.
     const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
     startsOnSubmitter_ = version != nullptr && (version->features & CURL_VERSION_ASYNCHDNS) != 0;
@@ -224,23 +227,26 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     }
   };
 
-  // A new transfer starts on the calling thread when the multi handle is free: its request goes out at
-  // once, without waiting for the transfer thread to wake, which then only reads the answer. Otherwise,
-  // and for a cancellation, the command waits for the transfer thread's next pass.
+  // A new transfer of an idle session starts on the calling thread: its request goes out at once,
+  // without waiting for the transfer thread to wake, which then only reads the answer. While other
+  // transfers run (or the multi handle is busy), and for a cancellation, the command waits for the
+  // transfer thread's next pass, which starts all that has come meanwhile.
   void submit(Command command) {
     auto task = command.task;
     std::unique_lock multi(multiMutex_, std::defer_lock);
     // Holding the multi handle, a session seen running cannot end before the transfer has started: the
     // transfer thread ends it in a pass, which cancels what it finds.
-    bool direct = command.kind == Command::Kind::add && startsOnSubmitter_ && multi.try_lock();
+    bool direct = command.kind == Command::Kind::add && startsOnSubmitter_ && multi.try_lock() && transfers_.empty();
     bool refused = false;
     bool unwatched = false;  // no thread has the turn: the one standing by takes it
     {
       std::lock_guard lock(mutex_);
       refused = stopping_;
+      direct = direct && commands_.empty();
       if (!refused && !direct) commands_.push_back(std::move(command));
       unwatched = !transferThreadTaken_;
     }
+    if (multi.owns_lock() && !direct) multi.unlock();
     if (refused) {
       if (direct) multi.unlock();
       // The session is going away: nothing runs any more.
@@ -752,6 +758,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   CURLM* multi_ = nullptr;
   // Easy handles kept for reuse: a new one costs more to set up than a reset one.
   static constexpr std::size_t kSpareHandles = 16;
+  // Open connections kept for reuse while idle (each until its server or libcurl's idle limit closes it).
+  static constexpr long kIdleConnections = 32;
 
   // The multi handle, and what its callbacks and passes touch (held by a pass, or by a submitting thread
   // that starts a transfer).
