@@ -1,6 +1,7 @@
 #include "Platform/Foundation/URLSession.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -227,16 +228,22 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     }
   };
 
-  // A new transfer of an idle session starts on the calling thread: its request goes out at once,
-  // without waiting for the transfer thread to wake, which then only reads the answer. While other
-  // transfers run (or the multi handle is busy), and for a cancellation, the command waits for the
-  // transfer thread's next pass, which starts all that has come meanwhile.
+  // A new plain-HTTP transfer of an idle session starts on the calling thread: its request goes out at
+  // once (a non-blocking send; the name is looked up on libcurl's resolver thread), without waiting for
+  // the transfer thread to wake, which then only reads the answer. A request over TLS always starts on
+  // the transfer thread: its handshake, and the session's first load of the certificate store, are work
+  // the caller must not wait for. While other transfers run (or the multi handle is busy), and for a
+  // cancellation, the command waits for the transfer thread's next pass, which starts all that has come
+  // meanwhile.
   void submit(Command command) {
     auto task = command.task;
+    const auto& scheme = task->originalRequest().url().scheme();
+    const bool plain = scheme && scheme->size() == 4 && strncasecmp(scheme->c_str(), "http", 4) == 0;
     std::unique_lock multi(multiMutex_, std::defer_lock);
     // Holding the multi handle, a session seen running cannot end before the transfer has started: the
     // transfer thread ends it in a pass, which cancels what it finds.
-    bool direct = command.kind == Command::Kind::add && startsOnSubmitter_ && multi.try_lock() && transfers_.empty();
+    bool direct =
+        command.kind == Command::Kind::add && plain && startsOnSubmitter_ && multi.try_lock() && transfers_.empty();
     bool refused = false;
     bool unwatched = false;  // no thread has the turn: the one standing by takes it
     {
@@ -446,7 +453,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         return urlError(URLError::badURL, url, "invalid header field " + name);
       }
       // "Name;" sends a field with an empty value; "Name:" would remove it.
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      std::string line = value.empty() ? name + ";" : std::string(name).append(": ").append(value);
       curl_slist* appended = curl_slist_append(transfer->headers, line.c_str());
       if (appended == nullptr) return urlError(URLError::unknown, url, "out of memory");
       transfer->headers = appended;
@@ -680,9 +687,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         handingOff_ = standingBy_ > 0 && !stopping ? &completions : nullptr;
       }
       for (Command& command : commands) {
-        if (command.kind == Command::Kind::cancel) {
-          cancelTransfer(command.task);
-        } else if (stopping) {
+        if (command.kind == Command::Kind::cancel || stopping) {
           cancelTransfer(command.task);
         } else if (auto refused = start(command.task)) {
           command.task->complete(std::nullopt, nullptr, std::move(*refused));

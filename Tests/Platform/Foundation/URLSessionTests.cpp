@@ -438,9 +438,10 @@ TEST_F(URLSessionHostileTest, AHeldUpTransferThreadTimesOutNoTransferWhoseDataAr
   LoopbackHTTPServer server;
   server.reply("/fast", 200, "arrived");
   hostile.stall("/stall");
-  std::atomic<int> heldUp{0};
-  detail::setTransferPassHook(*session, [&heldUp] {
-    if (heldUp.fetch_add(1) < 6) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // The hook runs on the transfer thread, which outlives this body: it holds its own count.
+  auto heldUp = std::make_shared<std::atomic<int>>(0);
+  detail::setTransferPassHook(*session, [heldUp] {
+    if (heldUp->fetch_add(1) < 6) std::this_thread::sleep_for(std::chrono::milliseconds(600));
   });
   Collector fast;
   Collector stalled;
