@@ -1,6 +1,7 @@
 // GETs of a 512-byte body from a loopback server, `concurrency` requests in flight at a time, through the
-// URL session (each task handed to the session's transfer thread, its completion back on the callback
-// queue, the waiting benchmark thread woken by it) beside the floor: a bare libcurl multi handle driven on
+// URL session (each request sent by the thread that resumes its task, the answer read by the session's
+// transfer thread, the completion run on the callback queue, the waiting benchmark thread woken by it)
+// beside the floor: a bare libcurl multi handle driven on
 // the calling thread, with one easy handle per request slot, reused. A bare easy perform of one request is
 // the third row. Every client reuses its connections; the server answers keep-alive.
 //

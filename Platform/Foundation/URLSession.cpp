@@ -1,6 +1,10 @@
 #include "Platform/Foundation/URLSession.h"
 
 #include <curl/curl.h>
+#include <strings.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -120,7 +125,7 @@ std::optional<std::string> HTTPURLResponse::value(std::string_view forHTTPHeader
   return result;
 }
 
-// ----- The engine: one multi handle driven by one worker thread.
+// ----- The engine: one multi handle, driven by its transfer thread and by the threads that start tasks.
 
 namespace detail {
 
@@ -138,11 +143,30 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     initializeCurlOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) fatalError("libcurl could not make a multi handle");
+    poller_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeUp_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (poller_ < 0 || wakeUp_ < 0) fatalError("the URL session could not make its poller");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wakeUp_;
+    if (epoll_ctl(poller_, EPOLL_CTL_ADD, wakeUp_, &event) != 0) fatalError("the URL session could not make its poller");
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &URLSessionEngine::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLSessionEngine::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // libcurl's own limit follows the transfers running: the connections of a burst would be closed as
+    // it ends, and opened again by the next one.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kIdleConnections);
+    // With a resolver thread of its own, libcurl never blocks the thread that starts a transfer.
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    startsOnSubmitter_ = version != nullptr && (version->features & CURL_VERSION_ASYNCHDNS) != 0;
   }
 
   ~URLSessionEngine() {
     for (CURL* easy : spareHandles_) curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi_);
+    curl_multi_cleanup(multi_);  // tells the socket callback of the sockets it closes
+    close(wakeUp_);
+    close(poller_);
   }
 
   URLSessionEngine(const URLSessionEngine&) = delete;
@@ -162,7 +186,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    curl_multi_wakeup(multi_);
+    wakeTransferThread();
+    turn_.notify_one();  // in case no thread has the turn
   }
 
  private:
@@ -174,7 +199,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   // Why a callback stopped a transfer (libcurl then reports a write error).
   enum class Refusal { none, bodyTooLong, announcedTooLong, tooManyHeaderFields, headerBlockTooLarge };
 
-  // What one running request holds while libcurl works on it; touched by the worker thread only.
+  // What one running request holds while libcurl works on it; touched under multiMutex_ only.
   struct Transfer {
     std::shared_ptr<URLSessionDataTask> task;
     CURL* easy = nullptr;
@@ -203,20 +228,112 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     }
   };
 
+  // A new plain-HTTP transfer of an idle session starts on the calling thread: its request goes out at
+  // once (a non-blocking send; the name is looked up on libcurl's resolver thread), without waiting for
+  // the transfer thread to wake, which then only reads the answer. A request over TLS always starts on
+  // the transfer thread: its handshake, and the session's first load of the certificate store, are work
+  // the caller must not wait for. While other transfers run (or the multi handle is busy), and for a
+  // cancellation, the command waits for the transfer thread's next pass, which starts all that has come
+  // meanwhile.
   void submit(Command command) {
     auto task = command.task;
+    const auto& scheme = task->originalRequest().url().scheme();
+    const bool plain = scheme && scheme->size() == 4 && strncasecmp(scheme->c_str(), "http", 4) == 0;
+    std::unique_lock multi(multiMutex_, std::defer_lock);
+    // Holding the multi handle, a session seen running cannot end before the transfer has started: the
+    // transfer thread ends it in a pass, which cancels what it finds.
+    bool direct =
+        command.kind == Command::Kind::add && plain && startsOnSubmitter_ && multi.try_lock() && transfers_.empty();
     bool refused = false;
+    bool unwatched = false;  // no thread has the turn: the one standing by takes it
     {
       std::lock_guard lock(mutex_);
       refused = stopping_;
-      if (!refused) commands_.push_back(std::move(command));
+      direct = direct && commands_.empty();
+      if (!refused && !direct) commands_.push_back(std::move(command));
+      unwatched = !transferThreadTaken_;
     }
+    if (multi.owns_lock() && !direct) multi.unlock();
     if (refused) {
+      if (direct) multi.unlock();
       // The session is going away: nothing runs any more.
       task->complete(std::nullopt, nullptr, urlError(URLError::cancelled, task->originalRequest().url(), "cancelled"));
       return;
     }
-    curl_multi_wakeup(multi_);
+    if (direct) {
+      startNow(task);
+      multi.unlock();
+    } else {
+      wakeTransferThread();
+    }
+    if (unwatched) turn_.notify_one();
+  }
+
+  // Starts a transfer on the submitting thread (holding the multi handle): libcurl sends its request
+  // now. The transfer thread is woken only if it must look earlier than it means to.
+  void startNow(const std::shared_ptr<URLSessionDataTask>& task) {
+    if (auto refused = start(task)) {
+      task->complete(std::nullopt, nullptr, std::move(*refused));
+      return;
+    }
+    auto due = Clock::time_point::max();
+    auto found = transfers_.find(task->taskIdentifier());
+    if (found != transfers_.end()) due = found->second->lastProgress + found->second->idleTimeout;
+    // A deadline that has come is gone: libcurl sets the next one, if any, through the timer callback.
+    for (int round = 0; round < 4 && curlDeadline_ && *curlDeadline_ <= Clock::now(); ++round) {
+      curlDeadline_.reset();
+      int running = 0;
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    if (curlDeadline_) due = std::min(due, *curlDeadline_);
+    // Whatever ended meanwhile (a refused connection) completes on the callback queue.
+    readMessages();
+    if (due < plannedWake_) wakeTransferThread();
+  }
+
+  void wakeTransferThread() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = write(wakeUp_, &one, sizeof one);
+  }
+
+  // libcurl's interest in a socket, kept in the poller (registered on the thread that holds the multi
+  // handle, seen by the transfer thread while it waits).
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* context, void*) {
+    auto* engine = static_cast<URLSessionEngine*>(context);
+    if (what == CURL_POLL_REMOVE) {
+      if (epoll_ctl(engine->poller_, EPOLL_CTL_DEL, socket, nullptr) == 0) --engine->watched_;
+      return 0;
+    }
+    epoll_event event{};
+    event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    if (epoll_ctl(engine->poller_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT &&
+        epoll_ctl(engine->poller_, EPOLL_CTL_ADD, socket, &event) == 0) {
+      ++engine->watched_;
+    }
+    return 0;
+  }
+
+  // When libcurl next wants to be called without socket activity (none: -1).
+  static int onTimer(CURLM*, long milliseconds, void* context) {
+    auto* engine = static_cast<URLSessionEngine*>(context);
+    if (milliseconds < 0) {
+      engine->curlDeadline_.reset();
+    } else {
+      engine->curlDeadline_ = Clock::now() + std::chrono::milliseconds(milliseconds);
+    }
+    return 0;
+  }
+
+  // Finishes the transfers libcurl reports ended.
+  void readMessages() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* transfer = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      if (transfer != nullptr) finish(transfer->task->taskIdentifier(), message->data.result);
+    }
   }
 
   static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* context) {
@@ -336,7 +453,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         return urlError(URLError::badURL, url, "invalid header field " + name);
       }
       // "Name;" sends a field with an empty value; "Name:" would remove it.
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      std::string line = value.empty() ? name + ";" : std::string(name).append(": ").append(value);
       curl_slist* appended = curl_slist_append(transfer->headers, line.c_str());
       if (appended == nullptr) return urlError(URLError::unknown, url, "out of memory");
       transfer->headers = appended;
@@ -500,7 +617,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   // turn: the other thread takes over the transfers, and this one runs the completions on the callback
   // queue (as its turn there comes, on this thread, which no longer drives transfers). Without a thread
   // standing by, completions are submitted to the callback queue, so that a slow one never holds up the
-  // transfers. The hand-off spares the completions the wake-up of a callback-queue thread.
+  // transfers. The hand-off spares the completions the wake-up of a callback-queue thread. The other
+  // thread is woken only when there is something to watch: transfers in flight, commands, the stop; a
+  // transfer started while no thread has the turn wakes it itself.
   void serve() {
     bool turn = false;
     while (true) {
@@ -512,19 +631,13 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
         if (ended_) return;
         transferThreadTaken_ = true;
       }
-      std::vector<Completion> completions = run();
-      bool ended = false;
-      {
-        std::lock_guard lock(mutex_);
-        transferThreadTaken_ = false;
-        ended = ended_;
-      }
-      if (ended) {
+      HandOff handOff = run();
+      if (handOff.ended) {
         turn_.notify_all();
         return;
       }
-      turn_.notify_one();
-      for (Completion& completion : completions) completion.queue->sync(completion.block);
+      if (handOff.wakeOther) turn_.notify_one();
+      for (Completion& completion : handOff.completions) completion.queue->sync(completion.block);
       // Quick completions end before the other thread is up: this one then takes the transfers back,
       // and the next request does not wait for that thread's wake-up.
       std::lock_guard lock(mutex_);
@@ -534,25 +647,47 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     }
   }
 
-  // The transfer thread's loop: until a pass has completions to hand over (answered), or the engine
-  // has stopped (answers none, with `ended_` set).
-  std::vector<Completion> run() {
+  // What a turn at the transfers ends with: completions for this thread to run (the turn is given up),
+  // whether the other thread must take the turn meanwhile, or the engine's end.
+  struct HandOff {
+    std::vector<Completion> completions;
+    bool wakeOther = false;
+    bool ended = false;
+  };
+
+  // The transfer thread's loop, until a pass has completions to hand over or the engine has stopped. A
+  // pass holds the multi handle; the wait between passes does not, so that a submitting thread can start
+  // its transfer meanwhile. The turn is given up while the multi handle is held: a transfer started
+  // after that sees that nobody watches.
+  HandOff run() {
     std::vector<Command> commands;
     std::function<void()> passHook;
     std::vector<Completion> completions;
+    std::vector<epoll_event> events;
     while (true) {
+      std::unique_lock multi(multiMutex_);
+      // Whatever had arrived when the pass began is read in it (room for every socket, and the wake-up):
+      // a transfer that has not moved since longer than its idle time before then got nothing from its
+      // server, however long the thread was held up between passes. The wake-up is taken before the
+      // commands, so that none is missed.
+      const auto passBegan = Clock::now();
+      events.resize(watched_ + 1);
+      int ready = epoll_wait(poller_, events.data(), static_cast<int>(events.size()), 0);
       bool stopping = false;
       {
         std::lock_guard lock(mutex_);
+        for (int index = 0; index < ready; ++index) {
+          if (events[static_cast<std::size_t>(index)].data.fd != wakeUp_) continue;
+          std::uint64_t count = 0;
+          [[maybe_unused]] auto read = ::read(wakeUp_, &count, sizeof count);
+        }
         commands.swap(commands_);
         stopping = stopping_;
         passHook = passHook_;
         handingOff_ = standingBy_ > 0 && !stopping ? &completions : nullptr;
       }
       for (Command& command : commands) {
-        if (command.kind == Command::Kind::cancel) {
-          cancelTransfer(command.task);
-        } else if (stopping) {
+        if (command.kind == Command::Kind::cancel || stopping) {
           cancelTransfer(command.task);
         } else if (auto refused = start(command.task)) {
           command.task->complete(std::nullopt, nullptr, std::move(*refused));
@@ -564,27 +699,29 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
           auto task = transfers_.begin()->second->task;
           cancelTransfer(task);
         }
+        plannedWake_ = Clock::time_point::min();
         std::lock_guard lock(mutex_);
         ended_ = true;
-        return {};
+        transferThreadTaken_ = false;
+        return HandOff{{}, false, true};
       }
 
-      // Whatever had arrived when the pass began is read in it: a transfer that has not moved since
-      // longer than its idle time before then got nothing from its server, however long the thread was
-      // held up between passes.
-      const auto passBegan = Clock::now();
       int running = 0;
-      curl_multi_perform(multi_, &running);
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        if (transfer != nullptr) finish(transfer->task->taskIdentifier(), message->data.result);
+      for (int index = 0; index < ready; ++index) {
+        const epoll_event& event = events[static_cast<std::size_t>(index)];
+        if (event.data.fd == wakeUp_) continue;
+        int mask = (event.events & EPOLLIN ? CURL_CSELECT_IN : 0) | (event.events & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                   (event.events & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
+        curl_multi_socket_action(multi_, event.data.fd, mask, &running);
       }
+      if (curlDeadline_ && *curlDeadline_ <= Clock::now()) {
+        curlDeadline_.reset();
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+      }
+      readMessages();
       if (passHook) passHook();
 
-      // Idle time-outs, and how long the poll may sleep before the next one is due.
+      // Idle time-outs, and how long the wait may last before the next one is due.
       const auto now = Clock::now();
       auto wait = std::chrono::milliseconds(1000);
       std::vector<std::uint64_t> idle;
@@ -604,9 +741,21 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       }
       for (std::uint64_t identifier : idle) finish(identifier, std::nullopt);
       handingOff_ = nullptr;
-      if (!completions.empty()) return completions;
+      if (!completions.empty()) {
+        // Whoever takes the turn next begins with a pass.
+        plannedWake_ = Clock::time_point::min();
+        std::lock_guard lock(mutex_);
+        transferThreadTaken_ = false;
+        bool watch = !transfers_.empty() || !commands_.empty() || stopping_;
+        return HandOff{std::move(completions), watch, false};
+      }
       if (!idle.empty()) continue;
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      if (curlDeadline_) {
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(*curlDeadline_ - now, Clock::duration::zero())));
+      }
+      plannedWake_ = now + wait;
+      multi.unlock();
+      epoll_wait(poller_, events.data(), static_cast<int>(events.size()), static_cast<int>(wait.count()));
     }
   }
 
@@ -614,9 +763,22 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   CURLM* multi_ = nullptr;
   // Easy handles kept for reuse: a new one costs more to set up than a reset one.
   static constexpr std::size_t kSpareHandles = 16;
+  // Open connections kept for reuse while idle (each until its server or libcurl's idle limit closes it).
+  static constexpr long kIdleConnections = 32;
 
-  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;  // worker thread only
-  std::vector<CURL*> spareHandles_;                                // worker thread only
+  // The multi handle, and what its callbacks and passes touch (held by a pass, or by a submitting thread
+  // that starts a transfer).
+  std::mutex multiMutex_;
+  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+  std::vector<CURL*> spareHandles_;
+  std::optional<Clock::time_point> curlDeadline_;  // when libcurl wants to be called next, if ever
+  // Until when the transfer thread waits, unless woken (min while no wait is planned: a pass comes).
+  Clock::time_point plannedWake_ = Clock::time_point::min();
+  int poller_ = -1;  // the sockets libcurl watches, and the wake-up
+  int wakeUp_ = -1;
+  std::size_t watched_ = 0;  // sockets in the poller
+  bool startsOnSubmitter_ = false;
+
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
@@ -627,7 +789,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   bool transferThreadTaken_ = false;
   int standingBy_ = 0;
   bool ended_ = false;
-  // Where the current pass keeps its completions for the hand-off, or null (the transfer thread only).
+  // Where the current pass keeps its completions for the hand-off, or null (under multiMutex_).
   std::vector<Completion>* handingOff_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -263,6 +264,37 @@ TEST_F(URLSessionTest, ASlowCompletionDoesNotTimeOutAnotherTransfer) {
   EXPECT_EQ(outcome.body(), "late");
 }
 
+// Nothing else is in flight when the first task's completion starts; the second task starts meanwhile and
+// needs its first answer read (a redirect) before its second request can reach the server.
+TEST_F(URLSessionTest, ATransferStartedDuringASlowCompletionMovesOn) {
+  server.reply("/first", 200, "first");
+  server.on("/moved", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(server.url("/held"), 302);
+  });
+  server.hold("/held");
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<bool> inCompletion{false};
+  auto first = session->dataTask(url("/first"), [&](auto, auto, auto) {
+    inCompletion = true;
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+  });
+  first->resume();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return inCompletion.load(); }));
+  Collector second;
+  session->dataTask(url("/moved"), second.handler(session->delegateQueue()))->resume();
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return server.heldCount() == 1; }));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  server.release();
+  EXPECT_EQ(second.wait().errorCode(), 0);
+}
+
 TEST_F(URLSessionTest, AClosedPortCannotBeConnectedTo) {
   int port = 0;
   {
@@ -406,9 +438,10 @@ TEST_F(URLSessionHostileTest, AHeldUpTransferThreadTimesOutNoTransferWhoseDataAr
   LoopbackHTTPServer server;
   server.reply("/fast", 200, "arrived");
   hostile.stall("/stall");
-  std::atomic<int> heldUp{0};
-  detail::setTransferPassHook(*session, [&heldUp] {
-    if (heldUp.fetch_add(1) < 6) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // The hook runs on the transfer thread, which outlives this body: it holds its own count.
+  auto heldUp = std::make_shared<std::atomic<int>>(0);
+  detail::setTransferPassHook(*session, [heldUp] {
+    if (heldUp->fetch_add(1) < 6) std::this_thread::sleep_for(std::chrono::milliseconds(600));
   });
   Collector fast;
   Collector stalled;
