@@ -109,6 +109,9 @@ void QueueImpl::concurrentFinished() {
   if (ended) delete &owner_;
 }
 
+// The tail word holds a node's address and, in its low bit, whether the queue is orphaned: the casts
+// between the two are the point.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 bool QueueImpl::append(Node* node) {
   node->next.store(nullptr, std::memory_order_relaxed);
   std::uintptr_t previous = tail_.exchange(reinterpret_cast<std::uintptr_t>(node), std::memory_order_acq_rel);
@@ -141,6 +144,7 @@ Node* QueueImpl::advance(Node* node) {
   if (node->recycled) NodeCache::recycle(node);
   return next;
 }
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 
 void QueueImpl::lastReferenceDropped() {
   if (concurrent_) {
