@@ -26,8 +26,8 @@ IPMContentMetadata makeItem(std::string uniqueId, std::string titleText = "Title
   return IPMContentMetadata(std::move(uniqueId), IPMContentPlacement::messages, IPMContentCategories::vpn, -7,
                             std::move(iconID), std::nullopt, std::move(illustrationURL),
                             IPMContentTitle(std::move(titleText), IPMContentHighlight::critical), "Body text",
-                            IPMContentAction("Open", IPMContentColorSchemes::premium, "napi::app.windowManager.ShowMainWindow",
-                                             {R"({"route":"vpn"})"}),
+                            IPMContentAction("Open", IPMContentColorSchemes::premium,
+                                             "napi::app.windowManager.ShowMainWindow", {R"({"route":"vpn"})"}),
                             true, tracking, std::move(counters));
 }
 
@@ -175,8 +175,12 @@ TEST(IPMLoggerTest, ShorthandsForwardTheLevelAndTheCallersPlaceWithoutBuildingTh
   testsupport::RecordingContentLogger logger(testsupport::RecordingContentLogger::Messages::keptUnbuilt);
 
   int built = 0;
-  logger.debug([&built] { ++built; return std::string("d"); }, "f");
-  int expectedLine = __LINE__ - 1;
+  auto message = [&built] {
+    ++built;
+    return std::string("d");
+  };
+  logger.debug(message, "f");
+  const int expectedLine = __LINE__ - 1;
   EXPECT_EQ(built, 0);
   ASSERT_EQ(logger.lines().size(), 1u);
   const auto line = logger.lines()[0];
