@@ -142,8 +142,8 @@ struct CounterSetUp {
     for (const auto& cookie : makeCookies(1000)) store->setCookie(cookie);
   }
   std::shared_ptr<Clock> clock = std::make_shared<Clock>();
-  std::shared_ptr<HTTPCookieStorage> store =
-      HTTPCookieStorage::create(std::nullopt, [clock = clock] { return Date{clock->now}; });
+  std::shared_ptr<HTTPCookieStorage> store = HTTPCookieStorage::create(std::nullopt,
+                                                                       [clock = clock] { return Date{clock->now}; });
   IPMContentCounterCookiesManager manager{std::make_shared<SilentLogger>(), clock, store};
   std::vector<IPMContentCounter> counters;
 };
@@ -230,8 +230,8 @@ void BM_CounterEvaluateMapFloor(benchmark::State& state) {
   std::map<std::string, std::string> values;
   for (const auto& counter : counters) {
     values[IPMContentCounterCookiesManager::cookieName(IPMContentEventTypes::view, counter)] =
-        std::to_string(static_cast<std::int64_t>(kNow + 1)) + "," + std::to_string(static_cast<std::int64_t>(kNow + 2)) +
-        "," + std::to_string(static_cast<std::int64_t>(kNow + 3));
+        std::to_string(static_cast<std::int64_t>(kNow + 1)) + "," +
+        std::to_string(static_cast<std::int64_t>(kNow + 2)) + "," + std::to_string(static_cast<std::int64_t>(kNow + 3));
   }
   const auto items = makeItems(counters);
   AcceptAll validator;
@@ -243,7 +243,8 @@ void BM_CounterEvaluateMapFloor(benchmark::State& state) {
           std::string name = IPMContentCounterCookiesManager::cookieName(event, counter);
           std::int64_t count = 0;
           if (auto found = values.find(name); found != values.end()) {
-            for (double time : IPMContentCounterCookiesManager::times(found->second)) count += time >= now - counter.age;
+            for (double time : IPMContentCounterCookiesManager::times(found->second))
+              count += time >= now - counter.age;
           }
           counts[std::move(name)] = count;
         }

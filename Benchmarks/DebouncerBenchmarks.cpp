@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <benchmark/benchmark.h>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
-#include <benchmark/benchmark.h>
 
 #include "Platform/Dispatch/Dispatch.h"
 #include "ToolKit/ActionDebouncer.h"
@@ -42,7 +42,8 @@ void BM_DebouncerBurst_BareAsyncAfter(benchmark::State& state) {
     queue->sync([&] {
       for (std::int64_t index = 0; index < kBurst; ++index) {
         std::uint64_t mine = ++latest;
-        queue->asyncAfter(dispatch::DispatchTime::now() + 0.05, [&latest, mine] { benchmark::DoNotOptimize(mine == latest); });
+        queue->asyncAfter(dispatch::DispatchTime::now() + 0.05,
+                          [&latest, mine] { benchmark::DoNotOptimize(mine == latest); });
       }
     });
   }

@@ -61,7 +61,8 @@ const std::string& document() {
           {"ActionTracking", {"https://track.example.com/ipm/action?campaign=spring&item=" + id}},
           {"Action",
            {{"ButtonCaption", "Open now"},
-            {"FncName", i % 2 ? "napi::app.windowManager.ShowMainWindow" : "ko_command::show_app_store_window:135:" + id},
+            {"FncName",
+             i % 2 ? "napi::app.windowManager.ShowMainWindow" : "ko_command::show_app_store_window:135:" + id},
             {"Params", i % 2 ? nlohmann::json::array({R"({"route":"dashboard/scan","source":"ipm"})"})
                              : nlohmann::json::array()}}},
           {"Category", categories[i % 5]},

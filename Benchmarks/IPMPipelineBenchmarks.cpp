@@ -33,7 +33,6 @@ namespace {
 
 using namespace ipmcontent;
 
-
 class SilentLogger final : public IPMLogger {
  public:
   void log(IPMLogLevel, std::string_view, std::string_view, int, IPMLogMessage) override {}
@@ -43,32 +42,36 @@ class SilentLogger final : public IPMLogger {
 const std::string& document(int count) {
   static std::map<int, std::string> texts;
   std::string& text = texts[count];
-  if (text.empty()) text = [count] {
-    nlohmann::json items = nlohmann::json::array();
-    for (int i = 0; i < count; ++i) {
-      const std::string id = std::to_string(i);
-      items.push_back({
-          {"ActionTracking", {"https://track.example.com/ipm/action?item=" + id}},
-          {"Action", {{"ButtonCaption", "Open now"}, {"FncName", "napi::app.windowManager.ShowMainWindow"},
-                      {"Params", {R"({"route":"dashboard/scan","source":"ipm"})"}}}},
-          {"Category", i % 2 ? "Smart Scan" : "WebShield"},
-          {"Counters", {{"Action", {{{"name", "ipm_action_" + id}, {"age", 2592000}, {"count", 1}}}},
-                        {"Close", nlohmann::json::array()},
-                        {"Download", {{{"name", "ipm_download_" + id}, {"age", 604800}}}},
-                        {"View", {{{"name", "ipm_view_" + id}, {"age", 604800}, {"count", 3}, {"suspension", 86400}}}}}},
-          {"CloseTracking", {"https://track.example.com/ipm/close?item=" + id}},
-          {"CustomColor", i % 3 ? "primary" : "premium"},
-          {"Desc", "Run a quick scan to find threats, weak settings and performance issues on your computer. " + id},
-          {"Icon", "icon_shield_" + id},
-          {"Ignorable", i % 2 == 0},
-          {"IllustrationURL", "https://cdn.example.com/ipm/illustrations/scan_" + id + ".png"},
-          {"Priority", 100 + (i * 7) % count},
-          {"Title", "Your computer is <span class=\"color-critical\">not protected</span> &amp; needs a scan"},
-          {"ViewTracking", {"https://track.example.com/ipm/view?item=" + id}},
-      });
-    }
-    return items.dump();
-  }();
+  if (text.empty())
+    text = [count] {
+      nlohmann::json items = nlohmann::json::array();
+      for (int i = 0; i < count; ++i) {
+        const std::string id = std::to_string(i);
+        items.push_back({
+            {"ActionTracking", {"https://track.example.com/ipm/action?item=" + id}},
+            {"Action",
+             {{"ButtonCaption", "Open now"},
+              {"FncName", "napi::app.windowManager.ShowMainWindow"},
+              {"Params", {R"({"route":"dashboard/scan","source":"ipm"})"}}}},
+            {"Category", i % 2 ? "Smart Scan" : "WebShield"},
+            {"Counters",
+             {{"Action", {{{"name", "ipm_action_" + id}, {"age", 2592000}, {"count", 1}}}},
+              {"Close", nlohmann::json::array()},
+              {"Download", {{{"name", "ipm_download_" + id}, {"age", 604800}}}},
+              {"View", {{{"name", "ipm_view_" + id}, {"age", 604800}, {"count", 3}, {"suspension", 86400}}}}}},
+            {"CloseTracking", {"https://track.example.com/ipm/close?item=" + id}},
+            {"CustomColor", i % 3 ? "primary" : "premium"},
+            {"Desc", "Run a quick scan to find threats, weak settings and performance issues on your computer. " + id},
+            {"Icon", "icon_shield_" + id},
+            {"Ignorable", i % 2 == 0},
+            {"IllustrationURL", "https://cdn.example.com/ipm/illustrations/scan_" + id + ".png"},
+            {"Priority", 100 + (i * 7) % count},
+            {"Title", "Your computer is <span class=\"color-critical\">not protected</span> &amp; needs a scan"},
+            {"ViewTracking", {"https://track.example.com/ipm/view?item=" + id}},
+        });
+      }
+      return items.dump();
+    }();
   return text;
 }
 
@@ -142,9 +145,9 @@ class Displayers final : public IPMContentDisplayersRegistrator {
 
 void setPerMessage(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["per message"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per message"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_NlohmannParsePipelineDocument(benchmark::State& state) {
@@ -193,8 +196,8 @@ void BM_PlainStructsPipelineDocument(benchmark::State& state) {
       for (const auto& [event, list] : j.at("Counters").items()) {
         auto& counters = item.counters[event];
         for (const auto& counter : list) {
-          counters.push_back({counter.at("name").get<std::string>(), counter.at("age").get<double>(),
-                              counter.value("count", 0)});
+          counters.push_back(
+              {counter.at("name").get<std::string>(), counter.at("age").get<double>(), counter.value("count", 0)});
         }
       }
     }
@@ -212,10 +215,9 @@ void BM_IPMPipelineFetchToDisplay(benchmark::State& state) {
   auto storage = std::make_shared<Storage>();
   auto displayers = std::make_shared<Displayers>();
   auto display = std::make_shared<IPMContentDisplayer>(displayers, storage, logger);
-  auto fetcher = IPMContentFetcher::create(storage, IPMContentPlacement::dashboard,
-                                           std::make_shared<IPMContentMetadataValidator>(displayers), display,
-                                           std::make_shared<Address>(), logger, clock, std::make_shared<Answer>(text),
-                                           cookies);
+  auto fetcher = IPMContentFetcher::create(
+      storage, IPMContentPlacement::dashboard, std::make_shared<IPMContentMetadataValidator>(displayers), display,
+      std::make_shared<Address>(), logger, clock, std::make_shared<Answer>(text), cookies);
   auto shown = displayers->host->storage_->impl(IPMContentPlacement::dashboard);
   int product = 0;
   for (auto _ : state) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <boost/signals2.hpp>
 #include <sigc++/sigc++.h>
+#include <boost/signals2.hpp>
 
 #include "ToolKit/EventsAndObservers.h"
 
@@ -56,7 +56,12 @@ BENCHMARK_TEMPLATE(SignalEmit, boost::signals2::signal<void(int, int)>)
     ->Arg(0)
     ->Arg(1)
     ->Arg(8);
-BENCHMARK_TEMPLATE(SignalEmit, sigc::signal<void(int, int)>)->Name("SigcEmit")->ArgName("handlers")->Arg(0)->Arg(1)->Arg(8);
+BENCHMARK_TEMPLATE(SignalEmit, sigc::signal<void(int, int)>)
+    ->Name("SigcEmit")
+    ->ArgName("handlers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8);
 
 // The floor: no lock, no snapshot, no disconnection support.
 void FunctionVectorCall(benchmark::State& state) {

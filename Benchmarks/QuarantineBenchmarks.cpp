@@ -84,11 +84,13 @@ BENCHMARK(QuarantineMergeFloor)->Unit(benchmark::kMicrosecond);
 // final one. It does nothing else, so what is measured is the handling of the reports.
 class ReportingManager final : public koapi::KOAPIVirusScanManagerProtocol {
  public:
-  std::optional<std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest() override {
+  std::optional<std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest()
+      override {
     return std::nullopt;
   }
   std::optional<foundation::Number> getNumberOfItemsInChest() override { return std::nullopt; }
-  void performWithAction(koapi::KOAPIDetectionActions, std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> onDetections,
+  void performWithAction(koapi::KOAPIDetectionActions,
+                         std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> onDetections,
                          std::shared_ptr<koapi::KOAPIVirusDetectionRestoreOptionsProtocol>, foundation::UUID,
                          ActionCompletion completion) override {
     for (auto& detection : onDetections) {
@@ -124,8 +126,8 @@ std::vector<std::shared_ptr<mosaicore::QuarantineItem>> quarantineRows(std::int6
 }
 
 void reportsPerRow(benchmark::State& state) {
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A delete of every row, its promise run to its end.

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
-#include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchmarkSupport.h"
 #include "Platform/Dispatch/Dispatch.h"
@@ -333,17 +333,44 @@ void BM_PingPong_AsioStrandFourThreads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SerialSelfPost_Mosaicore)->Name("BM_SerialSelfPost/Mosaicore")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SerialSelfPost_AsioIoContext)->Name("BM_SerialSelfPost/AsioIoContext")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SerialSelfPost_AsioStrand)->Name("BM_SerialSelfPost/AsioStrand")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostFromThread_Mosaicore)->Name("BM_PostFromThread/Mosaicore")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostFromThread_AsioIoContext)->Name("BM_PostFromThread/AsioIoContext")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostFromThread_AsioStrand)->Name("BM_PostFromThread/AsioStrand")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostFrom14Threads_Mosaicore)->Name("BM_PostFrom14Threads/Mosaicore")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostFrom14Threads_AsioIoContext)->Name("BM_PostFrom14Threads/AsioIoContext")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialSelfPost_Mosaicore)
+    ->Name("BM_SerialSelfPost/Mosaicore")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialSelfPost_AsioIoContext)
+    ->Name("BM_SerialSelfPost/AsioIoContext")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialSelfPost_AsioStrand)
+    ->Name("BM_SerialSelfPost/AsioStrand")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFromThread_Mosaicore)
+    ->Name("BM_PostFromThread/Mosaicore")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFromThread_AsioIoContext)
+    ->Name("BM_PostFromThread/AsioIoContext")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFromThread_AsioStrand)
+    ->Name("BM_PostFromThread/AsioStrand")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFrom14Threads_Mosaicore)
+    ->Name("BM_PostFrom14Threads/Mosaicore")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFrom14Threads_AsioIoContext)
+    ->Name("BM_PostFrom14Threads/AsioIoContext")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimerSchedule_Mosaicore)->Name("BM_TimerSchedule/Mosaicore")->Arg(1000)->Arg(100'000);
 BENCHMARK(BM_TimerSchedule_AsioSteadyTimer)->Name("BM_TimerSchedule/AsioSteadyTimer")->Arg(1000)->Arg(100'000);
 BENCHMARK(BM_PingPong_Mosaicore)->Name("BM_PingPong/Mosaicore")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PingPong_AsioIoContext)->Name("BM_PingPong/AsioIoContext")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PingPong_AsioStrand)->Name("BM_PingPong/AsioStrand")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PingPong_AsioStrandFourThreads)->Name("BM_PingPong/AsioStrandFourThreads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingPong_AsioStrandFourThreads)
+    ->Name("BM_PingPong/AsioStrandFourThreads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -57,8 +57,9 @@ void BarePostAndAssign(benchmark::State& state) {
       kName, foundation::OperationQueue::main(), [&observable](const foundation::Notification& notification) {
         auto object = std::any_cast<std::shared_ptr<foundation::Object>>(
             notification.userInfo->at(foundation::AnyHashable(koapi::KOAPIConfigurationKey)));
-        toolkit::assign(observable, std::static_pointer_cast<koapi::KOAPIFileShieldConfigurationProtocol>(
-                                        std::dynamic_pointer_cast<koapi::simulator::SimulatedFileShieldConfiguration>(object)));
+        toolkit::assign(observable,
+                        std::static_pointer_cast<koapi::KOAPIFileShieldConfigurationProtocol>(
+                            std::dynamic_pointer_cast<koapi::simulator::SimulatedFileShieldConfiguration>(object)));
       });
   long seen = 0;
   auto subscription = observable->addObserver(

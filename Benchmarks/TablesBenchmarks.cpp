@@ -17,8 +17,8 @@
 namespace {
 
 void perRow(benchmark::State& state, std::int64_t rows) {
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ----- Aggregated outline

@@ -116,8 +116,7 @@ void BM_ReadOutput_PipeReadLoop(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0)
-      state.SkipWithError("posix_spawn failed");
+    if (::posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) state.SkipWithError("posix_spawn failed");
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     std::string output;
@@ -138,9 +137,8 @@ void BM_WriteToCallback_ContentMonitor(benchmark::State& state) {
   WatchedFolder folder;
   benchmarksupport::Done done;
   auto queue = dispatch::DispatchQueue::create("monitor");
-  auto monitor = toolkit::ContentMonitor::create({folder.path}, 0, 0, [&](const toolkit::ContentChangeEvent&) {
-    done.signal();
-  });
+  auto monitor = toolkit::ContentMonitor::create({folder.path}, 0, 0,
+                                                 [&](const toolkit::ContentChangeEvent&) { done.signal(); });
   if (!monitor->start(queue)) state.SkipWithError("cannot watch the folder");
   for (auto _ : state) {
     folder.touch();
@@ -206,7 +204,13 @@ BENCHMARK(BM_ReadOutput_PipeReadLoop)
     ->Arg(10'000'000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteToCallback_ContentMonitor)->Name("BM_WriteToCallback/ContentMonitor")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteToCallback_InotifyReadLoop)->Name("BM_WriteToCallback/InotifyReadLoop")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteToCallback_ContentMonitor)
+    ->Name("BM_WriteToCallback/ContentMonitor")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteToCallback_InotifyReadLoop)
+    ->Name("BM_WriteToCallback/InotifyReadLoop")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArmAndCancel_WallTimer)->Name("BM_ArmAndCancel/WallTimer");
 BENCHMARK(BM_ArmAndCancel_DispatchTimer)->Name("BM_ArmAndCancel/DispatchTimer");

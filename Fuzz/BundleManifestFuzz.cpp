@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('\0') != std::string_view::npos) std::abort();
     if (manifest.executable) {
       const std::string& name = *manifest.executable;
-      if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
-          name == "." || name == "..") {
+      if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos || name == "." ||
+          name == "..") {
         std::abort();
       }
     }

@@ -11,7 +11,8 @@
 namespace {
 
 struct QuietLogger final : ipmcontent::IPMLogger {
-  void log(ipmcontent::IPMLogLevel, std::string_view, std::string_view, int, ipmcontent::IPMLogMessage message) override {
+  void log(ipmcontent::IPMLogLevel, std::string_view, std::string_view, int,
+           ipmcontent::IPMLogMessage message) override {
     (void)message();
   }
 };

@@ -65,7 +65,8 @@ class IPMFactory : public IPMFactoryProtocol {
   std::shared_ptr<IPMKorveliumInternalProtocol> createIPMKorveliumWithURL(
       const std::string& url, const std::shared_ptr<IPMKorveliumProtocol>& korvelium) override;
   std::shared_ptr<IPMViewProtocol> createIPMViewWithKorvelium(
-      const std::shared_ptr<IPMKorveliumProtocol>& korvelium, const std::shared_ptr<IPMDisplayProtocol>& display) override;
+      const std::shared_ptr<IPMKorveliumProtocol>& korvelium,
+      const std::shared_ptr<IPMDisplayProtocol>& display) override;
   std::shared_ptr<IPMWindowProtocol> createIPMWindowWithConfig(
       const std::shared_ptr<IPMWindowConfigurationProtocol>& config) override;
   std::shared_ptr<IPMURLBuilderProtocol> createIPMURLBuilder() override;

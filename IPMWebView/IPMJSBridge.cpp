@@ -78,7 +78,7 @@ void IPMJSBridge::userContentController(const std::shared_ptr<webkit::UserConten
 
   auto channel = [&] {
     return std::any(IPMJSBridgeCallback::initForFunction(name, callback, requestId, message.webView.lock(),
-                                                              message.documentGeneration));
+                                                         message.documentGeneration));
   };
   // Held across the call: a page that closes its window may let the view release its bridge.
   auto korvelium = _korvelium;

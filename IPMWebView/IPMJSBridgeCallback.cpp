@@ -10,8 +10,9 @@ namespace {
 
 std::string eventTemplate(const std::string& function, bool parsed) {
   // The function name comes from the export table, never from the page.
-  return "(function(reqId, json) { var event = new CustomEvent('" + function + "', { detail: { data: " +
-         (parsed ? "JSON.parse(json)" : "json") + ", id: reqId } }); window.dispatchEvent(event);})";
+  return "(function(reqId, json) { var event = new CustomEvent('" + function +
+         "', { detail: { data: " + (parsed ? "JSON.parse(json)" : "json") +
+         ", id: reqId } }); window.dispatchEvent(event);})";
 }
 
 }  // namespace
@@ -24,11 +25,10 @@ std::string jsonFragment(const std::any& value) {
   }
 }
 
-std::shared_ptr<IPMJSBridgeCallback> IPMJSBridgeCallback::initForFunction(const std::string& function,
-                                                                         const std::optional<std::string>& callback,
-                                                                         const std::optional<std::string>& requestId,
-                                                                         const std::shared_ptr<webkit::WebView>& view,
-                                                                         std::optional<std::uint64_t> documentGeneration) {
+std::shared_ptr<IPMJSBridgeCallback> IPMJSBridgeCallback::initForFunction(
+    const std::string& function, const std::optional<std::string>& callback,
+    const std::optional<std::string>& requestId, const std::shared_ptr<webkit::WebView>& view,
+    std::optional<std::uint64_t> documentGeneration) {
   dispatch::preconditionOnMainThread();
   auto channel = std::shared_ptr<IPMJSBridgeCallback>(new IPMJSBridgeCallback());
   channel->ipmView_ = view;

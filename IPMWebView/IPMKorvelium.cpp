@@ -75,12 +75,18 @@ const std::map<std::string_view, Method>& methods() {
   static const auto* table = new std::map<std::string_view, Method>{
       {"closeWindow", [](IPMKorvelium& k, const std::vector<std::any>&) { k.closeWindow(); }},
       {"openMainWindow", [](IPMKorvelium& k, const std::vector<std::any>&) { k.openMainWindow(); }},
-      {"navigateInBrowser:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.navigateInBrowser(dataArgument(a, 0)); }},
-      {"navigateInProgram:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.navigateInProgram(dataArgument(a, 0)); }},
-      {"actionInProgram:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.actionInProgram(dataArgument(a, 0)); }},
-      {"triggerToaster:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.triggerToaster(dataArgument(a, 0)); }},
+      {"navigateInBrowser:",
+       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.navigateInBrowser(dataArgument(a, 0)); }},
+      {"navigateInProgram:",
+       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.navigateInProgram(dataArgument(a, 0)); }},
+      {"actionInProgram:",
+       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.actionInProgram(dataArgument(a, 0)); }},
+      {"triggerToaster:",
+       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.triggerToaster(dataArgument(a, 0)); }},
       {"showToaster:withCallback:",
-       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.showToaster(dataArgument(a, 0), channelArgument(a, 1)); }},
+       [](IPMKorvelium& k, const std::vector<std::any>& a) {
+         k.showToaster(dataArgument(a, 0), channelArgument(a, 1));
+       }},
       {"openNag:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.openNag(dataArgument(a, 0)); }},
       {"currentUrlWithCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.currentUrlWithCallback(channelArgument(a, 0)); }},
@@ -89,7 +95,8 @@ const std::map<std::string_view, Method>& methods() {
       {"jsonRequestWithCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.jsonRequestWithCallback(channelArgument(a, 0)); }},
       {"jsonDataFor:withCallback:",
-       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.jsonDataFor(dataArgument(a, 0), channelArgument(a, 1)); }},
+       [](IPMKorvelium& k,
+          const std::vector<std::any>& a) { k.jsonDataFor(dataArgument(a, 0), channelArgument(a, 1)); }},
       {"registerWindowCloseCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.registerWindowCloseCallback(channelArgument(a, 0)); }},
       {"installCleanupWithCallback:",
@@ -101,14 +108,18 @@ const std::map<std::string_view, Method>& methods() {
       {"installVPNWithCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.installVPNWithCallback(channelArgument(a, 0)); }},
       {"isMenubarIconVisibleWithCallback:",
-       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.isMenubarIconVisibleWithCallback(channelArgument(a, 0)); }},
+       [](IPMKorvelium& k,
+          const std::vector<std::any>& a) { k.isMenubarIconVisibleWithCallback(channelArgument(a, 0)); }},
       {"loginToAccount:withCallback:",
-       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.loginToAccount(dataArgument(a, 0), channelArgument(a, 1)); }},
+       [](IPMKorvelium& k,
+          const std::vector<std::any>& a) { k.loginToAccount(dataArgument(a, 0), channelArgument(a, 1)); }},
       {"getAccountInfoWithCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.getAccountInfoWithCallback(channelArgument(a, 0)); }},
       {"isImplemented:withCallback:",
-       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.isImplemented(dataArgument(a, 0), channelArgument(a, 1)); }},
-      {"loginToBRTAccount:", [](IPMKorvelium& k, const std::vector<std::any>& a) { k.loginToBRTAccount(dataArgument(a, 0)); }},
+       [](IPMKorvelium& k,
+          const std::vector<std::any>& a) { k.isImplemented(dataArgument(a, 0), channelArgument(a, 1)); }},
+      {"loginToBRTAccount:",
+       [](IPMKorvelium& k, const std::vector<std::any>& a) { k.loginToBRTAccount(dataArgument(a, 0)); }},
       {"getPartnerLogoWithCallback:",
        [](IPMKorvelium& k, const std::vector<std::any>& a) { k.getPartnerLogoWithCallback(channelArgument(a, 0)); }},
   };
@@ -264,8 +275,8 @@ void IPMKorvelium::findAndReplaceBRTAutoLoginCodeInURL(const foundation::URL& ur
   }
   // The code signs the user in: it goes only to the message server itself, over https.
   auto server = foundation::URL::string(IPMURLBuilder().ipmServer());
-  const bool toServer = lowercased(url.scheme().value_or("")) == "https" && server && server->host() &&
-                        url.host() && lowercased(*url.host()) == lowercased(*server->host());
+  const bool toServer = lowercased(url.scheme().value_or("")) == "https" && server && server->host() && url.host() &&
+                        lowercased(*url.host()) == lowercased(*server->host());
   if (!toServer) {
     callback(std::nullopt);
     return;
@@ -369,7 +380,8 @@ void IPMKorvelium::navigateInProgram(const std::any& data) {
 
 void IPMKorvelium::actionInProgram(const std::any& data) {
   dispatch::preconditionOnMainThread();
-  if (auto target = delegateFor<IPMKorveliumDelegate::ActionInProgram>()) target->actionInProgram(data, shared_from_this());
+  if (auto target = delegateFor<IPMKorveliumDelegate::ActionInProgram>())
+    target->actionInProgram(data, shared_from_this());
 }
 
 void IPMKorvelium::triggerToaster(const std::any& data) {

@@ -181,17 +181,17 @@ void WKWebViewNavigationDelegate::decidePolicyForNavigationAction(
     return;
   }
   std::weak_ptr<IPMView> weak = view;
-  korvelium->findAndReplaceBRTPlaceholdersInURL(
-      navigationAction.request.url, [weak, decisionHandler](std::optional<foundation::URL> replaced) {
-        if (!replaced) {
-          decisionHandler(webkit::NavigationActionPolicy::allow);
-          return;
-        }
-        decisionHandler(webkit::NavigationActionPolicy::cancel);
-        dispatch::DispatchQueue::main()->async([weak, url = *replaced] {
-          if (auto shown = weak.lock()) shown->load(webkit::URLRequest(url));
-        });
-      });
+  korvelium->findAndReplaceBRTPlaceholdersInURL(navigationAction.request.url,
+                                                [weak, decisionHandler](std::optional<foundation::URL> replaced) {
+                                                  if (!replaced) {
+                                                    decisionHandler(webkit::NavigationActionPolicy::allow);
+                                                    return;
+                                                  }
+                                                  decisionHandler(webkit::NavigationActionPolicy::cancel);
+                                                  dispatch::DispatchQueue::main()->async([weak, url = *replaced] {
+                                                    if (auto shown = weak.lock()) shown->load(webkit::URLRequest(url));
+                                                  });
+                                                });
 }
 
 void WKWebViewNavigationDelegate::decidePolicyForNavigationResponse(

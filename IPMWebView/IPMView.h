@@ -90,9 +90,9 @@ class WKWebViewNavigationDelegate : public webkit::NavigationDelegate,
   void decidePolicyForNavigationAction(const std::shared_ptr<webkit::WebView>& webView,
                                        const webkit::NavigationAction& navigationAction,
                                        std::function<void(webkit::NavigationActionPolicy)> decisionHandler) override;
-  void decidePolicyForNavigationResponse(const std::shared_ptr<webkit::WebView>& webView,
-                                         const webkit::NavigationResponse& navigationResponse,
-                                         std::function<void(webkit::NavigationResponsePolicy)> decisionHandler) override;
+  void decidePolicyForNavigationResponse(
+      const std::shared_ptr<webkit::WebView>& webView, const webkit::NavigationResponse& navigationResponse,
+      std::function<void(webkit::NavigationResponsePolicy)> decisionHandler) override;
   void didFinishNavigation(const std::shared_ptr<webkit::WebView>& webView,
                            const std::shared_ptr<webkit::Navigation>& navigation) override;
   void didFailProvisionalNavigation(const std::shared_ptr<webkit::WebView>& webView,

@@ -63,7 +63,7 @@ std::shared_ptr<appkit::Window> IPMWindow::showWindowWithView(
   const appkit::Size required = view->requiredSize();
   const appkit::Rect configured = config ? config->frame() : appkit::Rect::zero();
   double width = required.width != 0 ? required.width : configured.width() != 0 ? configured.width() : kDefaultWidth;
-  double height = required.height != 0    ? required.height + kTitleBarHeight
+  double height = required.height != 0       ? required.height + kTitleBarHeight
                   : configured.height() != 0 ? configured.height()
                                              : kDefaultHeight;
   appkit::Rect rect(configured.origin, appkit::Size{width, height});

@@ -70,8 +70,7 @@ KouConfigData KouConfigData::fromStream(foundation::InputStream& stream) {
   stream.close();
   if (!bytes) return layer;
   try {
-    nlohmann::json document =
-        foundation::parseJSON(foundation::charactersOf(*bytes));
+    nlohmann::json document = foundation::parseJSON(foundation::charactersOf(*bytes));
     if (document.is_object()) layer.data = foundation::toAnyDictionary(document);
   } catch (const foundation::Error&) {
     // Not JSON: the layer stays empty and the lookup falls through to the next one.

@@ -11,8 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "Platform/Dispatch/Dispatch.h"

@@ -153,8 +153,8 @@ NavigationContext HistoryManager::backNavigationContext(const std::shared_ptr<Na
   if (below->viewController) screenContext = below->viewController->provideContextDataForHistory();
   if (!screenContext) screenContext = below->viewControllerContext;
   return NavigationContext(RouteRequestOrigin::appSpecific, RouteDirection::backward, false, below->route,
-                           std::move(screenContext), below->titleBarContext, std::move(navigatorContext),
-                           std::nullopt, shown.navigatorID());
+                           std::move(screenContext), below->titleBarContext, std::move(navigatorContext), std::nullopt,
+                           shown.navigatorID());
 }
 
 void HistoryManager::recordBackwardNavigation(const std::shared_ptr<Navigator>& navigator,

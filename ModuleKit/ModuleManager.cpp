@@ -93,7 +93,8 @@ void ModuleManager::observePowerOff() {
   std::weak_ptr<ModuleManager> weakSelf = weak_from_this();
   powerOffObserver_ = powerOffCenter_->addObserver(appkit::Workspace::willPowerOffNotification, nullptr, nullptr,
                                                    [weakSelf](const foundation::Notification& notification) {
-                                                     if (auto self = weakSelf.lock()) self->powerOffRequested(notification);
+                                                     if (auto self = weakSelf.lock())
+                                                       self->powerOffRequested(notification);
                                                    });
 }
 
@@ -197,8 +198,7 @@ void ModuleManager::reply(TerminationReply toShouldTerminateApp) {
   }
 }
 
-bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>&,
-                                                  bool hasVisibleWindows) {
+bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::Application>&, bool hasVisibleWindows) {
   dispatch::preconditionOnMainThread();
   if (hasVisibleWindows) return true;
   auto router = this->router();
@@ -206,10 +206,10 @@ bool ModuleManager::applicationShouldHandleReopen(const std::shared_ptr<appkit::
   switch (appkit::Application::shared()->activationPolicy()) {
     case appkit::ActivationPolicy::regular: {
       // The main window comes back on the screen it showed last.
-      NavigationContext context(RouteRequestOrigin::reopen, RouteDirection::forward, false,
-                                MainNavigatorRoute::CurrentRoute, foundation::AnyDictionary{},
-                                foundation::AnyDictionary{},
-                                foundation::AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, foundation::Number(true)}});
+      NavigationContext context(
+          RouteRequestOrigin::reopen, RouteDirection::forward, false, MainNavigatorRoute::CurrentRoute,
+          foundation::AnyDictionary{}, foundation::AnyDictionary{},
+          foundation::AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, foundation::Number(true)}});
       router->routerNavigate(std::move(context), nullptr);
       break;
     }
@@ -288,8 +288,7 @@ std::shared_ptr<RejectedNavigationContextProtocol> RejectedNavigationContext::ap
 }
 
 RejectedAppTerminationContext::RejectedAppTerminationContext(const std::shared_ptr<ModuleManager>& manager)
-    : manager_(manager),
-      request_(manager ? manager->terminationRequest_.load(std::memory_order_acquire) : 0) {}
+    : manager_(manager), request_(manager ? manager->terminationRequest_.load(std::memory_order_acquire) : 0) {}
 
 RejectedAppTerminationContext::~RejectedAppTerminationContext() {
   if (resumed_) return;
@@ -302,8 +301,7 @@ RejectedAppTerminationContext::~RejectedAppTerminationContext() {
 }
 
 bool RejectedAppTerminationContext::isPending(const ModuleManager& manager) const {
-  return manager.awaitingTerminationReply() &&
-         manager.terminationRequest_.load(std::memory_order_acquire) == request_;
+  return manager.awaitingTerminationReply() && manager.terminationRequest_.load(std::memory_order_acquire) == request_;
 }
 
 std::shared_ptr<ModuleManager> RejectedAppTerminationContext::manager() const {
@@ -331,14 +329,15 @@ ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
   for (const auto& name : moduleNames.background) {
     auto path = (plugInsPath / (name + ".framework")).string();
     auto moduleClass = loadPrincipalClass(path, false);
-    items.background.push_back(
-        {name, instantiate<BackgroundModuleProtocol>(*moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
+    items.background.push_back({name, instantiate<BackgroundModuleProtocol>(
+                                          *moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
   }
 
   for (const auto& name : moduleNames.ui) {
     auto path = (plugInsPath / (name + ".framework")).string();
     auto moduleClass = loadPrincipalClass(path, true);
-    items.ui.push_back({name, instantiate<UIModuleProtocol>(*moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
+    items.ui.push_back(
+        {name, instantiate<UIModuleProtocol>(*moduleClass, [&] { return invalidPlugInClass(path, *moduleClass); })});
   }
 
   const auto& identifier = mainBundle->bundleIdentifier();
@@ -347,10 +346,9 @@ ModuleItems ModuleManager::loadModules(const ModuleNames& moduleNames) {
   std::string mainName = dot == std::string::npos ? std::string() : identifier->substr(dot + 1);
   auto mainClass = mainBundle->principalClass();
   if (!mainClass) foundation::fatalError("Failed to get principal class from main bundle " + *identifier);
-  items.ui.push_back(
-      {mainName, instantiate<UIModuleProtocol>(*mainClass, [&] {
-                   return "Invalid principal class " + mainClass->typeName() + " from main bundle " + *identifier;
-                 })});
+  items.ui.push_back({mainName, instantiate<UIModuleProtocol>(*mainClass, [&] {
+                        return "Invalid principal class " + mainClass->typeName() + " from main bundle " + *identifier;
+                      })});
   return items;
 }
 

@@ -221,9 +221,7 @@ class RejectedAppTerminationContext : public RejectedNavigationContextProtocol {
 
   // The manager, or null once it is gone or the context has been resumed.
   std::shared_ptr<ModuleManager> manager() const;
-  RejectedNavigationContextReasons reason() const override {
-    return RejectedNavigationContextReasons::appTerminate{};
-  }
+  RejectedNavigationContextReasons reason() const override { return RejectedNavigationContextReasons::appTerminate{}; }
   // Replies `soft` to the manager, if it still exists and its request is still pending, and forgets it,
   // so that a second resume does nothing. Main thread.
   void resume() override;

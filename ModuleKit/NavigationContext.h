@@ -67,8 +67,7 @@ struct NavigationContext {
 
   NavigationContext(RouteRequestOrigin requestOrigin, RouteDirection direction, bool emptyHistoryFallback,
                     std::string route, ContextDictionary viewControllerContext = std::nullopt,
-                    ContextDictionary titleBarContext = std::nullopt,
-                    ContextDictionary navigatorContext = std::nullopt,
+                    ContextDictionary titleBarContext = std::nullopt, ContextDictionary navigatorContext = std::nullopt,
                     ContextDictionary verifierContext = std::nullopt,
                     std::optional<std::string> navigatorID = std::nullopt)
       : requestOrigin(requestOrigin),
@@ -83,8 +82,7 @@ struct NavigationContext {
 
   // An application-specific forward request for `route` with no contexts and no navigator.
   static NavigationContext withRoute(std::string route) {
-    return NavigationContext(RouteRequestOrigin::appSpecific, RouteDirection::forward, false,
-                             std::move(route));
+    return NavigationContext(RouteRequestOrigin::appSpecific, RouteDirection::forward, false, std::move(route));
   }
 };
 

@@ -75,8 +75,8 @@ void navigate(const std::string& toRoute, ContextDictionary withViewControllerPa
 
 void navigate(const std::string& toRoute, ContextDictionary withViewControllerParams, std::nullopt_t,
               bool makeKeyAndOrderFront, bool activateApp, NavigationCompletionHandler completionHandler) {
-  navigate(toRoute, std::move(withViewControllerParams), std::optional<Transition>(), makeKeyAndOrderFront,
-           activateApp, std::move(completionHandler));
+  navigate(toRoute, std::move(withViewControllerParams), std::optional<Transition>(), makeKeyAndOrderFront, activateApp,
+           std::move(completionHandler));
 }
 
 void navigateBack(const std::string& forNavigatorID, ContextDictionary navigatorContext,

@@ -64,13 +64,13 @@ NavigationCompletionHandler settling(Promise::Completion completion) {
 std::shared_ptr<Promise> NavigationPromise::navigate(std::string toRoute, ContextDictionary withViewControllerParams,
                                                      std::optional<Transition> transition, bool makeKeyAndOrderFront,
                                                      bool activateApp) {
-  return Promise::onQueue(dispatch::DispatchQueue::main(),
-                          [toRoute = std::move(toRoute), params = std::move(withViewControllerParams),
-                           transition = std::move(transition), makeKeyAndOrderFront,
-                           activateApp](Promise::Completion completion) {
-                            modulekit::navigate(toRoute, params, transition, makeKeyAndOrderFront, activateApp,
-                                                settling(std::move(completion)));
-                          });
+  return Promise::onQueue(
+      dispatch::DispatchQueue::main(),
+      [toRoute = std::move(toRoute), params = std::move(withViewControllerParams), transition = std::move(transition),
+       makeKeyAndOrderFront, activateApp](Promise::Completion completion) {
+        modulekit::navigate(toRoute, params, transition, makeKeyAndOrderFront, activateApp,
+                            settling(std::move(completion)));
+      });
 }
 
 std::shared_ptr<Promise> NavigationPromise::navigateBack(std::string forNavigatorID,

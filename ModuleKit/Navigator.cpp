@@ -14,9 +14,7 @@ namespace modulekit {
 
 Navigator::Navigator(const std::shared_ptr<SharedServicesProtocol>& sharedServices,
                      std::shared_ptr<DataStorageAccessProtocol> localCache, std::string navigatorID)
-    : sharedServices_(sharedServices),
-      localCache_(std::move(localCache)),
-      navigatorID_(std::move(navigatorID)) {}
+    : sharedServices_(sharedServices), localCache_(std::move(localCache)), navigatorID_(std::move(navigatorID)) {}
 
 Navigator::~Navigator() = default;
 
@@ -32,9 +30,7 @@ void Navigator::setTransitionDelegate(const std::shared_ptr<NavigatorTransitionD
   transitionDelegate_ = delegate;
 }
 
-std::optional<std::string> Navigator::activeRoute() const {
-  return activeRoute_;
-}
+std::optional<std::string> Navigator::activeRoute() const { return activeRoute_; }
 
 bool Navigator::canDestroy() {
   dispatch::preconditionOnMainThread();
@@ -43,29 +39,19 @@ bool Navigator::canDestroy() {
   return w->canHide() || w->isMiniaturized();
 }
 
-bool Navigator::forceToDestroy() const {
-  return false;
-}
+bool Navigator::forceToDestroy() const { return false; }
 
-ContextDictionary Navigator::routingContextData() const {
-  return routingContextData_;
-}
+ContextDictionary Navigator::routingContextData() const { return routingContextData_; }
 
 void Navigator::setRoutingContextData(ContextDictionary routingContextData) {
   routingContextData_ = std::move(routingContextData);
 }
 
-std::shared_ptr<appkit::ViewController> Navigator::contentModuleController() {
-  return nullptr;
-}
+std::shared_ptr<appkit::ViewController> Navigator::contentModuleController() { return nullptr; }
 
-std::shared_ptr<TitleBarProtocol> Navigator::titleBarController() {
-  return nullptr;
-}
+std::shared_ptr<TitleBarProtocol> Navigator::titleBarController() { return nullptr; }
 
-Navigator::RouteUsageType Navigator::routeUsage() const {
-  return routeUsage_;
-}
+Navigator::RouteUsageType Navigator::routeUsage() const { return routeUsage_; }
 
 const std::shared_ptr<appkit::Window>& Navigator::requireWindow() {
   const auto& w = window();
@@ -73,8 +59,7 @@ const std::shared_ptr<appkit::Window>& Navigator::requireWindow() {
   return w;
 }
 
-const std::shared_ptr<ViewControllerBase>& Navigator::requireActiveViewController(
-    const char* operation) const {
+const std::shared_ptr<ViewControllerBase>& Navigator::requireActiveViewController(const char* operation) const {
   if (!activeViewController_) {
     foundation::fatalError("Navigator " + navigatorID_ + " cannot " + operation + " without a shown screen");
   }
@@ -90,8 +75,7 @@ void Navigator::setActiveRoute(std::string route) {
       {NotificationKey::newRoute, std::any(std::move(route))},
       {NotificationKey::navigatorID, std::any(navigatorID_)},
   };
-  foundation::NotificationCenter::defaultCenter()->post(activeRouteDidChangeNotification, nullptr,
-                                                        std::move(userInfo));
+  foundation::NotificationCenter::defaultCenter()->post(activeRouteDidChangeNotification, nullptr, std::move(userInfo));
 }
 
 void Navigator::positionWindowOnScreenWhenFirstAppeared() {
@@ -104,9 +88,9 @@ void Navigator::navigate(const NavigationContext& context, bool mergeContext) {
   dispatch::preconditionOnMainThread();
   const auto& active = requireActiveViewController("apply a request");
   if (auto titleBar = titleBarController()) {
-    titleBar->setRoutingContextData(
-        mergeContext ? mergedContext(titleBar->routingContextData(), context.titleBarContext)
-                     : context.titleBarContext);
+    titleBar->setRoutingContextData(mergeContext
+                                        ? mergedContext(titleBar->routingContextData(), context.titleBarContext)
+                                        : context.titleBarContext);
   }
   active->setRoutingContextData(
       mergeContext ? modulekit::mergedContext(active->routingContextData(), context.viewControllerContext)
@@ -136,16 +120,14 @@ void Navigator::navigateTo(const std::shared_ptr<ViewControllerBase>& viewContro
                              viewController->context().depth());
   auto delegate = transitionDelegate();
   auto transition = navigatorContextTransition(context.navigatorContext);
-  if (!transition)
-    transition = delegate ? delegate->transitionAnimation(type) : Transition::defaultTransition();
+  if (!transition) transition = delegate ? delegate->transitionAnimation(type) : Transition::defaultTransition();
 
   screenTransitionWillStart();
   viewController->view();
   if (previous) previous->willRemoveFromNavigator();
   viewController->willAddToNavigator();
 
-  bool activate =
-      navigatorContextFlag(context.navigatorContext, NavigatorContext::ShowWindowInFrontOfOtherAppsKey);
+  bool activate = navigatorContextFlag(context.navigatorContext, NavigatorContext::ShowWindowInFrontOfOtherAppsKey);
   auto content = contentModuleController();
   if (!content) foundation::fatalError("Navigator " + navigatorID_ + " has no content module controller");
   content->addChild(viewController);
@@ -168,8 +150,8 @@ void Navigator::showFirstScreen(const std::shared_ptr<Navigator>& self,
                                 const std::shared_ptr<ViewControllerBase>& viewController,
                                 const std::shared_ptr<NavigatorTransitionDelegate>& delegate,
                                 const std::shared_ptr<appkit::ViewController>& content, bool activate) {
-  bool performed =
-      delegate && delegate->performTransition(self, nullptr, viewController, Transition::noTransition(), nullptr);
+  bool performed = delegate &&
+                   delegate->performTransition(self, nullptr, viewController, Transition::noTransition(), nullptr);
   if (!performed) {
     const auto& container = content->view();
     container->addSubview(viewController->view());
@@ -194,24 +176,25 @@ void Navigator::showFirstScreen(const std::shared_ptr<Navigator>& self,
   }
 }
 
-void Navigator::changeScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& previous,
+void Navigator::changeScreen(const std::shared_ptr<Navigator>& self,
+                             const std::shared_ptr<ViewControllerBase>& previous,
                              const std::shared_ptr<ViewControllerBase>& viewController, const Transition& transition,
                              bool makeKeyAndOrderFront, bool activate) {
   auto animator = MKTransitionAnimator::create(self, previous, viewController);
   animation_ = animator;
   std::weak_ptr<Navigator> weakSelf = self;
   auto done = std::make_shared<bool>(false);
-  animator->run(transition, [weakSelf, previous, viewController, makeKeyAndOrderFront, done,
-                             animatorID = animator.get()] {
-    // A delegate that performs the change may report its end more than once; the change ends once.
-    if (*done) return;
-    *done = true;
-    auto navigator = weakSelf.lock();
-    if (!navigator) return;
-    navigator->finishScreenChange(previous, viewController);
-    if (navigator->animation_.get() == animatorID) navigator->animation_.reset();
-    if (makeKeyAndOrderFront) navigator->requireWindow()->makeKeyAndOrderFront();
-  });
+  animator->run(transition,
+                [weakSelf, previous, viewController, makeKeyAndOrderFront, done, animatorID = animator.get()] {
+                  // A delegate that performs the change may report its end more than once; the change ends once.
+                  if (*done) return;
+                  *done = true;
+                  auto navigator = weakSelf.lock();
+                  if (!navigator) return;
+                  navigator->finishScreenChange(previous, viewController);
+                  if (navigator->animation_.get() == animatorID) navigator->animation_.reset();
+                  if (makeKeyAndOrderFront) navigator->requireWindow()->makeKeyAndOrderFront();
+                });
   appkit::Application::shared()->activate(activate);
 }
 
@@ -230,9 +213,7 @@ void Navigator::finishScreenChange(const std::shared_ptr<ViewControllerBase>& ol
   screenTransitionDidEnd();
 }
 
-void Navigator::screenTransitionWillStart() {
-  isBusy_ = true;
-}
+void Navigator::screenTransitionWillStart() { isBusy_ = true; }
 
 void Navigator::screenTransitionDidEnd() {
   isBusy_ = false;
@@ -270,13 +251,9 @@ void Navigator::windowWillClose(const foundation::Notification&) {
       foundation::UserInfo{{NotificationKey::navigatorID, std::any(navigatorID_)}});
 }
 
-std::string Navigator::className() const {
-  return detail::dynamicClassName(typeid(*this));
-}
+std::string Navigator::className() const { return detail::dynamicClassName(typeid(*this)); }
 
-std::optional<std::string> Navigator::windowNibName() const {
-  return detail::classNameWithoutModule(className());
-}
+std::optional<std::string> Navigator::windowNibName() const { return detail::classNameWithoutModule(className()); }
 
 std::shared_ptr<foundation::Bundle> Navigator::windowNibBundle() const {
   return detail::bundleForClassName(className());

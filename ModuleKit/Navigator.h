@@ -84,9 +84,7 @@ class Navigator : public appkit::WindowController, public appkit::WindowDelegate
   virtual std::shared_ptr<TitleBarProtocol> titleBarController();
   // Set by the module that creates the navigator; the router requires them.
   const std::optional<SpecialRoutes>& specialRoutes() const { return specialRoutes_; }
-  void setSpecialRoutes(std::optional<SpecialRoutes> specialRoutes) {
-    specialRoutes_ = std::move(specialRoutes);
-  }
+  void setSpecialRoutes(std::optional<SpecialRoutes> specialRoutes) { specialRoutes_ = std::move(specialRoutes); }
   // Set by the module that creates the navigator. Default: `reuse`.
   virtual RouteUsageType routeUsage() const;
   void setRouteUsage(RouteUsageType routeUsage) { routeUsage_ = routeUsage; }
@@ -94,9 +92,7 @@ class Navigator : public appkit::WindowController, public appkit::WindowDelegate
   bool isBusy() const { return isBusy_; }
   // The router, held weakly.
   std::shared_ptr<NavigatorDelegate> navigatorDelegate() const { return navigatorDelegate_.lock(); }
-  void setNavigatorDelegate(const std::shared_ptr<NavigatorDelegate>& delegate) {
-    navigatorDelegate_ = delegate;
-  }
+  void setNavigatorDelegate(const std::shared_ptr<NavigatorDelegate>& delegate) { navigatorDelegate_ = delegate; }
   // The shown screen, or null.
   const std::shared_ptr<ViewControllerBase>& activeViewController() const { return activeViewController_; }
 
@@ -108,16 +104,15 @@ class Navigator : public appkit::WindowController, public appkit::WindowDelegate
   virtual void navigate(const NavigationContext& context, bool mergeContext);
   // Shows a new screen for the request, with the transition it asks for (else the transition delegate's,
   // else the default one).
-  virtual void navigateTo(const std::shared_ptr<ViewControllerBase>& viewController,
-                          const NavigationContext& context);
+  virtual void navigateTo(const std::shared_ptr<ViewControllerBase>& viewController, const NavigationContext& context);
   // Marks the navigator busy.
   virtual void screenTransitionWillStart();
   // Marks the navigator idle and tells the shown screen, now associated with the navigator.
   virtual void screenTransitionDidEnd();
 
   // Sheets hang from the top edge of the shown screen's view.
-  appkit::Rect window(const std::shared_ptr<appkit::Window>& window,
-                      const std::shared_ptr<appkit::Window>& sheet, appkit::Rect rect) override;
+  appkit::Rect window(const std::shared_ptr<appkit::Window>& window, const std::shared_ptr<appkit::Window>& sheet,
+                      appkit::Rect rect) override;
   using appkit::WindowController::window;
   // Whether the window may close: the shown screen decides, with `context`.
   virtual bool navigatorShouldClose(const std::shared_ptr<RejectedNavigationContextProtocol>& context);
@@ -142,7 +137,8 @@ class Navigator : public appkit::WindowController, public appkit::WindowDelegate
   void setActiveRoute(std::string route);
   // The two halves of `navigateTo`: the window's first screen, added without an animation (the main
   // window's waits for the application to be regular), and a change from the shown screen, animated.
-  void showFirstScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& viewController,
+  void showFirstScreen(const std::shared_ptr<Navigator>& self,
+                       const std::shared_ptr<ViewControllerBase>& viewController,
                        const std::shared_ptr<NavigatorTransitionDelegate>& delegate,
                        const std::shared_ptr<appkit::ViewController>& content, bool activate);
   void changeScreen(const std::shared_ptr<Navigator>& self, const std::shared_ptr<ViewControllerBase>& previous,

@@ -43,8 +43,7 @@ struct RejectedNavigationContextReasons {
   RejectedNavigationContextReasons(appTerminate value) : value(value) {}
 
   std::variant<navigation, windowClose, appTerminate> value;
-  friend bool operator==(const RejectedNavigationContextReasons&,
-                         const RejectedNavigationContextReasons&) = default;
+  friend bool operator==(const RejectedNavigationContextReasons&, const RejectedNavigationContextReasons&) = default;
 };
 
 // What a screen receives when it is asked to give up its window. A screen that refuses may keep it and
@@ -89,9 +88,7 @@ class RejectedWindowCloseContext : public RejectedNavigationContextProtocol {
 
   // The window, or null once it is gone or the context has been resumed.
   std::shared_ptr<appkit::Window> window() const;
-  RejectedNavigationContextReasons reason() const override {
-    return RejectedNavigationContextReasons::windowClose{};
-  }
+  RejectedNavigationContextReasons reason() const override { return RejectedNavigationContextReasons::windowClose{}; }
   // On the main queue: if the window still exists, `performClose()` (which asks the screen again), then
   // forgets the window, so that resuming twice closes at most once.
   void resume() override;

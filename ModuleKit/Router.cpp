@@ -45,8 +45,7 @@ NavigationStatus verify(const UIModuleItem& module, const NavigationContext& con
 
 }  // namespace
 
-Router::Router(std::vector<UIModuleItem> moduleItems,
-               const std::shared_ptr<SharedServicesProtocol>& sharedServices)
+Router::Router(std::vector<UIModuleItem> moduleItems, const std::shared_ptr<SharedServicesProtocol>& sharedServices)
     : moduleItems_(std::move(moduleItems)),
       sharedServices_(sharedServices),
       historyManager_(HistoryManager::create()),
@@ -299,8 +298,8 @@ void Router::performNavigation(const std::shared_ptr<UIModuleProtocol>& moduleRe
   }
 
   const auto active = navigator->activeViewController();
-  const auto transition =
-      transitionType(active ? std::optional<int>(active->context().depth()) : std::nullopt, module->depth(route));
+  const auto transition = transitionType(active ? std::optional<int>(active->context().depth()) : std::nullopt,
+                                         module->depth(route));
   request->resumeContext->setReason(RejectedNavigationContextReasons::navigation{route, transition});
   if (active && !active->canResignScreenOwnership(request->resumeContext)) {
     request->complete(RoutingRejectionReason::viewControllerBusy);

@@ -45,7 +45,7 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   // navigators, no history and no pending navigation. Its history keeps as many screens alive as the
   // current module manager's configuration says. The registry owns the router and is kept weakly.
   [[nodiscard]] static std::shared_ptr<Router> create(std::vector<UIModuleItem> moduleItems,
-                                        const std::shared_ptr<SharedServicesProtocol>& sharedServices);
+                                                      const std::shared_ptr<SharedServicesProtocol>& sharedServices);
 
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
@@ -100,8 +100,7 @@ class Router : public virtual NavigatorDelegate, public std::enable_shared_from_
   NavigatorListsForTesting navigatorListsForTesting() { return {oneShotNavigators_, navigatorPerID_, routersCache_}; }
 
  protected:
-  Router(std::vector<UIModuleItem> moduleItems,
-         const std::shared_ptr<SharedServicesProtocol>& sharedServices);
+  Router(std::vector<UIModuleItem> moduleItems, const std::shared_ptr<SharedServicesProtocol>& sharedServices);
 
  private:
   struct Request;

@@ -85,8 +85,8 @@ std::shared_ptr<appkit::Transition> Animation::transition() const {
   return result;
 }
 
-Transition::Transition(Animation::Type type, std::optional<Animation::Subtype> subtype,
-                       Animation::Function function, double layoutDuration, Options options)
+Transition::Transition(Animation::Type type, std::optional<Animation::Subtype> subtype, Animation::Function function,
+                       double layoutDuration, Options options)
     : Transition(sameOnBothSides(type, subtype, layoutDuration, function, options)) {}
 
 Transition::Transition(TransitionOptions presets) : Transition(defaultTransition()) {
@@ -116,9 +116,7 @@ Transition Transition::defaultTransition() {
   return sameOnBothSides(Animation::Type::fade, std::nullopt, 0.6, Animation::Function::easeInOut(), {});
 }
 
-Transition Transition::noTransition() {
-  return Transition(std::nullopt, std::nullopt, {});
-}
+Transition Transition::noTransition() { return Transition(std::nullopt, std::nullopt, {}); }
 
 Transition Transition::preferences() {
   Animation fade{Animation::Type::fade, std::nullopt, 0.15, Animation::Function::easeInOut()};
@@ -129,29 +127,26 @@ Transition Transition::crossfade(double duration, Animation::Function function, 
   return sameOnBothSides(Animation::Type::fade, std::nullopt, duration, function, options);
 }
 
-Transition Transition::moveInFrom(Animation::Subtype subtype, double duration, Animation::Function function,
-                                  Options) {
+Transition Transition::moveInFrom(Animation::Subtype subtype, double duration, Animation::Function function, Options) {
   return sameOnBothSides(Animation::Type::moveIn, subtype, duration, function, {});
 }
 
-Transition Transition::slideFrom(Animation::Subtype subtype, double duration, Animation::Function function,
-                                 Options) {
+Transition Transition::slideFrom(Animation::Subtype subtype, double duration, Animation::Function function, Options) {
   return sameOnBothSides(Animation::Type::push, subtype, duration, function, {});
 }
 
-Transition Transition::revealFrom(Animation::Subtype subtype, double duration, Animation::Function function,
-                                  Options) {
+Transition Transition::revealFrom(Animation::Subtype subtype, double duration, Animation::Function function, Options) {
   return sameOnBothSides(Animation::Type::reveal, subtype, duration, function, {});
 }
 
 Transition Transition::slideForward(double duration, Options) {
-  return sameOnBothSides(Animation::Type::push, Animation::Subtype::right, duration,
-                         Animation::Function::easeInOut(), {});
+  return sameOnBothSides(Animation::Type::push, Animation::Subtype::right, duration, Animation::Function::easeInOut(),
+                         {});
 }
 
 Transition Transition::slideBackward(double duration, Options) {
-  return sameOnBothSides(Animation::Type::push, Animation::Subtype::left, duration,
-                         Animation::Function::easeInOut(), {});
+  return sameOnBothSides(Animation::Type::push, Animation::Subtype::left, duration, Animation::Function::easeInOut(),
+                         {});
 }
 
 }  // namespace modulekit

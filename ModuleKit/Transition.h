@@ -51,9 +51,7 @@ struct Animation {
   // `right` and `left` swap edges while the application lays its interface out from right to left.
   std::shared_ptr<appkit::Transition> transition() const;
 
-  static Animation fade(double duration, Function function) {
-    return {Type::fade, std::nullopt, duration, function};
-  }
+  static Animation fade(double duration, Function function) { return {Type::fade, std::nullopt, duration, function}; }
   static Animation moveIn(Subtype subtype, double duration, Function function) {
     return {Type::moveIn, subtype, duration, function};
   }
@@ -83,12 +81,8 @@ struct TransitionOptions {
 
   // True when every bit of `member` is set.
   bool contains(TransitionOptions member) const { return (rawValue & member.rawValue) == member.rawValue; }
-  friend TransitionOptions operator|(TransitionOptions a, TransitionOptions b) {
-    return {a.rawValue | b.rawValue};
-  }
-  friend TransitionOptions operator&(TransitionOptions a, TransitionOptions b) {
-    return {a.rawValue & b.rawValue};
-  }
+  friend TransitionOptions operator|(TransitionOptions a, TransitionOptions b) { return {a.rawValue | b.rawValue}; }
+  friend TransitionOptions operator&(TransitionOptions a, TransitionOptions b) { return {a.rawValue & b.rawValue}; }
   friend bool operator==(const TransitionOptions&, const TransitionOptions&) = default;
 };
 

@@ -51,8 +51,8 @@ Transition NavigatorTransitionDelegate::transitionAnimation(NavigatorTransitionT
 
 bool NavigatorTransitionDelegate::performTransition(const std::shared_ptr<Navigator>&,
                                                     const std::shared_ptr<ViewControllerBase>&,
-                                                    const std::shared_ptr<ViewControllerBase>&,
-                                                    const Transition&, const std::function<void()>&) {
+                                                    const std::shared_ptr<ViewControllerBase>&, const Transition&,
+                                                    const std::function<void()>&) {
   return false;
 }
 
@@ -81,8 +81,7 @@ std::shared_ptr<AnimationHandler> animateVisibility(const std::shared_ptr<appkit
   return handler;
 }
 
-void resizeWindowToFitContent(const std::shared_ptr<appkit::Window>& window,
-                              std::function<void()> continuation) {
+void resizeWindowToFitContent(const std::shared_ptr<appkit::Window>& window, std::function<void()> continuation) {
   auto remembered = window->frame();
   window->layoutIfNeeded();
   auto fitted = window->frame();
@@ -158,8 +157,7 @@ void MKTransitionAnimator::run(const Transition& transition, std::function<void(
   auto oldView = oldViewController->view();
   auto newView = newViewController->view();
   auto content = navigator->contentModuleController();
-  if (!content)
-    foundation::fatalError("Navigator " + navigator->navigatorID() + " has no content module controller");
+  if (!content) foundation::fatalError("Navigator " + navigator->navigatorID() + " has no content module controller");
   auto container = content->view();
   oldView->setWantsLayer(true);
   newView->setWantsLayer(true);
@@ -195,11 +193,10 @@ void MKTransitionAnimator::run(const Transition& transition, std::function<void(
     detail::pinToEdges(container, newView);
     container->layoutSubtreeIfNeeded();
     keep(&MKTransitionAnimator::oldAnimationHandler_, animateVisibility(oldView, change.old, true, nullptr));
-    keep(&MKTransitionAnimator::newAnimationHandler_,
-         animateVisibility(newView, change.new_, false, [oldView, finish] {
-           oldView->removeFromSuperview();
-           finish();
-         }));
+    keep(&MKTransitionAnimator::newAnimationHandler_, animateVisibility(newView, change.new_, false, [oldView, finish] {
+      oldView->removeFromSuperview();
+      finish();
+    }));
   }
 }
 

@@ -29,8 +29,7 @@ class NavigatorTransitionDelegate : public virtual foundation::Object {
   // Answers true when the delegate itself installed `to` in the navigator and will call `completion` (when
   // one is given); false lets the navigator do the work. `from` is null for a navigator's first screen.
   // Default: does nothing and answers false.
-  virtual bool performTransition(const std::shared_ptr<Navigator>& in,
-                                 const std::shared_ptr<ViewControllerBase>& from,
+  virtual bool performTransition(const std::shared_ptr<Navigator>& in, const std::shared_ptr<ViewControllerBase>& from,
                                  const std::shared_ptr<ViewControllerBase>& to, const Transition& transition,
                                  const std::function<void()>& completion);
 };
@@ -53,12 +52,11 @@ class AnimationHandler : public appkit::AnimationDelegate {
 // animates the two screens' views inside the navigator's content view itself. The navigator makes one
 // per change and keeps it until the change has ended; the animator holds the navigator weakly. Main
 // thread.
-class MKTransitionAnimator : public foundation::Object,
-                             public std::enable_shared_from_this<MKTransitionAnimator> {
+class MKTransitionAnimator : public foundation::Object, public std::enable_shared_from_this<MKTransitionAnimator> {
  public:
-  [[nodiscard]] static std::shared_ptr<MKTransitionAnimator> create(const std::shared_ptr<Navigator>& navigator,
-                                                      std::shared_ptr<ViewControllerBase> oldViewController,
-                                                      std::shared_ptr<ViewControllerBase> newViewController);
+  [[nodiscard]] static std::shared_ptr<MKTransitionAnimator> create(
+      const std::shared_ptr<Navigator>& navigator, std::shared_ptr<ViewControllerBase> oldViewController,
+      std::shared_ptr<ViewControllerBase> newViewController);
 
   MKTransitionAnimator(const MKTransitionAnimator&) = delete;
   MKTransitionAnimator& operator=(const MKTransitionAnimator&) = delete;
@@ -98,8 +96,7 @@ std::shared_ptr<AnimationHandler> animateVisibility(const std::shared_ptr<appkit
 
 // Resizes the window, animated, to the frame its layout gives it now, then runs `continuation`; at once
 // when the size does not change.
-void resizeWindowToFitContent(const std::shared_ptr<appkit::Window>& window,
-                              std::function<void()> continuation);
+void resizeWindowToFitContent(const std::shared_ptr<appkit::Window>& window, std::function<void()> continuation);
 
 namespace detail {
 // Pins `view`, a subview of `container`, to the container's four edges ("H:|[view]|" and "V:|[view]|").

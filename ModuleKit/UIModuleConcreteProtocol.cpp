@@ -79,8 +79,7 @@ std::shared_ptr<ViewControllerBase> UIModuleConcreteProtocol::instantiateControl
   return screen;
 }
 
-NavigatorAvailability UIModuleConcreteProtocol::checkAndCreateNavigatorInstance(
-    const std::string& withIdentification) {
+NavigatorAvailability UIModuleConcreteProtocol::checkAndCreateNavigatorInstance(const std::string& withIdentification) {
   dispatch::preconditionOnMainThread();
   auto mapping = windowControllerMapping();
   auto it = mapping.find(withIdentification);

@@ -39,17 +39,11 @@ void ViewControllerBase::willAddToNavigator() {}
 
 void ViewControllerBase::screenTransitionDidEnd() {}
 
-ContextDictionary ViewControllerBase::provideContextDataForHistory() {
-  return routingContextData();
-}
+ContextDictionary ViewControllerBase::provideContextDataForHistory() { return routingContextData(); }
 
-std::string ViewControllerBase::className() const {
-  return detail::dynamicClassName(typeid(*this));
-}
+std::string ViewControllerBase::className() const { return detail::dynamicClassName(typeid(*this)); }
 
-std::optional<std::string> ViewControllerBase::nibName() const {
-  return detail::classNameWithoutModule(className());
-}
+std::optional<std::string> ViewControllerBase::nibName() const { return detail::classNameWithoutModule(className()); }
 
 std::shared_ptr<foundation::Bundle> ViewControllerBase::nibBundle() const {
   return detail::bundleForClassName(className());

@@ -22,8 +22,7 @@ class Navigator;
 // What a screen is created for: its route, the route's depth and the route's description. Plain value.
 class ViewControllerSetupContext {
  public:
-  ViewControllerSetupContext(std::string route, int depth,
-                             std::shared_ptr<const ModuleRouteProtocol> routeInfo)
+  ViewControllerSetupContext(std::string route, int depth, std::shared_ptr<const ModuleRouteProtocol> routeInfo)
       : route_(std::move(route)), depth_(depth), routeInfo_(std::move(routeInfo)) {}
 
   const std::string& route() const { return route_; }
@@ -57,8 +56,7 @@ class ViewControllerBase : public appkit::ViewController {
   // The registry is held weakly: it owns, through the router, the navigators and the history that hold
   // the screens.
   ViewControllerBase(const std::shared_ptr<SharedServicesProtocol>& sharedServices,
-                     std::shared_ptr<DataStorageAccessProtocol> localCache,
-                     ViewControllerSetupContext context);
+                     std::shared_ptr<DataStorageAccessProtocol> localCache, ViewControllerSetupContext context);
 
   // The screen level of the latest navigation request, assigned or merged by the navigator.
   virtual ContextDictionary routingContextData() const;
@@ -73,9 +71,7 @@ class ViewControllerBase : public appkit::ViewController {
   // The navigator that shows the screen: set when its transition to this screen ends, cleared when the
   // screen is removed. Held weakly.
   virtual std::shared_ptr<Navigator> associatedNavigator() const;
-  void setAssociatedNavigator(const std::shared_ptr<Navigator>& navigator) {
-    associatedNavigator_ = navigator;
-  }
+  void setAssociatedNavigator(const std::shared_ptr<Navigator>& navigator) { associatedNavigator_ = navigator; }
 
   const std::string& associatedRoute() const { return context_.route(); }
   int associatedDepth() const { return context_.depth(); }

@@ -32,11 +32,15 @@ SmartScanBranch branch(SmartScanVariant variant) {
 
 korvelui::Color stepColor(NotificationSeverity severity) {
   switch (severity) {
-    case NotificationSeverity::success: return korvelui::Color::kouk.success;
-    case NotificationSeverity::warning: return korvelui::Color::kouk.attention;
+    case NotificationSeverity::success:
+      return korvelui::Color::kouk.success;
+    case NotificationSeverity::warning:
+      return korvelui::Color::kouk.attention;
     case NotificationSeverity::alert:
-    case NotificationSeverity::failure: return korvelui::Color::kouk.critical;
-    case NotificationSeverity::info: foundation::fatalError("a smart-scan step has no colour for the severity info");
+    case NotificationSeverity::failure:
+      return korvelui::Color::kouk.critical;
+    case NotificationSeverity::info:
+      foundation::fatalError("a smart-scan step has no colour for the severity info");
     case NotificationSeverity::primary:
       foundation::fatalError("a smart-scan step has no colour for the severity primary");
   }

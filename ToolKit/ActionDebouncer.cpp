@@ -35,26 +35,21 @@ struct ActionDebouncer::Run {
   double dueAt = 0;    // when the run is due (never before `fireAt`)
 };
 
-ActionDebouncer::ActionDebouncer(Modes mode, double limit, Queue queue,
-                                 std::shared_ptr<TimeSource> timeSource)
-    : mode_(mode),
-      limit_(limit),
-      queue_(std::move(queue)),
-      timeSource_(std::move(timeSource)),
-      lastEmit_(kNoDate) {}
+ActionDebouncer::ActionDebouncer(Modes mode, double limit, Queue queue, std::shared_ptr<TimeSource> timeSource)
+    : mode_(mode), limit_(limit), queue_(std::move(queue)), timeSource_(std::move(timeSource)), lastEmit_(kNoDate) {}
 
 std::shared_ptr<ActionDebouncer> ActionDebouncer::groupActions(double groupActions, Queue queue,
                                                                std::shared_ptr<TimeSource> timeSource) {
   requireArguments(queue, timeSource);
-  return std::shared_ptr<ActionDebouncer>(new ActionDebouncer(Modes::groupTriggersInInterval, groupActions,
-                                                              std::move(queue), std::move(timeSource)));
+  return std::shared_ptr<ActionDebouncer>(
+      new ActionDebouncer(Modes::groupTriggersInInterval, groupActions, std::move(queue), std::move(timeSource)));
 }
 
-std::shared_ptr<ActionDebouncer> ActionDebouncer::limitSinceLastAction(
-    double limitSinceLastAction, Queue queue, std::shared_ptr<TimeSource> timeSource) {
+std::shared_ptr<ActionDebouncer> ActionDebouncer::limitSinceLastAction(double limitSinceLastAction, Queue queue,
+                                                                       std::shared_ptr<TimeSource> timeSource) {
   requireArguments(queue, timeSource);
-  return std::shared_ptr<ActionDebouncer>(new ActionDebouncer(
-      Modes::triggerMaxOnceInInterval, limitSinceLastAction, std::move(queue), std::move(timeSource)));
+  return std::shared_ptr<ActionDebouncer>(new ActionDebouncer(Modes::triggerMaxOnceInInterval, limitSinceLastAction,
+                                                              std::move(queue), std::move(timeSource)));
 }
 
 void ActionDebouncer::execute(const std::shared_ptr<dispatch::DispatchWorkItem>& workItem) {

@@ -40,13 +40,12 @@ class ActionDebouncer : public foundation::Object, public std::enable_shared_fro
 
   // Group mode over `queue` with an interval of `groupActions` seconds. Stops the process
   // for a null queue or time source.
-  static std::shared_ptr<ActionDebouncer> groupActions(
-      double groupActions, Queue queue, std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+  static std::shared_ptr<ActionDebouncer> groupActions(double groupActions, Queue queue,
+                                                       std::shared_ptr<TimeSource> timeSource = TimeSource::system());
   // Limit mode over `queue` with an interval of `limitSinceLastAction` seconds. Stops the process
   // for a null queue or time source.
   static std::shared_ptr<ActionDebouncer> limitSinceLastAction(
-      double limitSinceLastAction, Queue queue,
-      std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+      double limitSinceLastAction, Queue queue, std::shared_ptr<TimeSource> timeSource = TimeSource::system());
 
   // Schedules a run of the work item (a cancelled item does nothing when its run comes); `lastEmit` is set
   // once it has run. Stops the process for a null item.
@@ -88,9 +87,9 @@ class ActionDebouncer : public foundation::Object, public std::enable_shared_fro
   const Modes mode_;
   const double limit_;
   const Queue queue_;
-  const std::shared_ptr<TimeSource> timeSource_;          // the clock (`nowProvider`) and the deadlines
-  std::shared_ptr<Run> workItem_;                         // the run scheduled last
-  std::atomic<double> lastEmit_;                          // seconds since 1970; NaN for none
+  const std::shared_ptr<TimeSource> timeSource_;  // the clock (`nowProvider`) and the deadlines
+  std::shared_ptr<Run> workItem_;                 // the run scheduled last
+  std::atomic<double> lastEmit_;                  // seconds since 1970; NaN for none
   foundation::Date firstGroupAdd_ = foundation::Date::distantPast();
 };
 

@@ -19,8 +19,8 @@ namespace detail {
 
 // Stops the process when a count that must not be negative is negative.
 inline void requireNonNegativeCount(std::ptrdiff_t count, const char* operation) {
-  if (count < 0) foundation::fatalError(std::string(operation) + ": the count must not be negative, found " +
-                                        std::to_string(count));
+  if (count < 0)
+    foundation::fatalError(std::string(operation) + ": the count must not be negative, found " + std::to_string(count));
 }
 
 }  // namespace detail
@@ -55,7 +55,8 @@ std::optional<T> safe(const std::vector<T>& list, std::ptrdiff_t index) {
 // The list element(0) ... element(count - 1). An exception thrown by `element` propagates and the
 // elements made so far are dropped. A negative count stops the process.
 template <class Make>
-auto makeArray(std::ptrdiff_t count, Make element) -> std::vector<std::decay_t<std::invoke_result_t<Make&, std::ptrdiff_t>>> {
+auto makeArray(std::ptrdiff_t count, Make element)
+    -> std::vector<std::decay_t<std::invoke_result_t<Make&, std::ptrdiff_t>>> {
   detail::requireNonNegativeCount(count, "makeArray");
   std::vector<std::decay_t<std::invoke_result_t<Make&, std::ptrdiff_t>>> result;
   result.reserve(static_cast<std::size_t>(count));

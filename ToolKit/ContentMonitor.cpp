@@ -389,8 +389,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         const auto* event = reinterpret_cast<const inotify_event*>(cursor);
         cursor += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {
-          for (const std::string& root : roots_)
-            add(root, EventFlags::mustScanSubDirs | EventFlags::kernelDropped);
+          for (const std::string& root : roots_) add(root, EventFlags::mustScanSubDirs | EventFlags::kernelDropped);
           overflowed = true;
           continue;
         }
@@ -415,9 +414,7 @@ class ContentMonitor::Stream : public std::enable_shared_from_this<ContentMonito
         bool folder = (event->mask & IN_ISDIR) != 0;
         if (name.empty()) folder = watch.isFolder;  // the watched path itself, perhaps already gone
         // Only a file's contents are written: a write needs no look at what the entry is.
-        flags |= folder                      ? EventFlags::isDirectory
-                 : (event->mask & IN_MODIFY) ? EventFlags::isFile
-                                             : kindOf(path);
+        flags |= folder ? EventFlags::isDirectory : (event->mask & IN_MODIFY) ? EventFlags::isFile : kindOf(path);
         add(path, flags);
 
         if (!folder || name.empty()) continue;
@@ -465,8 +462,8 @@ std::shared_ptr<ContentMonitor> ContentMonitor::create(std::vector<std::string> 
                                                        double latency, Callback callback,
                                                        std::shared_ptr<TimeSource> timeSource) {
   if (!timeSource) foundation::fatalError("ContentMonitor: no time source");
-  return std::shared_ptr<ContentMonitor>(new ContentMonitor(std::move(pathsToWatch), sinceWhen, latency,
-                                                            std::move(callback), std::move(timeSource)));
+  return std::shared_ptr<ContentMonitor>(
+      new ContentMonitor(std::move(pathsToWatch), sinceWhen, latency, std::move(callback), std::move(timeSource)));
 }
 
 std::shared_ptr<ContentMonitor> ContentMonitor::create(const foundation::URL& url, std::uint64_t sinceWhen,

@@ -135,12 +135,12 @@ class ContentMonitor : public foundation::Object, public std::enable_shared_from
 
   // `latency` is the window, in seconds, that gathers the changes following a first one into one batch;
   // `timeSource` counts it (tests pass their own).
-  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen,
-                                                double latency, Callback callback,
-                                                std::shared_ptr<TimeSource> timeSource = TimeSource::system());
-  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(const foundation::URL& url, std::uint64_t sinceWhen, double latency,
-                                                Callback callback,
-                                                std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(
+      std::vector<std::string> pathsToWatch, std::uint64_t sinceWhen, double latency, Callback callback,
+      std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+  [[nodiscard]] static std::shared_ptr<ContentMonitor> create(
+      const foundation::URL& url, std::uint64_t sinceWhen, double latency, Callback callback,
+      std::shared_ptr<TimeSource> timeSource = TimeSource::system());
   ~ContentMonitor() override;
   ContentMonitor(const ContentMonitor&) = delete;
   ContentMonitor& operator=(const ContentMonitor&) = delete;

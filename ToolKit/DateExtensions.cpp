@@ -32,7 +32,8 @@ std::optional<int> component(Date date, CalendarComponent component) {
 Date midnightToday() {
   Calendar calendar = Calendar::current();
   Date now = Date::now();
-  return calendar.startOfDay(calendar.dateByAdding(CalendarComponent::day, 1, now).value_or(now.addingTimeInterval(86400)));
+  return calendar.startOfDay(
+      calendar.dateByAdding(CalendarComponent::day, 1, now).value_or(now.addingTimeInterval(86400)));
 }
 
 std::shared_ptr<DateFormatter> formatter(DateFormatter::Style withDateStyle, DateFormatter::Style timeStyle,
@@ -51,7 +52,8 @@ std::string string(Date fromDate, DateFormatter::Style withDateStyle, DateFormat
 }
 
 std::string string(DateFormatter& formatter, Date fromDate, DateFormatter::Style withDateStyle,
-                   DateFormatter::Style timeStyle, bool relative, std::optional<foundation::FormattingContext> context) {
+                   DateFormatter::Style timeStyle, bool relative,
+                   std::optional<foundation::FormattingContext> context) {
   formatter.setDateStyle(withDateStyle);
   formatter.setTimeStyle(timeStyle);
   formatter.setDoesRelativeDateFormatting(relative);

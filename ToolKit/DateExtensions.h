@@ -50,7 +50,8 @@ std::string string(foundation::DateFormatter& formatter, foundation::Date fromDa
 
 // `fromDate` with date style medium, time style short and relative days ("today, 1:05 PM"); `contex`
 // is applied only when given.
-std::string lastUpdateTime(foundation::Date fromDate, std::optional<foundation::FormattingContext> contex = std::nullopt);
+std::string lastUpdateTime(foundation::Date fromDate,
+                           std::optional<foundation::FormattingContext> contex = std::nullopt);
 
 // `fromDate` formatted after the pattern `withFormat` ("yyyy-MM-dd HH:mm") by a new formatter.
 std::string string(foundation::Date fromDate, std::string_view withFormat);

@@ -29,11 +29,9 @@ struct EmailValidator::Pattern {
 EmailValidator::EmailValidator() : test_(std::make_unique<Pattern>()) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError{};
-  test_->compiled.reset(
-      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(kEmailPattern), 0, parseError, status));
+  test_->compiled.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(kEmailPattern), 0, parseError, status));
   if (U_FAILURE(status) || !test_->compiled) {
-    foundation::fatalError(std::string("EmailValidator: the address pattern does not compile: ") +
-                           u_errorName(status));
+    foundation::fatalError(std::string("EmailValidator: the address pattern does not compile: ") + u_errorName(status));
   }
 }
 
@@ -47,8 +45,8 @@ const std::shared_ptr<EmailValidator>& EmailValidator::sharedValidator() {
 bool EmailValidator::isValid(std::string_view email) const {
   if (email.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
   // Invalid UTF-8 becomes U+FFFD, which the pattern never accepts.
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size())));
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(test_->compiled->matcher(text, status));
   if (U_FAILURE(status) || !matcher) return false;

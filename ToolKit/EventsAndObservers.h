@@ -80,12 +80,10 @@ struct ObserverRegistrationOptions {
   }
   constexpr bool isEmpty() const { return rawValue == 0; }
 
-  friend constexpr ObserverRegistrationOptions operator|(ObserverRegistrationOptions a,
-                                                         ObserverRegistrationOptions b) {
+  friend constexpr ObserverRegistrationOptions operator|(ObserverRegistrationOptions a, ObserverRegistrationOptions b) {
     return ObserverRegistrationOptions{a.rawValue | b.rawValue};
   }
-  friend constexpr ObserverRegistrationOptions operator&(ObserverRegistrationOptions a,
-                                                         ObserverRegistrationOptions b) {
+  friend constexpr ObserverRegistrationOptions operator&(ObserverRegistrationOptions a, ObserverRegistrationOptions b) {
     return ObserverRegistrationOptions{a.rawValue & b.rawValue};
   }
   constexpr ObserverRegistrationOptions& operator|=(ObserverRegistrationOptions other) {
@@ -335,7 +333,8 @@ class HandlerTable {
     live.reserve(live_);
     if (block_ != nullptr) {
       for (std::size_t i = 0; i < block_->count; ++i) {
-        if (block_->slots[i].removedAt.load(std::memory_order_relaxed) == kLive) live.push_back(block_->slots[i].record);
+        if (block_->slots[i].removedAt.load(std::memory_order_relaxed) == kLive)
+          live.push_back(block_->slots[i].record);
       }
     }
     return live;
@@ -343,7 +342,8 @@ class HandlerTable {
 
   void add(const Record& record, Garbage& garbage) {
     reclaimPending(garbage);
-    if (block_ == nullptr || block_->count == block_->capacity) rebuild(std::max<std::size_t>(4, 2 * (live_ + 1)), garbage);
+    if (block_ == nullptr || block_->count == block_->capacity)
+      rebuild(std::max<std::size_t>(4, 2 * (live_ + 1)), garbage);
     const std::size_t index = block_->count;
     block_->slots[index].record = record;
     record->slot_ = index;
@@ -423,9 +423,8 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
   // Receives (newValue, oldValue).
   using Handler = std::function<void(const T& newValue, const T& oldValue)>;
   // Receives the live target, (newValue, oldValue) and the registration's context.
-  using TargetHandler =
-      std::function<void(const std::shared_ptr<void>& target, const T& newValue, const T& oldValue,
-                          const std::any& context)>;
+  using TargetHandler = std::function<void(const std::shared_ptr<void>& target, const T& newValue, const T& oldValue,
+                                           const std::any& context)>;
 
   RxObservable() = default;
   RxObservable(const RxObservable&) = delete;
@@ -437,8 +436,8 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
   // Registers `handler`; with a queue, calls are submitted to it, without one they happen on the
   // notifying thread. Dropping the returned registration does not end it: dispose it.
   [[nodiscard]] virtual std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions /*options*/,
-                                                  std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
-                                                  Handler /*handler*/) {
+                                                                std::shared_ptr<dispatch::DispatchQueue> /*onQueue*/,
+                                                                Handler /*handler*/) {
     misuse();
   }
   // The same without a queue: calls happen on the notifying thread.
@@ -452,18 +451,17 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
   [[nodiscard]] std::shared_ptr<Disposable> addObserver(
       ObserverRegistrationOptions options, const std::shared_ptr<Target>& target, std::any context,
       std::shared_ptr<dispatch::DispatchQueue> onQueue,
-      std::type_identity_t<std::function<void(Target& target, const T& newValue, const T& oldValue,
-                                              const std::any& context)>>
+      std::type_identity_t<
+          std::function<void(Target& target, const T& newValue, const T& oldValue, const std::any& context)>>
           handler) {
     if (!target) foundation::fatalError("addObserver: the target must not be null");
     if (!handler) foundation::fatalError("addObserver: the handler must not be empty");
-    TargetHandler erased = [handler = std::move(handler)](const std::shared_ptr<void>& liveTarget,
-                                                          const T& newValue, const T& oldValue,
-                                                          const std::any& ctx) {
+    TargetHandler erased = [handler = std::move(handler)](const std::shared_ptr<void>& liveTarget, const T& newValue,
+                                                          const T& oldValue, const std::any& ctx) {
       handler(*static_cast<Target*>(liveTarget.get()), newValue, oldValue, ctx);
     };
-    return addTargetObserver(options, std::weak_ptr<void>(std::static_pointer_cast<void>(target)),
-                             std::move(context), std::move(onQueue), std::move(erased));
+    return addTargetObserver(options, std::weak_ptr<void>(std::static_pointer_cast<void>(target)), std::move(context),
+                             std::move(onQueue), std::move(erased));
   }
 
   // Makes this observable follow `source`: assigns every value of `source` to this one with `assign`,
@@ -472,8 +470,8 @@ class RxObservable : public virtual foundation::Object, public std::enable_share
   std::shared_ptr<Disposable> mirror(const std::shared_ptr<RxObservable<T>>& source);
   // As `mirror`, but assigns with `assignIfChanged`, so this observable notifies only on a change.
   // `changes` has no effect.
-  std::shared_ptr<Disposable> mirrorOnlyChanges(const std::shared_ptr<RxObservable<T>>& source, bool changes)
-    requires std::equality_comparable<T>;
+  std::shared_ptr<Disposable> mirrorOnlyChanges(const std::shared_ptr<RxObservable<T>>& source,
+                                                bool changes) requires std::equality_comparable<T>;
   // Calls `handler` exactly once: with the first pair that satisfies `predicate`, or with none once
   // `timeout` seconds have passed. The predicate runs on the assigning thread; `handler` runs on `queue`
   // when one is given.
@@ -601,8 +599,8 @@ class Observable : public RxObservable<T> {
 
   using RxObservable<T>::addObserver;
   [[nodiscard]] std::shared_ptr<Disposable> addObserver(ObserverRegistrationOptions options,
-                                          std::shared_ptr<dispatch::DispatchQueue> onQueue,
-                                          Handler handler) override {
+                                                        std::shared_ptr<dispatch::DispatchQueue> onQueue,
+                                                        Handler handler) override {
     if (!handler) foundation::fatalError("addObserver: the handler must not be empty");
     auto record = std::make_shared<EventHandlerBlockWrapper<T>>(std::move(handler), weakSelf(), std::move(onQueue));
     addHandler(record, options);
@@ -615,9 +613,7 @@ class Observable : public RxObservable<T> {
   virtual void setValue(T newValue) { exchangeValue(std::move(newValue))(); }
 
   // Stores `newValue` and notifies only when it differs from the current value; answers whether it did.
-  bool setValueIfChanged(T newValue)
-    requires std::equality_comparable<T>
-  {
+  bool setValueIfChanged(T newValue) requires std::equality_comparable<T> {
     detail::OptionalLockGuard guard(lockPointer());
     if (newValue == value_) return false;
     Notifier notifier = setValueNoLock(std::move(newValue));
@@ -700,9 +696,7 @@ class Observable : public RxObservable<T> {
   friend class EventHandlerTargetWrapper;
 
   detail::SpinLock* lockPointer() const noexcept { return threadSafe_ ? &lock_ : nullptr; }
-  std::weak_ptr<Observable<T>> weakSelf() {
-    return std::static_pointer_cast<Observable<T>>(this->shared_from_this());
-  }
+  std::weak_ptr<Observable<T>> weakSelf() { return std::static_pointer_cast<Observable<T>>(this->shared_from_this()); }
 
   T value_;
   mutable detail::SpinLock lock_;
@@ -781,7 +775,7 @@ void assign(const std::shared_ptr<O>& observable, V&& value) {
 // Stores the value and notifies only when it differs from the current one; answers whether it did.
 // An equal value leaves the stored one untouched and calls nobody.
 template <detail::ObservableType O, class V = typename O::ValueType>
-  requires std::equality_comparable<typename O::ValueType>
+requires std::equality_comparable<typename O::ValueType>
 bool assignIfChanged(O& observable, V&& value) {
   using T = typename O::ValueType;
   T evaluated = detail::evaluateRightSide<T>(std::forward<V>(value));
@@ -789,7 +783,7 @@ bool assignIfChanged(O& observable, V&& value) {
 }
 
 template <detail::ObservableType O, class V = typename O::ValueType>
-  requires std::equality_comparable<typename O::ValueType>
+requires std::equality_comparable<typename O::ValueType>
 bool assignIfChanged(const std::shared_ptr<O>& observable, V&& value) {
   return assignIfChanged(detail::dereferenceForAssignment(observable), std::forward<V>(value));
 }

@@ -7,9 +7,7 @@ namespace toolkit {
 namespace {
 
 // The exception being handled as the error the one bridge makes of it. Called inside a `catch` block.
-foundation::NSError bridgedException() {
-  return foundation::AnyError::fromCurrentException().nsError();
-}
+foundation::NSError bridgedException() { return foundation::AnyError::fromCurrentException().nsError(); }
 
 }  // namespace
 

@@ -60,8 +60,9 @@ struct IsFlowable<appkit::Size> : std::true_type {};
 template <>
 struct IsFlowable<appkit::Rect> : std::true_type {};
 template <class T>
-  requires std::is_base_of_v<foundation::Object, T>
-struct IsFlowable<std::shared_ptr<T>> : std::true_type {};
+requires std::is_base_of_v<foundation::Object, T>
+struct IsFlowable<std::shared_ptr<T>> : std::true_type {
+};
 
 template <class T>
 concept Flowable = IsFlowable<std::remove_cvref_t<T>>::value;
@@ -74,7 +75,9 @@ template <class T>
 struct IsObjectPointer<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
-concept Streamable = requires(std::ostream& stream, const T& value) { stream << value; };
+concept Streamable = requires(std::ostream& stream, const T& value) {
+  stream << value;
+};
 
 template <class T>
 std::string describe(const T& value);
@@ -138,7 +141,10 @@ std::string describe(const T& value) {
     return foundation::demangledTypeName(typeid(*value));
   } else if constexpr (requires { typename T::mapped_type; }) {
     return describeMap(value);
-  } else if constexpr (requires { value.begin(); value.end(); }) {
+  } else if constexpr (requires {
+                         value.begin();
+                         value.end();
+                       }) {
     return describeRange(value);
   } else if constexpr (Streamable<T>) {
     std::ostringstream stream;

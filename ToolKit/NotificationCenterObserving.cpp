@@ -33,76 +33,61 @@ NotificationCenterObserving::Block requireBlock(NotificationCenterObserving::Blo
 
 NotificationCenterObserving::NotificationCenterObserving(const std::string& name,
                                                          const std::shared_ptr<foundation::Object>& object,
-                                                         std::shared_ptr<foundation::OperationQueue> queue,
-                                                         Block block)
+                                                         std::shared_ptr<foundation::OperationQueue> queue, Block block)
     : token_(NotificationCenter::defaultCenter()->addObserver(name, object, std::move(queue),
                                                               requireBlock(std::move(block)))) {}
 
 NotificationCenterObserving::NotificationCenterObserving(const std::string& name,
-                                                         std::shared_ptr<foundation::OperationQueue> queue,
-                                                         Block block)
+                                                         std::shared_ptr<foundation::OperationQueue> queue, Block block)
     : NotificationCenterObserving(name, nullptr, std::move(queue), std::move(block)) {}
 
 NotificationCenterObserving::NotificationCenterObserving(const std::string& name,
                                                          std::shared_ptr<foundation::OperationQueue> queue,
                                                          double debounceTimeout, Block block,
                                                          std::shared_ptr<TimeSource> timeSource) {
-  if (!queue)
-    foundation::fatalError("NotificationCenterObserving: the debounced form needs an operation queue");
+  if (!queue) foundation::fatalError("NotificationCenterObserving: the debounced form needs an operation queue");
   block = requireBlock(std::move(block));
   // The registered block is the debouncer's only owner: removing the registration destroys it, and a run
   // it had scheduled then does nothing.
-  auto debouncer =
-      ActionDebouncer::groupActions(debounceTimeout, queue->underlyingQueue(), std::move(timeSource));
+  auto debouncer = ActionDebouncer::groupActions(debounceTimeout, queue->underlyingQueue(), std::move(timeSource));
   auto shared = std::make_shared<const Block>(std::move(block));
   token_ = NotificationCenter::defaultCenter()->addObserver(
       name, nullptr, std::move(queue), [debouncer, shared](const Notification& notification) {
-        debouncer->execute(
-            dispatch::DispatchWorkItem::create([shared, notification] { (*shared)(notification); }));
+        debouncer->execute(dispatch::DispatchWorkItem::create([shared, notification] { (*shared)(notification); }));
       });
 }
 
-NotificationCenterObserving::~NotificationCenterObserving() {
-  dispose();
-}
+NotificationCenterObserving::~NotificationCenterObserving() { dispose(); }
 
 NotificationCenter::ObserverToken NotificationCenterObserving::token() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return token_;
 }
 
-void NotificationCenterObserving::dispose() {
-  removeToken(mutex_, token_);
-}
+void NotificationCenterObserving::dispose() { removeToken(mutex_, token_); }
 
 RxNotificationCenterObserving::RxNotificationCenterObserving()
     : notification_(Observable<std::optional<Notification>>::create(std::nullopt, true)) {}
 
-std::shared_ptr<RxNotificationCenterObserving> RxNotificationCenterObserving::create(
-    const std::string& name) {
+std::shared_ptr<RxNotificationCenterObserving> RxNotificationCenterObserving::create(const std::string& name) {
   std::shared_ptr<RxNotificationCenterObserving> observing(new RxNotificationCenterObserving());
   std::weak_ptr<RxNotificationCenterObserving> weakObserving = observing;
   auto token = NotificationCenter::defaultCenter()->addObserver(
       name, nullptr, nullptr, [weakObserving](const Notification& notification) {
-        if (auto self = weakObserving.lock())
-          assign(self->notification_, std::optional<Notification>(notification));
+        if (auto self = weakObserving.lock()) assign(self->notification_, std::optional<Notification>(notification));
       });
   std::lock_guard<std::mutex> guard(observing->mutex_);
   observing->token_ = std::move(token);
   return observing;
 }
 
-RxNotificationCenterObserving::~RxNotificationCenterObserving() {
-  dispose();
-}
+RxNotificationCenterObserving::~RxNotificationCenterObserving() { dispose(); }
 
 NotificationCenter::ObserverToken RxNotificationCenterObserving::token() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return token_;
 }
 
-void RxNotificationCenterObserving::dispose() {
-  removeToken(mutex_, token_);
-}
+void RxNotificationCenterObserving::dispose() { removeToken(mutex_, token_); }
 
 }  // namespace toolkit

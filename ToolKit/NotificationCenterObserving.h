@@ -41,8 +41,7 @@ class NotificationCenterObserving : public Disposable {
   NotificationCenterObserving(const std::string& name, const std::shared_ptr<foundation::Object>& object,
                               std::shared_ptr<foundation::OperationQueue> queue, Block block);
   // The same for any sender.
-  NotificationCenterObserving(const std::string& name, std::shared_ptr<foundation::OperationQueue> queue,
-                              Block block);
+  NotificationCenterObserving(const std::string& name, std::shared_ptr<foundation::OperationQueue> queue, Block block);
   // Coalesced: all notifications that arrive within `debounceTimeout` seconds of the first one of a burst
   // make one call of `block`, with the latest of them, at the end of that interval, on the dispatch queue
   // underlying `queue`. Any sender. The coalescing state is driven on that dispatch queue, so it must run
@@ -84,8 +83,7 @@ class NotificationCenterObservingWithPayload : public NotificationCenterObservin
   using PayloadBlock = std::function<void(T)>;
 
   // An empty block stops the process (programming error).
-  NotificationCenterObservingWithPayload(const std::string& name,
-                                         std::shared_ptr<foundation::OperationQueue> queue,
+  NotificationCenterObservingWithPayload(const std::string& name, std::shared_ptr<foundation::OperationQueue> queue,
                                          PayloadBlock block)
       : NotificationCenterObserving(name, std::move(queue), wrap(std::move(block))) {}
 

@@ -31,9 +31,7 @@ std::shared_ptr<Disposable> RxObservable<T>::mirror(const std::shared_ptr<RxObse
 
 template <class T>
 std::shared_ptr<Disposable> RxObservable<T>::mirrorOnlyChanges(const std::shared_ptr<RxObservable<T>>& source,
-                                                               bool /*changes*/)
-  requires std::equality_comparable<T>
-{
+                                                               bool /*changes*/) requires std::equality_comparable<T> {
   if (!source) foundation::fatalError("mirrorOnlyChanges: the source must not be null");
   std::weak_ptr<RxObservable<T>> follower = this->weak_from_this();
   return source->addObserver(ObserverRegistrationOptions::invokeNow, nullptr,
@@ -86,8 +84,8 @@ void RxObservable<T>::wait(double timeout, std::function<bool(const T& newValue,
     }
   };
 
-  std::shared_ptr<Disposable> registration =
-      addObserver(options, nullptr, [state, predicate, deliver](const T& newValue, const T& oldValue) {
+  std::shared_ptr<Disposable> registration = addObserver(
+      options, nullptr, [state, predicate, deliver](const T& newValue, const T& oldValue) {
         if (!state->isOpen()) return;
         if (!predicate(newValue, oldValue)) return;
         if (!state->close()) return;
@@ -206,7 +204,8 @@ namespace detail {
 // Keeps `merged` equal to the join of the sources and notifies on every change of any source.
 // `setSources`/`updateSources` belong to the owner's thread; source notifications may come from any
 // thread.
-template <class T, class SourceValue, std::vector<T> (*Join)(const std::vector<std::shared_ptr<RxObservable<SourceValue>>>&)>
+template <class T, class SourceValue,
+          std::vector<T> (*Join)(const std::vector<std::shared_ptr<RxObservable<SourceValue>>>&)>
 class ObservableMergerBase : public std::enable_shared_from_this<ObservableMergerBase<T, SourceValue, Join>> {
  public:
   using Source = std::shared_ptr<RxObservable<SourceValue>>;

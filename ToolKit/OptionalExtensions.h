@@ -14,7 +14,7 @@ namespace toolkit {
 // When `variable` is absent, evaluates `value` (a callable giving an optional or a plain value) and
 // assigns its result, which may itself be absent; when `variable` holds a value, `value` is not evaluated.
 template <class T, class Make>
-  requires std::is_invocable_v<Make&>
+requires std::is_invocable_v<Make&>
 void assignIfAbsent(std::optional<T>& variable, Make&& value) {
   if (!variable.has_value()) variable = std::forward<Make>(value)();
 }

@@ -44,8 +44,7 @@ void runOnce(const std::string& path, const std::vector<std::string>& arguments,
           auto running = weakProcess.lock();
           if (!running || !running->isRunning()) return;
           running->terminate();
-          timeSource->asyncAfter(dispatch::DispatchQueue::main(), ProcessExecutor::terminationGracePeriod,
-                                 killer);
+          timeSource->asyncAfter(dispatch::DispatchQueue::main(), ProcessExecutor::terminationGracePeriod, killer);
         });
         // The items themselves, so that cancelling them takes them off the timers at once.
         timeSource->asyncAfter(dispatch::DispatchQueue::main(), timeout, watchdog);

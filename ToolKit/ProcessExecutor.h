@@ -41,8 +41,8 @@ class ProcessExecutor {
       friend bool operator==(const exception&, const exception&) = default;
     };
 
-    Errors(exitCode value) : value(value) {}     // NOLINT(google-explicit-constructor): a case converts
-    Errors(exception value) : value(value) {}    // NOLINT(google-explicit-constructor)
+    Errors(exitCode value) : value(value) {}   // NOLINT(google-explicit-constructor): a case converts
+    Errors(exception value) : value(value) {}  // NOLINT(google-explicit-constructor)
 
     std::variant<exitCode, exception> value;
 

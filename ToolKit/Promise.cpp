@@ -23,8 +23,7 @@ void failedWithForeignError(const std::type_info& expected) {
   } catch (...) {
     thrown = "an unknown exception";
   }
-  foundation::fatalError("A promise callback failed with " + thrown +
-                         ", which is not the promise's failure type " +
+  foundation::fatalError("A promise callback failed with " + thrown + ", which is not the promise's failure type " +
                          foundation::demangledTypeName(expected));
 }
 

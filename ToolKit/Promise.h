@@ -14,7 +14,6 @@
 // synchronous steps beyond a small depth are deferred to a per-thread loop that the outermost run on the
 // thread drains before it returns.
 
-
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -49,9 +48,8 @@ class PromiseCompletion {
   // leaves copies and moves to their own constructors.)
   // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class Handler>
-  requires(
-      !std::is_same_v<std::decay_t<Handler>, PromiseCompletion> &&
-      std::is_invocable_v<std::decay_t<Handler>&, ResultType&&>) explicit PromiseCompletion(Handler&& handler)
+  requires(!std::is_same_v<std::decay_t<Handler>, PromiseCompletion> &&
+           std::is_invocable_v<std::decay_t<Handler>&, ResultType&&>) explicit PromiseCompletion(Handler&& handler)
       : receiver_(detail::Ref<detail::Receiver<Value, Failure>>::adopt(
             new detail::HandlerReceiver<Value, Failure, std::decay_t<Handler>>(std::forward<Handler>(handler),
                                                                                nullptr))) {}
@@ -89,8 +87,7 @@ class PromiseCompletion {
 // process.
 template <class Value, class Failure>
 class Promise : public foundation::Object, public std::enable_shared_from_this<Promise<Value, Failure>> {
-  static_assert(std::is_base_of_v<foundation::Error, Failure>,
-                "a Promise's failure must be a foundation::Error");
+  static_assert(std::is_base_of_v<foundation::Error, Failure>, "a Promise's failure must be a foundation::Error");
 
  public:
   using ValueType = Value;
@@ -132,8 +129,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     static_assert(std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>,
                   "the block takes the promise's completion");
     if (!onQueue) foundation::fatalError("Promise::onQueue needs a queue");
-    return make(
-        OnQueueAdapter<std::decay_t<AsyncBlock>>{std::move(onQueue), std::forward<AsyncBlock>(asyncBlock)});
+    return make(OnQueueAdapter<std::decay_t<AsyncBlock>>{std::move(onQueue), std::forward<AsyncBlock>(asyncBlock)});
   }
 
   // Each run calls `syncBlock()` on the running thread: its return value (nothing, for the empty value)
@@ -142,10 +138,10 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   [[nodiscard]] static std::shared_ptr<Promise> sync(SyncBlock&& syncBlock) {
     using Returned = std::remove_cvref_t<std::invoke_result_t<std::decay_t<SyncBlock>&>>;
     static_assert(std::is_same_v<detail::Lifted<Returned>, Value>, "the block returns the promise's value");
-    return make([block = std::forward<SyncBlock>(syncBlock)](const Promise&, const Owner&,
-                                                             Completion&& completion) mutable {
-      completion(detail::attempt<Failure>(block));
-    });
+    return make(
+        [block = std::forward<SyncBlock>(syncBlock)](const Promise&, const Owner&, Completion&& completion) mutable {
+          completion(detail::attempt<Failure>(block));
+        });
   }
 
   // A promise fulfilled with (a copy of) `value` on every run, synchronously.
@@ -188,8 +184,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, Failure>>::Base;
     static_assert(std::is_same_v<typename Next::ValueType, Value>,
                   "otherwise's callback returns a promise with the same value type");
-    return link<detail::OtherwiseStep, Value, typename Next::FailureType>(std::move(onQueue),
-                                                                          std::forward<Fn>(f));
+    return link<detail::OtherwiseStep, Value, typename Next::FailureType>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
   [[nodiscard]] auto otherwise(Fn&& f) const {
@@ -199,10 +194,9 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Calls `f(result)` with either outcome and continues with the promise it returns.
   template <class Fn>
   [[nodiscard]] auto anyway(Queue onQueue, Fn&& f) const {
-    using Next =
-        typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, ResultType>>::Base;
-    return link<detail::AnywayStep, typename Next::ValueType, typename Next::FailureType>(
-        std::move(onQueue), std::forward<Fn>(f));
+    using Next = typename detail::ReturnedPromise<detail::InvokeWithResult<std::decay_t<Fn>, ResultType>>::Base;
+    return link<detail::AnywayStep, typename Next::ValueType, typename Next::FailureType>(std::move(onQueue),
+                                                                                          std::forward<Fn>(f));
   }
   template <class Fn>
   [[nodiscard]] auto anyway(Fn&& f) const {
@@ -226,8 +220,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   template <class Fn>
   [[nodiscard]] auto otherwiseMapError(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, Failure>;
-    static_assert(std::is_base_of_v<foundation::Error, Mapped>,
-                  "otherwiseMapError's callback returns an error");
+    static_assert(std::is_base_of_v<foundation::Error, Mapped>, "otherwiseMapError's callback returns an error");
     return link<detail::OtherwiseMapErrorStep, Value, Mapped>(std::move(onQueue), std::forward<Fn>(f));
   }
   template <class Fn>
@@ -241,8 +234,8 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   [[nodiscard]] auto anywayMap(Queue onQueue, Fn&& f) const {
     using Mapped = detail::InvokeWithResult<std::decay_t<Fn>, ResultType>;
     static_assert(toolkit::detail::IsResult<Mapped>::value, "anywayMap's callback returns a Result");
-    return link<detail::AnywayMapStep, typename Mapped::ValueType, typename Mapped::FailureType>(
-        std::move(onQueue), std::forward<Fn>(f));
+    return link<detail::AnywayMapStep, typename Mapped::ValueType, typename Mapped::FailureType>(std::move(onQueue),
+                                                                                                 std::forward<Fn>(f));
   }
   template <class Fn>
   [[nodiscard]] auto anywayMap(Fn&& f) const {
@@ -262,11 +255,9 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
     if constexpr (detail::IsPair<Returned>::value) {
       static_assert(std::is_same_v<Returned, std::pair<bool, std::optional<Value>>>,
                     "recover's flag form returns std::pair<bool, std::optional<Value>>");
-      return link<detail::RecoverFlagStep, std::optional<Value>, Failure>(std::move(onQueue),
-                                                                          std::forward<Fn>(when));
+      return link<detail::RecoverFlagStep, std::optional<Value>, Failure>(std::move(onQueue), std::forward<Fn>(when));
     } else {
-      static_assert(std::is_same_v<Returned, std::optional<Value>>,
-                    "recover's callback returns std::optional<Value>");
+      static_assert(std::is_same_v<Returned, std::optional<Value>>, "recover's callback returns std::optional<Value>");
       return link<detail::RecoverStep, Value, Failure>(std::move(onQueue), std::forward<Fn>(when));
     }
   }
@@ -288,13 +279,11 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // without a queue has been called, when this returns.
   template <class Handler>
   void finally(Queue onQueue, Handler&& handler) const {
-    static_assert(std::is_invocable_v<std::decay_t<Handler>&, ResultType&&>,
-                  "the handler takes the promise's Result");
+    static_assert(std::is_invocable_v<std::decay_t<Handler>&, ResultType&&>, "the handler takes the promise's Result");
     auto self = this->shared_from_this();
-    Completion completion =
-        detail::PromiseAccess::completion(detail::Ref<detail::Receiver<Value, Failure>>::adopt(
-            new detail::HandlerReceiver<Value, Failure, std::decay_t<Handler>>(std::forward<Handler>(handler),
-                                                                               std::move(onQueue))));
+    Completion completion = detail::PromiseAccess::completion(detail::Ref<detail::Receiver<Value, Failure>>::adopt(
+        new detail::HandlerReceiver<Value, Failure, std::decay_t<Handler>>(std::forward<Handler>(handler),
+                                                                           std::move(onQueue))));
     detail::runInScope([&] { detail::PromiseAccess::run(self, std::move(completion)); });
   }
   template <class Handler>
@@ -305,9 +294,7 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // Runs the promise once with `completion`, for code that builds promises out of promises. Unlike
   // `finally` it does not wait for synchronous work when called inside another run on the same thread:
   // that run finishes it, which keeps long sequences of nested runs off the stack.
-  void run(Completion completion) const {
-    detail::PromiseAccess::run(this->shared_from_this(), std::move(completion));
-  }
+  void run(Completion completion) const { detail::PromiseAccess::run(this->shared_from_this(), std::move(completion)); }
 
   // ----- Composition: promises made of several runs or several promises. Each run of the promise they
   // return starts from scratch; the promises given are run without a queue, so their outcomes arrive on
@@ -324,8 +311,8 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // is delivered whatever `when` answers.
   template <class When>
   [[nodiscard]] static std::shared_ptr<Promise> retry(std::shared_ptr<const Promise> promise, When&& when, double delay,
-                                        std::optional<double> timeout,
-                                        std::shared_ptr<TimeSource> timeSource = TimeSource::system());
+                                                      std::optional<double> timeout,
+                                                      std::shared_ptr<TimeSource> timeSource = TimeSource::system());
 
   // Runs every promise at once, in list order on the running thread, and succeeds with all their outcomes
   // in the order they completed (not in list order) once the last one has completed. It never fails; an
@@ -347,12 +334,12 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // after it are not run. When all fail it fails with the last failure; an empty list fails with
   // `initialError`.
   [[nodiscard]] static std::shared_ptr<Promise> chainFail(Failure initialError,
-                                            const std::vector<std::shared_ptr<Promise>>& sequence);
+                                                          const std::vector<std::shared_ptr<Promise>>& sequence);
 
   // Each run succeeds `seconds` after it starts, on the global queue. It never fails.
-  [[nodiscard]] static std::shared_ptr<Promise> delay(double seconds,
-                                        std::shared_ptr<TimeSource> timeSource = TimeSource::system())
-    requires std::is_same_v<Value, foundation::Unit>;
+  [[nodiscard]] static std::shared_ptr<Promise> delay(
+      double seconds,
+      std::shared_ptr<TimeSource> timeSource = TimeSource::system()) requires std::is_same_v<Value, foundation::Unit>;
 
  protected:
   // For promise types derived from this one (create them with `std::make_shared`): each run calls
@@ -360,9 +347,8 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
   // constructors.)
   // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class AsyncBlock>
-  requires(
-      !std::is_base_of_v<Promise, std::decay_t<AsyncBlock>> &&
-      std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>) explicit Promise(AsyncBlock&& asyncBlock)
+  requires(!std::is_base_of_v<Promise, std::decay_t<AsyncBlock>> &&
+           std::is_invocable_v<std::decay_t<AsyncBlock>&, Completion&&>) explicit Promise(AsyncBlock&& asyncBlock)
       : block_(AsyncAdapter<std::decay_t<AsyncBlock>>{std::forward<AsyncBlock>(asyncBlock)}) {}
   // NOLINTEND(bugprone-forwarding-reference-overload)
 
@@ -409,7 +395,6 @@ class Promise : public foundation::Object, public std::enable_shared_from_this<P
 
 // The steps of a run, which use the promise types defined above.
 #include "ToolKit/Detail/PromiseSteps.h"
-
 
 // The composition members of `Promise` (`retry`, `withParallel`, `withSequence`, `chain`, `chainFail`,
 // `delay`) are defined there.

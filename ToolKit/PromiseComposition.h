@@ -33,8 +33,7 @@ namespace detail {
 
 template <class P>
 void requirePromise(const P& promise, const char* operation) {
-  if (!promise)
-    foundation::fatalError(std::string("Promise::") + operation + " needs promises, not null");
+  if (!promise) foundation::fatalError(std::string("Promise::") + operation + " needs promises, not null");
 }
 
 template <class P>
@@ -112,13 +111,12 @@ class RetryRun : public std::enable_shared_from_this<RetryRun<V, F, When>> {
         return std::invoke(plan->when, std::as_const(outcome));
       });
       using Verdicts = Result<bool, typename Predicate::FailureType>;
-      predicate->run(
-          PromiseCompletion<bool, typename Predicate::FailureType>([self, step, holder](Verdicts verdict) {
-            const bool again = verdict.isSuccess() && *verdict.ifSuccess();
-            std::optional<ResultType> outcome = holder->get();
-            holder->dispose();
-            self->decide(again, std::move(*outcome), *step);
-          }));
+      predicate->run(PromiseCompletion<bool, typename Predicate::FailureType>([self, step, holder](Verdicts verdict) {
+        const bool again = verdict.isSuccess() && *verdict.ifSuccess();
+        std::optional<ResultType> outcome = holder->get();
+        holder->dispose();
+        self->decide(again, std::move(*outcome), *step);
+      }));
     }
   }
 
@@ -177,18 +175,18 @@ struct ParallelRun {
 
 template <class Value, class Failure>
 template <class When>
-std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::retry(
-    std::shared_ptr<const Promise> promise, When&& when, double delay, std::optional<double> timeout,
-    std::shared_ptr<TimeSource> timeSource) {
+std::shared_ptr<Promise<Value, Failure>> Promise<Value, Failure>::retry(std::shared_ptr<const Promise> promise,
+                                                                        When&& when, double delay,
+                                                                        std::optional<double> timeout,
+                                                                        std::shared_ptr<TimeSource> timeSource) {
   static_assert(std::is_invocable_v<std::decay_t<When>&, const ResultType&>,
                 "retry's predicate takes the attempt's Result");
   detail::requirePromise(promise, "retry");
   if (!timeSource) foundation::fatalError("Promise::retry needs a time source");
   using Run = detail::RetryRun<Value, Failure, std::decay_t<When>>;
-  auto plan = std::make_shared<const typename Run::Plan>(typename Run::Plan{
-      std::move(promise), std::forward<When>(when), delay, timeout, std::move(timeSource)});
-  return async(
-      [plan](Completion completion) { std::make_shared<Run>(plan, std::move(completion))->start(); });
+  auto plan = std::make_shared<const typename Run::Plan>(
+      typename Run::Plan{std::move(promise), std::forward<When>(when), delay, timeout, std::move(timeSource)});
+  return async([plan](Completion completion) { std::make_shared<Run>(plan, std::move(completion))->start(); });
 }
 
 template <class Value, class Failure>
@@ -220,11 +218,11 @@ std::shared_ptr<Promise<std::vector<Result<Value, Failure>>, Failure>> Promise<V
       // Made anew for each run and run once: it may hand its list on instead of copying it.
       return Combined::async(
           [promise, outcomes = std::move(outcomes)](typename Combined::Completion completion) mutable {
-            promise->run(Completion([outcomes = std::move(outcomes),
-                                     completion = std::move(completion)](ResultType outcome) mutable {
-              outcomes.push_back(std::move(outcome));
-              completion(Combined::ResultType::success(std::move(outcomes)));
-            }));
+            promise->run(Completion(
+                [outcomes = std::move(outcomes), completion = std::move(completion)](ResultType outcome) mutable {
+                  outcomes.push_back(std::move(outcome));
+                  completion(Combined::ResultType::success(std::move(outcomes)));
+                }));
           });
     });
   }
@@ -241,18 +239,17 @@ std::shared_ptr<Promise<std::vector<Value>, Failure>> Promise<Value, Failure>::c
   for (const auto& promise : sequence) {
     // A failure skips every later step: the promises after the failed one are not run.
     accumulated = accumulated->then([promise](Values values) {
-      return Combined::async(
-          [promise, values = std::move(values)](typename Combined::Completion completion) mutable {
-            promise->run(Completion(
-                [values = std::move(values), completion = std::move(completion)](ResultType outcome) mutable {
-                  if (Value* value = outcome.ifSuccess()) {
-                    values.push_back(std::move(*value));
-                    completion(Combined::ResultType::success(std::move(values)));
-                  } else {
-                    completion(Combined::ResultType::failure(std::move(*outcome.ifFailure())));
-                  }
-                }));
-          });
+      return Combined::async([promise, values = std::move(values)](typename Combined::Completion completion) mutable {
+        promise->run(
+            Completion([values = std::move(values), completion = std::move(completion)](ResultType outcome) mutable {
+              if (Value* value = outcome.ifSuccess()) {
+                values.push_back(std::move(*value));
+                completion(Combined::ResultType::success(std::move(values)));
+              } else {
+                completion(Combined::ResultType::failure(std::move(*outcome.ifFailure())));
+              }
+            }));
+      });
     });
   }
   return accumulated;

@@ -44,8 +44,7 @@ using OptionalOf = typename OptionalOfImpl<T>::type;
 // `foundation::AnyError`). `Value` may equal `Failure`: the cases are told apart by a flag, never by type.
 template <class Value, class Failure>
 class [[nodiscard]] Result {
-  static_assert(std::is_base_of_v<foundation::Error, Failure>,
-                "a Result's failure must be a foundation::Error");
+  static_assert(std::is_base_of_v<foundation::Error, Failure>, "a Result's failure must be a foundation::Error");
   static_assert(!std::is_reference_v<Value> && !std::is_void_v<Value>,
                 "a Result holds a value type; use foundation::Unit for no value");
 
@@ -128,15 +127,11 @@ class [[nodiscard]] Result {
 
   // The same outcome with the failure held as any error (the same error, copied), for code that handles
   // errors of every type alike.
-  Result<Value, foundation::AnyError> convertToError() const&
-    requires std::is_base_of_v<foundation::NSError, Failure>
-  {
+  Result<Value, foundation::AnyError> convertToError() const& requires std::is_base_of_v<foundation::NSError, Failure> {
     if (isSuccess_) return Result<Value, foundation::AnyError>::success(value_);
     return Result<Value, foundation::AnyError>::failure(foundation::AnyError(error_));
   }
-  Result<Value, foundation::AnyError> convertToError() &&
-    requires std::is_base_of_v<foundation::NSError, Failure>
-  {
+  Result<Value, foundation::AnyError> convertToError() && requires std::is_base_of_v<foundation::NSError, Failure> {
     if (isSuccess_) return Result<Value, foundation::AnyError>::success(std::move(value_));
     return Result<Value, foundation::AnyError>::failure(foundation::AnyError(error_));
   }
@@ -161,8 +156,7 @@ class [[nodiscard]] Result {
   template <class Fn>
   auto map(Fn&& f) && -> Result<std::invoke_result_t<Fn, Value&&>, Failure> {
     using Mapped = Result<std::invoke_result_t<Fn, Value&&>, Failure>;
-    if (Value* value = ifSuccess())
-      return Mapped::success(std::invoke(std::forward<Fn>(f), std::move(*value)));
+    if (Value* value = ifSuccess()) return Mapped::success(std::invoke(std::forward<Fn>(f), std::move(*value)));
     return Mapped::failure(std::move(*ifFailure()));
   }
 
@@ -176,8 +170,7 @@ class [[nodiscard]] Result {
   template <class Fn>
   auto mapError(Fn&& f) && -> Result<Value, std::invoke_result_t<Fn, Failure&&>> {
     using Mapped = Result<Value, std::invoke_result_t<Fn, Failure&&>>;
-    if (Failure* error = ifFailure())
-      return Mapped::failure(std::invoke(std::forward<Fn>(f), std::move(*error)));
+    if (Failure* error = ifFailure()) return Mapped::failure(std::invoke(std::forward<Fn>(f), std::move(*error)));
     return Mapped::success(std::move(*ifSuccess()));
   }
 
@@ -203,8 +196,8 @@ class [[nodiscard]] Result {
 
   // Equal when both are successes with equal values or both failures with equal errors (only where both
   // types have `==`).
-  friend bool operator==(const Result& a, const Result& b) requires std::equality_comparable<Value> &&
-      std::equality_comparable<Failure> {
+  friend bool operator==(
+      const Result& a, const Result& b) requires std::equality_comparable<Value> && std::equality_comparable<Failure> {
     if (a.isSuccess_ != b.isSuccess_) return false;
     return a.isSuccess_ ? bool(a.value_ == b.value_) : bool(a.error_ == b.error_);
   }

@@ -11,7 +11,8 @@ void RunnableQueueDelegate::didFinishRunningAllTasks(const std::shared_ptr<Runna
 
 std::shared_ptr<RunnableQueue> RunnableQueue::create() { return std::shared_ptr<RunnableQueue>(new RunnableQueue()); }
 
-RunnableQueue::RunnableQueue() : workQueue_(dispatch::DispatchQueue::create("RunnableQueue", dispatch::QoS::unspecified)) {}
+RunnableQueue::RunnableQueue()
+    : workQueue_(dispatch::DispatchQueue::create("RunnableQueue", dispatch::QoS::unspecified)) {}
 
 void RunnableQueue::checkOnWorkQueue([[maybe_unused]] const char* operation) const {
 #if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -46,9 +46,8 @@ std::size_t count(const Sequence& sequence, Predicate where_) {
 template <class Sequence, class Key, class Compare>
 std::vector<typename Sequence::value_type> sorted(const Sequence& sequence, Key by, Compare using_) {
   std::vector<typename Sequence::value_type> result(std::begin(sequence), std::end(sequence));
-  std::stable_sort(result.begin(), result.end(), [&](const auto& a, const auto& b) {
-    return using_(std::invoke(by, a), std::invoke(by, b));
-  });
+  std::stable_sort(result.begin(), result.end(),
+                   [&](const auto& a, const auto& b) { return using_(std::invoke(by, a), std::invoke(by, b)); });
   return result;
 }
 
@@ -68,7 +67,8 @@ ArrayDifference<T> diffArrays(const std::vector<T>& oldData, const std::vector<T
   std::list<T> unmatched(oldData.begin(), oldData.end());
   ArrayDifference<T> difference;
   for (const T& element : newData) {
-    auto match = std::find_if(unmatched.begin(), unmatched.end(), [&](const T& old) { return comparator(old, element); });
+    auto match = std::find_if(unmatched.begin(), unmatched.end(),
+                              [&](const T& old) { return comparator(old, element); });
     if (match == unmatched.end()) {
       difference.added.push_back(element);
     } else {

@@ -50,8 +50,8 @@ icu::Collator& collator(Collation kind) {
 bool ascending(Collation kind, std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
   UCollationResult order = collator(kind).compareUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-                                                     icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())),
-                                                     status);
+                                                      icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())),
+                                                      status);
   return U_SUCCESS(status) && order == UCOL_LESS;
 }
 
@@ -64,9 +64,7 @@ class Characters {
   // The first `n` characters, clamped to the text.
   std::string_view first(std::size_t n) const { return text_.substr(0, boundaries_[std::min(n, count())]); }
   // The last `n` characters, clamped to the text.
-  std::string_view last(std::size_t n) const {
-    return text_.substr(boundaries_[count() - std::min(n, count())]);
-  }
+  std::string_view last(std::size_t n) const { return text_.substr(boundaries_[count() - std::min(n, count())]); }
 
  private:
   std::string_view text_;
@@ -117,8 +115,8 @@ std::string truncatedPathTail(const std::vector<std::string_view>& pieces, const
   return res + std::string(replacement);
 }
 
-std::string truncatedPathMiddle(const std::vector<std::string_view>& pieces, const std::string& root,
-                                std::size_t limit, std::string_view replacement) {
+std::string truncatedPathMiddle(const std::vector<std::string_view>& pieces, const std::string& root, std::size_t limit,
+                                std::string_view replacement) {
   std::string left = root;
   std::size_t leftLength = characterCount(root);
   std::string right;
@@ -152,8 +150,8 @@ bool onlyOf(std::string_view text, std::string_view allowed) {
 }
 
 std::string lowercased(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   std::string result;
   unicode.toUTF8String(result);
@@ -218,9 +216,12 @@ std::string truncatedPath(std::string_view string, std::ptrdiff_t limit, Truncat
   if (pieces.size() < 2) return truncated(string, limit, position, replacement);
   std::string root = string.starts_with('/') ? "/" : "";
   switch (position) {
-    case TruncationPosition::head: return truncatedPathHead(pieces, root, bound, replacement);
-    case TruncationPosition::tail: return truncatedPathTail(pieces, root, bound, replacement);
-    case TruncationPosition::middle: return truncatedPathMiddle(pieces, root, bound, replacement);
+    case TruncationPosition::head:
+      return truncatedPathHead(pieces, root, bound, replacement);
+    case TruncationPosition::tail:
+      return truncatedPathTail(pieces, root, bound, replacement);
+    case TruncationPosition::middle:
+      return truncatedPathMiddle(pieces, root, bound, replacement);
   }
   return std::string(string);
 }

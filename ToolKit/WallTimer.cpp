@@ -65,14 +65,14 @@ std::shared_ptr<WallTimerSystemEventsManager> WallTimerSystemEventsManager::crea
   manager->delegate = delegate;
   manager->center_ = workspace->notificationCenter();
   std::weak_ptr<WallTimerSystemEventsManager> weak = manager;
-  manager->sleepObserver_ = manager->center_->addObserver(
-      appkit::Workspace::willSleepNotification, nullptr, nullptr, [weak](const foundation::Notification& note) {
-        if (auto self = weak.lock()) self->onSleep(note);
-      });
-  manager->wakeObserver_ = manager->center_->addObserver(
-      appkit::Workspace::didWakeNotification, nullptr, nullptr, [weak](const foundation::Notification& note) {
-        if (auto self = weak.lock()) self->onWake(note);
-      });
+  manager->sleepObserver_ = manager->center_->addObserver(appkit::Workspace::willSleepNotification, nullptr, nullptr,
+                                                          [weak](const foundation::Notification& note) {
+                                                            if (auto self = weak.lock()) self->onSleep(note);
+                                                          });
+  manager->wakeObserver_ = manager->center_->addObserver(appkit::Workspace::didWakeNotification, nullptr, nullptr,
+                                                         [weak](const foundation::Notification& note) {
+                                                           if (auto self = weak.lock()) self->onWake(note);
+                                                         });
   return manager;
 }
 
@@ -96,8 +96,8 @@ void WallTimerSystemEventsManager::onWake(const foundation::Notification&) {
 std::shared_ptr<WallTimer> WallTimer::scheduledTimer(double withTimeInterval, std::optional<ToleranceRange> tolerance,
                                                      bool repeats, Block block, std::shared_ptr<WallTimerClock> clock) {
   dispatch::preconditionOnMainThread();
-  if (tolerance && !(std::isfinite(tolerance->lower) && std::isfinite(tolerance->upper) &&
-                     tolerance->lower < tolerance->upper)) {
+  if (tolerance &&
+      !(std::isfinite(tolerance->lower) && std::isfinite(tolerance->upper) && tolerance->lower < tolerance->upper)) {
     char message[160];
     std::snprintf(message, sizeof message, "WallTimer: the tolerance range [%g, %g) is empty or not finite",
                   tolerance->lower, tolerance->upper);

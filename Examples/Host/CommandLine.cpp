@@ -97,7 +97,8 @@ std::string CommandLine::usageLine(const std::string& program) {
 
 std::string CommandLine::helpText(const std::string& program) {
   std::string options = optionLine("-h, --help", "print this text and exit");
-  for (const auto& option : kValueOptions) options += optionLine(std::string(option.name) + " " + option.value, option.help);
+  for (const auto& option : kValueOptions)
+    options += optionLine(std::string(option.name) + " " + option.value, option.help);
   return usageLine(program) +
          "\n"
          "\n"

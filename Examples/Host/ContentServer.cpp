@@ -64,7 +64,8 @@ std::string ContentServer::contentDocument(const std::string& placement, const s
     items.push_back(item(20, "Meshwarden", "Check the devices on your network", kStoreCommand, "hns", baseURL));
     items.push_back(item(10, "FileShield", "Every file you open is scanned", kStoreCommand, "fileshield", baseURL));
     items.push_back(item(30, "Tollgate", "Browse privately", kStoreCommand, "vpn", baseURL));
-    items.push_back(item(5, "General", "A message with an unknown button", "napi::app.noSuchFunction", "unknown", baseURL));
+    items.push_back(
+        item(5, "General", "A message with an unknown button", "napi::app.noSuchFunction", "unknown", baseURL));
   } else if (placement == "messages") {
     items.push_back(item(10, "General", "See what is new in this version", kStoreCommand, "news", baseURL));
   }
@@ -105,10 +106,11 @@ bool ContentServer::start() {
     response.set_content(contentDocument(request.get_param_value("placement"), baseURL()), "application/json");
     record({request.target, request.get_header_value("Cookie")});
   });
-  server_->Get(R"(/ipm/track/(view|action|close))", [this](const httplib::Request& request, httplib::Response& response) {
-    response.status = 204;
-    record({request.target, request.get_header_value("Cookie")});
-  });
+  server_->Get(R"(/ipm/track/(view|action|close))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 response.status = 204;
+                 record({request.target, request.get_header_value("Cookie")});
+               });
   server_->Get("/ipm/page", [this](const httplib::Request& request, httplib::Response& response) {
     response.set_content(messagePage(), "text/html; charset=utf-8");
     record({request.target, request.get_header_value("Cookie")});

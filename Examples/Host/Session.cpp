@@ -123,8 +123,9 @@ std::vector<Session::Step> Session::script() {
        {completed(RoutingRejectionReason::resigned), appeared(Route::Preferences::Preferences)}},
       {"switch the file shield off in the settings",
        [](Session& s) { s.switchFileShield(false); },
-       {notified(std::string(koapi::KOAPIFileShieldConfigChangedNotification)), notified(ShieldWriteDidSettleNotification),
-        notified(ShieldDidChangeNotification), notified(DashboardStatusDidChangeNotification)}},
+       {notified(std::string(koapi::KOAPIFileShieldConfigChangedNotification)),
+        notified(ShieldWriteDidSettleNotification), notified(ShieldDidChangeNotification),
+        notified(DashboardStatusDidChangeNotification)}},
       {"go back to the dashboard",
        [](Session& s) { s.goBack(); },
        {completed(RoutingRejectionReason::resigned), appeared(Route::Dashboard::Home)}},
@@ -168,7 +169,8 @@ std::vector<Session::Step> Session::script() {
        {notified(modulekit::AppDidTransformIntoRegularAppNotification), appeared(Route::Dashboard::Home)}},
       {"the system powers off",
        [](Session& s) { s.powerOff(); },
-       {notified(appkit::Workspace::willPowerOffNotification), notified(appkit::Application::willTerminateNotification)}},
+       {notified(appkit::Workspace::willPowerOffNotification),
+        notified(appkit::Application::willTerminateNotification)}},
   };
 }
 
@@ -320,9 +322,7 @@ void Session::finish() {
   dispatch::MainLoop::stop();
 }
 
-void Session::startModuleManager() {
-  modulekit::ModuleManager::start(kModuleNames, std::nullopt, true);
-}
+void Session::startModuleManager() { modulekit::ModuleManager::start(kModuleNames, std::nullopt, true); }
 
 void Session::navigate(const std::string& route) {
   std::weak_ptr<Session> weakSelf = weak_from_this();
@@ -387,7 +387,8 @@ void Session::powerOff() {
 void Session::switchFileShield(bool enabled) {
   printLine(std::string("settings: the user switches the file shield ") + (enabled ? "on" : "off"));
   foundation::NotificationCenter::defaultCenter()->post(
-      SwitchFileShieldNotification, nullptr, foundation::UserInfo{{kEnabledKey, std::any(std::string(enabled ? "on" : "off"))}});
+      SwitchFileShieldNotification, nullptr,
+      foundation::UserInfo{{kEnabledKey, std::any(std::string(enabled ? "on" : "off"))}});
 }
 
 void Session::post(const std::string& name, const std::string& placement) {

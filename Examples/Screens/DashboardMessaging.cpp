@@ -187,9 +187,11 @@ class MessageDisplayer final : public ipmcontent::IPMContentMetadataDisplayer {
   std::shared_ptr<ipmcontent::IPMLogger> logger_;
   std::shared_ptr<ipmcontent::IPMContentCaching> cache_;
   mosaicore::IPMContentValidatorsAdaptor features_;
-  std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> shown_ = std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
+  std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> shown_ =
+      std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
   // Where a display is put together before it replaces what is shown.
-  std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> staging_ = std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
+  std::shared_ptr<ipmcontent::IPMDisplayableContentStorage> staging_ =
+      std::make_shared<ipmcontent::IPMDisplayableContentStorage>();
   std::vector<std::shared_ptr<MessageStatusItem>> offered_;
 };
 
@@ -219,8 +221,8 @@ struct DashboardMessaging::Parts {
     auto validator = std::make_shared<ipmcontent::IPMContentMetadataValidator>(registrator);
     auto address = std::make_shared<ContentAddress>(contentURL, cookies);
     for (auto placement : {IPMContentPlacement::dashboard, IPMContentPlacement::messages}) {
-      fetchers[placement] = ipmcontent::IPMContentFetcher::create(storage, placement, validator, display, address, logger,
-                                                                  time, nullptr, cookieStore);
+      fetchers[placement] = ipmcontent::IPMContentFetcher::create(storage, placement, validator, display, address,
+                                                                  logger, time, nullptr, cookieStore);
     }
   }
 
@@ -257,7 +259,8 @@ std::shared_ptr<mosaicore::IPMDisplayableContentStoring> DashboardMessaging::dis
 void DashboardMessaging::load(IPMContentPlacement placement) {
   std::weak_ptr<DashboardMessaging> weakSelf = weak_from_this();
   parts_->fetchers.at(placement)->loadContent(kProduct)->finally(
-      dispatch::DispatchQueue::main(), [weakSelf, placement](const toolkit::Result<foundation::Unit, IPMErrors>& outcome) {
+      dispatch::DispatchQueue::main(),
+      [weakSelf, placement](const toolkit::Result<foundation::Unit, IPMErrors>& outcome) {
         auto self = weakSelf.lock();
         if (!self) return;
         const auto* error = outcome.ifFailure();

@@ -52,8 +52,8 @@ std::shared_ptr<DashboardStatus> DashboardStatus::create(
     for (const auto& feature : registry->providers()) sources.push_back(std::make_shared<FeatureStatusSource>(feature));
   }
   status->features_ = mosaicore::MCMergedStatusManager::create(std::move(sources));
-  status->merged_ =
-      mosaicore::ProductFeatureStatusInfoIPMMerger::create(status->features_->statusInformation(), std::move(messages));
+  status->merged_ = mosaicore::ProductFeatureStatusInfoIPMMerger::create(status->features_->statusInformation(),
+                                                                         std::move(messages));
   std::weak_ptr<DashboardStatus> weakStatus = status;
   // The merger recomputes on the thread that changed a source; the dashboard shows on the main queue.
   status->disposables_.append(status->statusInformation()->addObserver(

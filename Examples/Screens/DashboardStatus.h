@@ -34,9 +34,11 @@ class ExampleStatusItem final : public mosaicore::ProductFeatureStatusInfo {
 // A displayed message as the displayable store keeps it: the message, the operator through which the
 // displayer reports on it, and a status item of the dashboard, filed with the features of its category.
 // Any thread (immutable).
-class MessageStatusItem final : public mosaicore::IPMContentDisplayedContext, public mosaicore::ProductFeatureStatusInfo {
+class MessageStatusItem final : public mosaicore::IPMContentDisplayedContext,
+                                public mosaicore::ProductFeatureStatusInfo {
  public:
-  MessageStatusItem(ipmcontent::IPMContentMetadata message, std::shared_ptr<ipmcontent::IPMContentMetadataOperating> operator_);
+  MessageStatusItem(ipmcontent::IPMContentMetadata message,
+                    std::shared_ptr<ipmcontent::IPMContentMetadataOperating> operator_);
 
   mosaicore::ProductFeatureMessageInfo messageInfo() const override { return info_; }
   const ipmcontent::IPMContentMetadata& message() const { return message_; }

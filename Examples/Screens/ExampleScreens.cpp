@@ -24,15 +24,15 @@
 #include "Mosaicore/Implementation/ProductFeatures/MCUIModuleProtocol.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeatureProviding.h"
 #include "Mosaicore/Implementation/ProductFeatures/ProductFeaturesRegistrator.h"
-#include "Platform/Dispatch/Dispatch.h"
-#include "ToolKit/Result.h"
 #include "Mosaicore/Implementation/SharedLogger/SharedLogger.h"
 #include "Platform/AppKit/ViewController.h"
+#include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/KOAPI/KOAPIFactory.h"
+#include "ToolKit/Result.h"
 
 namespace examplescreens {
 
@@ -44,8 +44,7 @@ namespace Route = modulekit::Route;
 namespace {
 
 std::shared_ptr<mosaicore::ExceptionSafeLogger> mainBundleLogger() {
-  static const auto logger =
-      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::MainBundle);
+  static const auto logger = mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::MainBundle);
   return logger;
 }
 
@@ -66,8 +65,9 @@ class ExampleScreen : public modulekit::ViewControllerBase {
     auto navigator = associatedNavigator();
     foundation::NotificationCenter::defaultCenter()->post(
         example::ScreenDidAppearNotification, nullptr,
-        foundation::UserInfo{{example::kRouteKey, std::any(associatedRoute())},
-                             {example::kNavigatorIDKey, std::any(navigator ? navigator->navigatorID() : std::string())}});
+        foundation::UserInfo{
+            {example::kRouteKey, std::any(associatedRoute())},
+            {example::kNavigatorIDKey, std::any(navigator ? navigator->navigatorID() : std::string())}});
   }
 
  private:
@@ -124,8 +124,7 @@ class ScanProgressScreen : public ExampleScreen {
 
   void didRemoveFromNavigator() override { stopObserving(); }
 
-  bool canResignScreenOwnership(
-      const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
+  bool canResignScreenOwnership(const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
     if (!scanRunning_) return true;
     std::string action = "this window's closing";
     const auto reason = context->reason();
@@ -178,7 +177,9 @@ class FileShieldSwitch : public appkit::ViewController {};
 // The shields feature's one widget. Main thread.
 class FileShieldWidget final : public mosaicore::ProductFeatureWidgetRegistration {
  public:
-  mosaicore::ProductFeatureIdentifiers feature() const override { return mosaicore::ProductFeatureIdentifiers::shields; }
+  mosaicore::ProductFeatureIdentifiers feature() const override {
+    return mosaicore::ProductFeatureIdentifiers::shields;
+  }
   mosaicore::FeatureCategories category() const override { return mosaicore::FeatureCategories::security; }
   mosaicore::ProductFeatureWidgetIdentifier identifier() const override {
     return mosaicore::ProductFeatureWidgetIdentifier(std::string("FileShieldWidget"));
@@ -190,7 +191,8 @@ class FileShieldWidget final : public mosaicore::ProductFeatureWidgetRegistratio
                                                            const modulekit::ViewControllerSetupContext&) override {
     return std::make_shared<FileShieldSwitch>();
   }
-  std::shared_ptr<mosaicore::ProductFeatureWidgetMetadata> metadata(mosaicore::ProductFeatureWidgetPlacements) const override {
+  std::shared_ptr<mosaicore::ProductFeatureWidgetMetadata> metadata(
+      mosaicore::ProductFeatureWidgetPlacements) const override {
     return nullptr;
   }
   std::uint16_t priority(mosaicore::ProductFeatureWidgetPlacements) const override { return 1; }
@@ -263,21 +265,23 @@ class SettingsScreen : public ExampleScreen {
     auto change = std::make_shared<mosaicore::ShieldsConfigurationModelWorker::FileShieldConfig>();
     change->setEnabled(foundation::Number(enabled));
     worker_->setConfiguration(change, true)
-        ->finally(dispatch::DispatchQueue::main(), [](const toolkit::Result<foundation::Unit, foundation::NSError>& outcome) {
-          std::string text = "success";
-          if (const auto* error = outcome.ifFailure()) text = error->description();
-          example::printLine("shields: the write settled with " + text);
-          foundation::NotificationCenter::defaultCenter()->post(
-              example::ShieldWriteDidSettleNotification, nullptr,
-              foundation::UserInfo{{example::kOutcomeKey, std::any(text)}});
-        });
+        ->finally(dispatch::DispatchQueue::main(),
+                  [](const toolkit::Result<foundation::Unit, foundation::NSError>& outcome) {
+                    std::string text = "success";
+                    if (const auto* error = outcome.ifFailure()) text = error->description();
+                    example::printLine("shields: the write settled with " + text);
+                    foundation::NotificationCenter::defaultCenter()->post(
+                        example::ShieldWriteDidSettleNotification, nullptr,
+                        foundation::UserInfo{{example::kOutcomeKey, std::any(text)}});
+                  });
   }
 
   void fileShieldDidChange(const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& now,
                            const std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>& before) {
     example::printLine("shields: the settings screen's file shield is " + onOff(now) + " (was " + onOff(before) + ")");
     foundation::NotificationCenter::defaultCenter()->post(
-        example::ShieldDidChangeNotification, nullptr, foundation::UserInfo{{example::kEnabledKey, std::any(onOff(now))}});
+        example::ShieldDidChangeNotification, nullptr,
+        foundation::UserInfo{{example::kEnabledKey, std::any(onOff(now))}});
   }
 
   void stopObserving() {
@@ -424,9 +428,10 @@ class ShieldsFeature : public mosaicore::ProductFeatureProviderBase,
     mosaicore::ProductFeatureStatusInfos items;
     if (onOff(fileShield) == "off") {
       items.push_back(std::make_shared<ExampleStatusItem>(
-          "File Shield is off", mosaicore::ProductFeatureMessageInfo{mosaicore::FeatureCategories::security,
-                                                                     mosaicore::ProductFeatureMessageInfo::Type::error,
-                                                                     mosaicore::ProductFeatureMessageInfo::Priority::high}));
+          "File Shield is off",
+          mosaicore::ProductFeatureMessageInfo{mosaicore::FeatureCategories::security,
+                                               mosaicore::ProductFeatureMessageInfo::Type::error,
+                                               mosaicore::ProductFeatureMessageInfo::Priority::high}));
     }
     toolkit::assign(_statusInformation, std::move(items));
   }
@@ -442,8 +447,8 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
   ExampleScreensModule() {
     setRouteMapping({
         {Route::Dashboard::Home, screen<DashboardScreen>(MainNavigatorID, "dashboard")},
-        {Route::MainModule::FeedbackForm,
-         screen<FeedbackFormScreen>(modulekit::NavigatorID::Feedback, "feedback.form", modulekit::RouteUsageType::oneShot)},
+        {Route::MainModule::FeedbackForm, screen<FeedbackFormScreen>(modulekit::NavigatorID::Feedback, "feedback.form",
+                                                                     modulekit::RouteUsageType::oneShot)},
     });
   }
 
@@ -456,7 +461,8 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
         {MainNavigatorID,
          {modulekit::RouteUsageType::reuse, modulekit::navigatorType<MainWindow>(), {UnknownRoute, CurrentRoute}}},
         {modulekit::NavigatorID::Feedback,
-         {modulekit::RouteUsageType::oneShot, modulekit::navigatorType<FeedbackWindow>(),
+         {modulekit::RouteUsageType::oneShot,
+          modulekit::navigatorType<FeedbackWindow>(),
           {Route::UnknownRoute::Feedback, Route::CurrentRoute::Feedback}}},
     };
   }
@@ -470,7 +476,8 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
   void initialize(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     initializeDefault(services);
     auto scans = std::make_shared<ScansFeature>(mosaicore::ProductFeatureIdentifiers::scans, services, localCache());
-    auto shields = std::make_shared<ShieldsFeature>(mosaicore::ProductFeatureIdentifiers::shields, services, localCache());
+    auto shields = std::make_shared<ShieldsFeature>(mosaicore::ProductFeatureIdentifiers::shields, services,
+                                                    localCache());
     shields->activate();
     for (const std::shared_ptr<mosaicore::ProductFeatureProviderBase>& feature :
          {std::static_pointer_cast<mosaicore::ProductFeatureProviderBase>(shields),
@@ -492,7 +499,7 @@ class ExampleScreensModule : public mosaicore::MCUIModuleProtocol {
     mainBundleLogger()->info("ExampleScreens started");
   }
 
- ~ExampleScreensModule() override {
+  ~ExampleScreensModule() override {
     for (const auto& token : observers_) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
   }
 

@@ -70,22 +70,23 @@ struct MessagePage::Delegate final : ipmwebview::IPMKorveliumDelegate::JsonData 
   std::any jsonData() override {
     std::any answer = foundation::AnyDictionary{{"application", std::any(std::string("Mosaicore Example"))},
                                                 {"version", std::any(std::string(MOSAICORE_EXAMPLE_VERSION))}};
-    example::printLine("bridge: the page calls JsonRequest; the application answers " + ipmwebview::jsonFragment(answer));
+    example::printLine("bridge: the page calls JsonRequest; the application answers " +
+                       ipmwebview::jsonFragment(answer));
     // The answer goes back into the page as this call returns; the session hears of it afterwards.
     dispatch::DispatchQueue::main()->async([inPage = pageRunsItsScripts, view = view] {
       post(example::BridgeDidAnswerNotification);
       auto shown = view.lock();
       if (!inPage || !shown) return;
       // Scripts run in the page in the order they are sent: this one reads what the answer left there.
-      shown->evaluateJavaScript("document.getElementById('version').textContent",
-                                [](const std::any& text, const std::optional<foundation::NSError>& error) {
-                                  const auto* shownText = std::any_cast<std::string>(&text);
-                                  example::printLine(shownText && !error
-                                                         ? "page: the answer's script ran in the page, which shows \"" +
-                                                               *shownText + "\""
-                                                         : std::string("page: the page's text could not be read"));
-                                  post(example::PageDidRunScriptNotification);
-                                });
+      shown->evaluateJavaScript(
+          "document.getElementById('version').textContent",
+          [](const std::any& text, const std::optional<foundation::NSError>& error) {
+            const auto* shownText = std::any_cast<std::string>(&text);
+            example::printLine(shownText && !error
+                                   ? "page: the answer's script ran in the page, which shows \"" + *shownText + "\""
+                                   : std::string("page: the page's text could not be read"));
+            post(example::PageDidRunScriptNotification);
+          });
     });
     return answer;
   }
@@ -110,7 +111,8 @@ MessagePage::~MessagePage() = default;
 
 void MessagePage::open(const std::string& url) {
   auto factory = ipmwebview::IPMFactory::sharedInstance();
-  auto korvelium = factory->createIPMKorveliumWithURL(url, std::static_pointer_cast<ipmwebview::IPMKorveliumDelegate>(delegate_));
+  auto korvelium = factory->createIPMKorveliumWithURL(
+      url, std::static_pointer_cast<ipmwebview::IPMKorveliumDelegate>(delegate_));
   view_ = ipmwebview::IPMView::create(korvelium, display_);
   delegate_->pageRunsItsScripts = !std::dynamic_pointer_cast<webkit::HeadlessWebEngine>(view_->webView()->engine());
   delegate_->view = view_->webView();

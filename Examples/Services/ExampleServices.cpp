@@ -81,8 +81,8 @@ class ExampleApplicationStatus : public modulekit::BackgroundServiceConcreteProt
                                  public mosaicore::ApplicationStatusProviding {
  public:
   static std::shared_ptr<ExampleApplicationStatus> createService(
-      const std::shared_ptr<modulekit::SharedServicesProtocol>&, const std::shared_ptr<modulekit::DataStorageAccessProtocol>&,
-      const std::string& serviceName) {
+      const std::shared_ptr<modulekit::SharedServicesProtocol>&,
+      const std::shared_ptr<modulekit::DataStorageAccessProtocol>&, const std::string& serviceName) {
     auto service = std::shared_ptr<ExampleApplicationStatus>(new ExampleApplicationStatus());
     if (auto backEnd = koapi::KOAPIFactory::sharedInstance(); backEnd && (service->config_ = backEnd->createConfig())) {
       servicesLogger()->info("Application status connected to the back end, registered as " + serviceName);
@@ -95,8 +95,7 @@ class ExampleApplicationStatus : public modulekit::BackgroundServiceConcreteProt
   foundation::Date installationDate() const override { return installationDate_; }
   std::shared_ptr<mosaicore::SystemRightsManaging> systemRightsManager() const override { return rights_; }
   std::shared_ptr<toolkit::RxObservable<bool>> productStateReset() const override { return productStateReset_; }
-  std::shared_ptr<toolkit::RxObservable<std::shared_ptr<mosaicore::ComponentsInfo>>> componentsInfo()
-      const override {
+  std::shared_ptr<toolkit::RxObservable<std::shared_ptr<mosaicore::ComponentsInfo>>> componentsInfo() const override {
     return componentsInfo_;
   }
   std::shared_ptr<mosaicore::OverallApplicationStatusManaging> overallStatusManager() const override {
@@ -111,8 +110,8 @@ class ExampleApplicationStatus : public modulekit::BackgroundServiceConcreteProt
   std::shared_ptr<ExampleRightsManager> rights_ = std::make_shared<ExampleRightsManager>();
   std::shared_ptr<toolkit::Observable<bool>> productStateReset_ = toolkit::Observable<bool>::create(false, false);
   std::shared_ptr<toolkit::Observable<std::shared_ptr<mosaicore::ComponentsInfo>>> componentsInfo_ =
-      toolkit::Observable<std::shared_ptr<mosaicore::ComponentsInfo>>::create(
-          std::make_shared<ExampleComponentsInfo>(), false);
+      toolkit::Observable<std::shared_ptr<mosaicore::ComponentsInfo>>::create(std::make_shared<ExampleComponentsInfo>(),
+                                                                              false);
   std::shared_ptr<ExampleOverallStatusManager> overallStatus_ = std::make_shared<ExampleOverallStatusManager>();
   std::shared_ptr<toolkit::Observable<bool>> navigationRestricted_ = toolkit::Observable<bool>::create(false, false);
   std::shared_ptr<koapi::KOAPIConfigManagerProtocol> config_;
@@ -125,8 +124,8 @@ class ExampleAnalyticsReporter : public modulekit::BackgroundServiceConcreteProt
                                  public modulekit::TallyReporting {
  public:
   static std::shared_ptr<ExampleAnalyticsReporter> createService(
-      const std::shared_ptr<modulekit::SharedServicesProtocol>&, const std::shared_ptr<modulekit::DataStorageAccessProtocol>&,
-      const std::string& serviceName) {
+      const std::shared_ptr<modulekit::SharedServicesProtocol>&,
+      const std::shared_ptr<modulekit::DataStorageAccessProtocol>&, const std::string& serviceName) {
     servicesLogger()->info("Analytics reporter registered as " + serviceName);
     return std::make_shared<ExampleAnalyticsReporter>();
   }

@@ -41,14 +41,30 @@ std::string javaScriptStringLiteral(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '\'': out += "\\'"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': out += "\\x3C"; break;
-      case '>': out += "\\x3E"; break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+        out += "\\x3C";
+        break;
+      case '>':
+        out += "\\x3E";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escape[8];

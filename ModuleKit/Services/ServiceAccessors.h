@@ -101,7 +101,8 @@ inline std::shared_ptr<CustomURLWatching> customURLWatcher(const std::shared_ptr
 inline std::shared_ptr<DetectionAlertDisplaying> alertDisplaying(SharedServicesProtocol& services) {
   return services.serviceAs<DetectionAlertDisplaying>(ServiceName::DetectionAlertDisplaying);
 }
-inline std::shared_ptr<DetectionAlertDisplaying> alertDisplaying(const std::shared_ptr<SharedServicesProtocol>& services) {
+inline std::shared_ptr<DetectionAlertDisplaying> alertDisplaying(
+    const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<DetectionAlertDisplaying>(services, ServiceName::DetectionAlertDisplaying);
 }
 
@@ -149,7 +150,8 @@ inline std::shared_ptr<PikeCrossInstalling> pikeCrossinstall(const std::shared_p
 inline std::shared_ptr<MainWindowSheetDisplaying> mainWindowSheetDisplay(SharedServicesProtocol& services) {
   return services.serviceAs<MainWindowSheetDisplaying>(ServiceName::MainWindowSheetDisplaying);
 }
-inline std::shared_ptr<MainWindowSheetDisplaying> mainWindowSheetDisplay(const std::shared_ptr<SharedServicesProtocol>& services) {
+inline std::shared_ptr<MainWindowSheetDisplaying> mainWindowSheetDisplay(
+    const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<MainWindowSheetDisplaying>(services, ServiceName::MainWindowSheetDisplaying);
 }
 
@@ -173,7 +175,8 @@ inline std::shared_ptr<TEVWatching> tev(const std::shared_ptr<SharedServicesProt
 inline std::shared_ptr<NotificationDisplaying> notificationsDisplay(SharedServicesProtocol& services) {
   return services.serviceAs<NotificationDisplaying>(ServiceName::NotificationDisplaying);
 }
-inline std::shared_ptr<NotificationDisplaying> notificationsDisplay(const std::shared_ptr<SharedServicesProtocol>& services) {
+inline std::shared_ptr<NotificationDisplaying> notificationsDisplay(
+    const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<NotificationDisplaying>(services, ServiceName::NotificationDisplaying);
 }
 
@@ -189,7 +192,8 @@ inline std::shared_ptr<Onboarding> onboarding(const std::shared_ptr<SharedServic
 inline std::shared_ptr<OneShotOperatorsProviding> oneShotOperatorsProvider(SharedServicesProtocol& services) {
   return services.serviceAs<OneShotOperatorsProviding>(ServiceName::OneShotOperatorsProvidingService);
 }
-inline std::shared_ptr<OneShotOperatorsProviding> oneShotOperatorsProvider(const std::shared_ptr<SharedServicesProtocol>& services) {
+inline std::shared_ptr<OneShotOperatorsProviding> oneShotOperatorsProvider(
+    const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<OneShotOperatorsProviding>(services, ServiceName::OneShotOperatorsProvidingService);
 }
 
@@ -261,7 +265,8 @@ inline std::shared_ptr<UserStorageProviding> userStorage(const std::shared_ptr<S
 inline std::shared_ptr<VariantConfigurator> variantConfigurator(SharedServicesProtocol& services) {
   return services.serviceAs<VariantConfigurator>(ServiceName::VariantConfigurator);
 }
-inline std::shared_ptr<VariantConfigurator> variantConfigurator(const std::shared_ptr<SharedServicesProtocol>& services) {
+inline std::shared_ptr<VariantConfigurator> variantConfigurator(
+    const std::shared_ptr<SharedServicesProtocol>& services) {
   return detail::serviceAdopting<VariantConfigurator>(services, ServiceName::VariantConfigurator);
 }
 

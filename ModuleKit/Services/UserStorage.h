@@ -67,8 +67,7 @@ class JSONFileUserStorage : public UserStorageProviding {
   static std::shared_ptr<JSONFileUserStorage> create(std::string path) {
     std::shared_ptr<JSONFileUserStorage> storage(new JSONFileUserStorage(std::move(path)));
     if (auto contents = foundation::FileManager::defaultManager()->contents(storage->path_)) {
-      auto document = foundation::parseJSON(
-          foundation::charactersOf(*contents));
+      auto document = foundation::parseJSON(foundation::charactersOf(*contents));
       if (!document.is_object()) {
         throw foundation::JSONError(foundation::JSONError::Code::typeMismatch, "", "expected an object");
       }

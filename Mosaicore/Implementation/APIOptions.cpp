@@ -14,8 +14,7 @@ std::optional<foundation::Number> boxed(std::optional<bool> value) {
 }  // namespace
 
 APIOptions::APIOptions(std::optional<bool> usePIKE, std::optional<bool> useLegacyShieldAlertNotifications)
-    : usePIKE_(boxed(usePIKE)),
-      useLegacyShieldAlertNotifications_(boxed(useLegacyShieldAlertNotifications)) {}
+    : usePIKE_(boxed(usePIKE)), useLegacyShieldAlertNotifications_(boxed(useLegacyShieldAlertNotifications)) {}
 
 std::optional<foundation::Number> APIOptions::usePIKE() const {
   std::lock_guard lock(mutex_);

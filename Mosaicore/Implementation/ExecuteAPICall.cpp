@@ -21,19 +21,16 @@ foundation::NSError currentExceptionAsNSError() noexcept {
 }
 
 void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, APICallReporting reporting,
-                    AuthCanceledHandling authCanceled, APICallCompletion completion,
-                    std::function<void()> block) {
+                    AuthCanceledHandling authCanceled, APICallCompletion completion, std::function<void()> block) {
   if (!queue) detail::missingQueue();
-  queue->async([reporting, authCanceled, completion = std::move(completion),
-                block = std::move(block)]() mutable {
+  queue->async([reporting, authCanceled, completion = std::move(completion), block = std::move(block)]() mutable {
     APICallResult result = APICallResult::success();
     try {
       block();  // an empty block throws, and is reported as a failure
     } catch (...) {
       foundation::NSError error = currentExceptionAsNSError();
       // An authorisation the user cancelled counts as a normal return when the caller asked for that.
-      bool ignored =
-          authCanceled == AuthCanceledHandling::countsAsSuccess && error.code == kAuthorizationCanceledCode;
+      bool ignored = authCanceled == AuthCanceledHandling::countsAsSuccess && error.code == kAuthorizationCanceledCode;
       if (!ignored) result = APICallResult::failure(std::move(error));
     }
     if (reporting == APICallReporting::failuresOnly && result.ifSuccess()) return;
@@ -52,9 +49,7 @@ void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool 
 
 namespace detail {
 
-void missingQueue() {
-  foundation::fatalError("executeAPICall needs a queue to run the back-end call on");
-}
+void missingQueue() { foundation::fatalError("executeAPICall needs a queue to run the back-end call on"); }
 
 }  // namespace detail
 

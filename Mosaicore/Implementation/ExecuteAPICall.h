@@ -53,8 +53,7 @@ constexpr AuthCanceledHandling authCanceledHandling(bool ignoreAuthCanceled) {
 // completion stay alive until the completion has run. May be called from any thread; `queue` must not be
 // null.
 void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, APICallReporting reporting,
-                    AuthCanceledHandling authCanceled, APICallCompletion completion,
-                    std::function<void()> block);
+                    AuthCanceledHandling authCanceled, APICallCompletion completion, std::function<void()> block);
 // The same with the two flags as Booleans: `handleOnlyException` asks for failures only,
 // `ignoreAuthCanceled` counts a cancelled authorisation as a success.
 void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, bool handleOnlyException,
@@ -74,8 +73,7 @@ using APICallValue = std::conditional_t<std::is_void_v<T>, foundation::Unit, T>;
 // treated as success. Returns at once. May be called from any thread; `queue` must not be null.
 template <class Completion, class Block>
 requires std::is_invocable_v<Block&>
-void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, Completion completion,
-                    Block block) {
+void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, Completion completion, Block block) {
   using Value = detail::APICallValue<std::invoke_result_t<Block&>>;
   using ValueResult = toolkit::Result<Value, foundation::NSError>;
   static_assert(std::is_invocable_v<Completion&, ValueResult>,
@@ -93,9 +91,8 @@ void executeAPICall(const std::shared_ptr<dispatch::DispatchQueue>& queue, Compl
     } catch (...) {
       result.emplace(ValueResult::failure(currentExceptionAsNSError()));
     }
-    dispatch::DispatchQueue::main()->async(
-        [completion = std::move(completion), block = std::move(block),
-         result = std::move(*result)]() mutable { completion(std::move(result)); });
+    dispatch::DispatchQueue::main()->async([completion = std::move(completion), block = std::move(block),
+                                            result = std::move(*result)]() mutable { completion(std::move(result)); });
   });
 }
 

@@ -19,9 +19,7 @@ bool matches(KOErrorCodes code, const foundation::Error& error) {
   return hasDomainAndCode(error, KOErrorDomain, foundation::rawValue(code));
 }
 
-bool isKOError(const foundation::Error& error, KOErrorCodes code) {
-  return matches(code, error);
-}
+bool isKOError(const foundation::Error& error, KOErrorCodes code) { return matches(code, error); }
 
 bool isApiError(const foundation::Error& error, koapi::KOAPIErrorCodes code) {
   return hasDomainAndCode(error, APIErrorDomain, static_cast<std::int64_t>(code));

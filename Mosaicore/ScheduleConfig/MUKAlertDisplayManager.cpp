@@ -72,8 +72,8 @@ std::shared_ptr<MUKAlertDisplayManager> MUKAlertDisplayManager::create(ProductFe
                                                                        modulekit::SharedServicesProtocol& services,
                                                                        MUKAlertClock clock) {
   dispatch::preconditionOnMainThread();
-  std::shared_ptr<MUKAlertDisplayManager> manager(
-      new MUKAlertDisplayManager(std::move(identifier), std::move(logger), requiredStorage(services), std::move(clock)));
+  std::shared_ptr<MUKAlertDisplayManager> manager(new MUKAlertDisplayManager(
+      std::move(identifier), std::move(logger), requiredStorage(services), std::move(clock)));
   manager->publishFirstDecision();
   return manager;
 }

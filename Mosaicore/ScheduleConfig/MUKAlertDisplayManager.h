@@ -92,8 +92,7 @@ class MUKAlertScheduler final : public MUKAlertDisplayManager {
   // `displayAfterInstall` is a number of days. Stops the process when the application-status or the
   // user-storage service is not registered.
   static std::shared_ptr<MUKAlertScheduler> create(ProductFeatureStatusInfoIdentifier identifier,
-                                                   std::shared_ptr<ExceptionSafeLogger> logger,
-                                                   int displayAfterInstall,
+                                                   std::shared_ptr<ExceptionSafeLogger> logger, int displayAfterInstall,
                                                    modulekit::SharedServicesProtocol& services,
                                                    MUKAlertClock clock = {});
   // Hidden once a dismiss date has passed; otherwise displayed from the display date on.

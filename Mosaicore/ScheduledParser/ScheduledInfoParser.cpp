@@ -70,7 +70,8 @@ ScheduledInfoParser::ContextData ScheduledInfoParser::parse(std::string_view con
   // Messages are made only on failure: a context that reads well costs no text.
   auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
   if (count < 3) throw fail("Incorrect contextData format: " + quoted(contextData));
-  if (!readsAsDouble(parts[0])) throw fail("Incorrect version format: " + quoted(parts[0]) + " in " + quoted(contextData));
+  if (!readsAsDouble(parts[0]))
+    throw fail("Incorrect version format: " + quoted(parts[0]) + " in " + quoted(contextData));
   auto userId = readsAsInteger(parts[1]);
   if (!userId) throw fail("Incorrect userId format: " + quoted(parts[1]) + " in " + quoted(contextData));
   ScheduledScanInfoType scanType{std::string(parts[2])};

@@ -29,7 +29,8 @@ std::optional<Date> TaskScheduleParams::nextRuntime(Date startTime, KOAPITaskSta
     }
     case KOAPITaskStartTypes::monthly:
       return laterThanNow(
-          toolkit::combine(now, startTime, {CalendarComponent::day, CalendarComponent::hour, CalendarComponent::minute}),
+          toolkit::combine(now, startTime,
+                           {CalendarComponent::day, CalendarComponent::hour, CalendarComponent::minute}),
           CalendarComponent::month, 1);
     default:
       return std::nullopt;

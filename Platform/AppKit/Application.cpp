@@ -18,12 +18,9 @@ void ApplicationDelegate::applicationDidFinishLaunching(const foundation::Notifi
 
 void ApplicationDelegate::applicationWillFinishLaunching(const foundation::Notification&) {}
 
-bool ApplicationDelegate::applicationShouldHandleReopen(const std::shared_ptr<Application>&, bool) {
-  return true;
-}
+bool ApplicationDelegate::applicationShouldHandleReopen(const std::shared_ptr<Application>&, bool) { return true; }
 
-bool ApplicationDelegate::applicationShouldTerminateAfterLastWindowClosed(
-    const std::shared_ptr<Application>&) {
+bool ApplicationDelegate::applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<Application>&) {
   return false;
 }
 

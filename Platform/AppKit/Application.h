@@ -46,8 +46,7 @@ class ApplicationDelegate : public virtual foundation::Object {
   virtual void applicationWillTerminate(const foundation::Notification& notification);
   virtual void applicationDidFinishLaunching(const foundation::Notification& notification);
   virtual void applicationWillFinishLaunching(const foundation::Notification& notification);
-  virtual bool applicationShouldHandleReopen(const std::shared_ptr<Application>& sender,
-                                             bool hasVisibleWindows);
+  virtual bool applicationShouldHandleReopen(const std::shared_ptr<Application>& sender, bool hasVisibleWindows);
   virtual bool applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<Application>& sender);
 };
 
@@ -123,9 +122,7 @@ class Application : public foundation::Object, public std::enable_shared_from_th
   bool hasVisibleWindows() const;
 
   UserInterfaceLayoutDirection userInterfaceLayoutDirection() const { return layoutDirection_.load(); }
-  void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) {
-    layoutDirection_.store(direction);
-  }
+  void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) { layoutDirection_.store(direction); }
 
  protected:
   Application() = default;

@@ -33,8 +33,7 @@ double requireLength(const nlohmann::json& object, std::string_view key) {
 
 void requireOnlyKeys(const nlohmann::json& object, std::initializer_list<std::string_view> keys) {
   if (!object.is_object()) {
-    json::fail(foundation::JSONError::Code::typeMismatch,
-               "expected an object, found " + json::kindName(object));
+    json::fail(foundation::JSONError::Code::typeMismatch, "expected an object, found " + json::kindName(object));
   }
   for (const auto& [key, value] : object.items()) {
     bool known = false;
@@ -59,13 +58,10 @@ Rect readRect(const nlohmann::json& object) {
 
 }  // namespace
 
-std::string InterfaceFileError::description() const {
-  return file_.empty() ? message_ : file_ + ": " + message_;
-}
+std::string InterfaceFileError::description() const { return file_.empty() ? message_ : file_ + ": " + message_; }
 
 foundation::NSError InterfaceFileError::nsError() const {
-  return foundation::NSError(kInterfaceFileErrorDomain, 1,
-                             {{foundation::NSLocalizedDescriptionKey, description()}});
+  return foundation::NSError(kInterfaceFileErrorDomain, 1, {{foundation::NSLocalizedDescriptionKey, description()}});
 }
 
 InterfaceFile InterfaceFile::parse(std::string_view text, const std::string& file) {

@@ -28,8 +28,7 @@ inline constexpr const char* kInterfaceFileErrorDomain = "Mosaicore.InterfaceFil
 // An interface file that cannot be read or does not describe a window or a view.
 class InterfaceFileError : public foundation::ErrorBase<InterfaceFileError> {
  public:
-  InterfaceFileError(std::string file, std::string message)
-      : file_(std::move(file)), message_(std::move(message)) {}
+  InterfaceFileError(std::string file, std::string message) : file_(std::move(file)), message_(std::move(message)) {}
 
   // The file's path, or empty for text that came from elsewhere.
   const std::string& file() const { return file_; }

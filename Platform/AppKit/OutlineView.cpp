@@ -11,8 +11,8 @@ double OutlineViewDelegate::heightOfRowByItem(OutlineView& outlineView, const Ou
 }
 
 std::shared_ptr<View> OutlineViewDelegate::viewForTableColumn(OutlineView& /*outlineView*/,
-                                                             const std::shared_ptr<TableColumn>& /*tableColumn*/,
-                                                             const OutlineItem& /*item*/) {
+                                                              const std::shared_ptr<TableColumn>& /*tableColumn*/,
+                                                              const OutlineItem& /*item*/) {
   return nullptr;
 }
 

@@ -40,7 +40,8 @@ int pollTimeout(sd_bus* bus) {
   if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  std::uint64_t nowMicros = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+  std::uint64_t nowMicros = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+                            static_cast<std::uint64_t>(now.tv_nsec) / 1000;
   if (until <= nowMicros) return 0;
   std::uint64_t millis = (until - nowMicros + 999) / 1000;
   return millis > 60'000 ? 60'000 : static_cast<int>(millis);

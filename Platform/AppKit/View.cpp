@@ -41,8 +41,7 @@ void View::removeFromSuperview() {
   auto& constraints = superview->constraints_;
   constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
                                    [this](const LayoutConstraint& c) {
-                                     return c.firstItem.lock().get() == this ||
-                                            c.secondItem.lock().get() == this;
+                                     return c.firstItem.lock().get() == this || c.secondItem.lock().get() == this;
                                    }),
                     constraints.end());
 }

@@ -38,13 +38,9 @@ void ViewController::loadView() {
 
 void ViewController::viewDidLoad() {}
 
-std::optional<std::string> ViewController::nibName() const {
-  return std::nullopt;
-}
+std::optional<std::string> ViewController::nibName() const { return std::nullopt; }
 
-std::shared_ptr<foundation::Bundle> ViewController::nibBundle() const {
-  return nullptr;
-}
+std::shared_ptr<foundation::Bundle> ViewController::nibBundle() const { return nullptr; }
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
   dispatch::preconditionOnMainThread();

@@ -17,8 +17,7 @@ namespace appkit {
 // Owns one view, made on first use by `loadView()` (from the interface file named `nibName()` in
 // `nibBundle()` when there is one) and followed by `viewDidLoad()`; holds its children strongly and its
 // parent weakly. Always owned by a `std::shared_ptr`. Main thread.
-class ViewController : public virtual foundation::Object,
-                       public std::enable_shared_from_this<ViewController> {
+class ViewController : public virtual foundation::Object, public std::enable_shared_from_this<ViewController> {
  public:
   ViewController() = default;
   ViewController(const ViewController&) = delete;

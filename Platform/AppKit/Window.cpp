@@ -6,15 +6,11 @@
 
 namespace appkit {
 
-bool WindowDelegate::windowShouldClose(const std::shared_ptr<Window>&) {
-  return true;
-}
+bool WindowDelegate::windowShouldClose(const std::shared_ptr<Window>&) { return true; }
 
 void WindowDelegate::windowWillClose(const foundation::Notification&) {}
 
-Rect WindowDelegate::window(const std::shared_ptr<Window>&, const std::shared_ptr<Window>&, Rect rect) {
-  return rect;
-}
+Rect WindowDelegate::window(const std::shared_ptr<Window>&, const std::shared_ptr<Window>&, Rect rect) { return rect; }
 
 void WindowAnimator::setFrame(Rect frame, bool display) {
   dispatch::preconditionOnMainThread();
@@ -119,8 +115,8 @@ void Window::beginSheet(const std::shared_ptr<Window>& sheet) {
   sheetAttachmentRect_ = delegate ? delegate->window(self, sheet, proposal) : proposal;
   attachedSheet_ = sheet;
   auto sheetFrame = sheet->frame();
-  sheetFrame.origin.x =
-      frame_.minX() + sheetAttachmentRect_.minX() + (sheetAttachmentRect_.width() - sheetFrame.width()) / 2;
+  sheetFrame.origin.x = frame_.minX() + sheetAttachmentRect_.minX() +
+                        (sheetAttachmentRect_.width() - sheetFrame.width()) / 2;
   sheetFrame.origin.y = frame_.minY() + sheetAttachmentRect_.minY() - sheetFrame.height();
   sheet->setFrame(sheetFrame, false);
   sheet->visible_ = true;

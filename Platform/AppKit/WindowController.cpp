@@ -36,13 +36,9 @@ void WindowController::loadWindow() {
 
 void WindowController::windowDidLoad() {}
 
-std::optional<std::string> WindowController::windowNibName() const {
-  return std::nullopt;
-}
+std::optional<std::string> WindowController::windowNibName() const { return std::nullopt; }
 
-std::shared_ptr<foundation::Bundle> WindowController::windowNibBundle() const {
-  return nullptr;
-}
+std::shared_ptr<foundation::Bundle> WindowController::windowNibBundle() const { return nullptr; }
 
 void WindowController::showWindow() {
   dispatch::preconditionOnMainThread();

@@ -15,8 +15,7 @@ namespace appkit {
 // Owns one window, made on first use by `loadWindow()` (from the interface file `windowNibName()` of
 // `windowNibBundle()`; the defaults apply without one) and followed by `windowDidLoad()`. Always owned by
 // a `std::shared_ptr`. Main thread.
-class WindowController : public virtual foundation::Object,
-                         public std::enable_shared_from_this<WindowController> {
+class WindowController : public virtual foundation::Object, public std::enable_shared_from_this<WindowController> {
  public:
   // A controller that loads its window on first use.
   WindowController() = default;

@@ -17,12 +17,18 @@ namespace {
 
 const char* qosName(QoS qos) {
   switch (qos) {
-    case QoS::background: return "background";
-    case QoS::utility: return "utility";
-    case QoS::default_: return "default";
-    case QoS::userInitiated: return "userInitiated";
-    case QoS::userInteractive: return "userInteractive";
-    case QoS::unspecified: return "unspecified";
+    case QoS::background:
+      return "background";
+    case QoS::utility:
+      return "utility";
+    case QoS::default_:
+      return "default";
+    case QoS::userInitiated:
+      return "userInitiated";
+    case QoS::userInteractive:
+      return "userInteractive";
+    case QoS::unspecified:
+      return "unspecified";
   }
   return "unspecified";
 }
@@ -47,8 +53,8 @@ DispatchQueue::~DispatchQueue() = default;
 
 const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
   // Never destroyed: blocks and timers may reach the main queue during static destruction.
-  static const auto* queue =
-      new std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::main, "main", QoS::userInteractive));
+  static const auto* queue = new std::shared_ptr<DispatchQueue>(
+      new DispatchQueue(Kind::main, "main", QoS::userInteractive));
   return *queue;
 }
 
@@ -73,8 +79,9 @@ std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos)
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, QoS qos, Attributes attributes) {
   Kind kind = attributes.contains(Attributes::concurrent) ? Kind::concurrent : Kind::serial;
   // A queue whose last reference goes while it has work lives on until that work is done.
-  return std::shared_ptr<DispatchQueue>(new DispatchQueue(kind, std::move(label), qos),
-                                        [](DispatchQueue* queue) { detail::QueueImpl::of(*queue).lastReferenceDropped(); });
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(kind, std::move(label), qos), [](DispatchQueue* queue) {
+    detail::QueueImpl::of(*queue).lastReferenceDropped();
+  });
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::current() {

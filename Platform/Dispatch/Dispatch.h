@@ -43,8 +43,8 @@ struct DispatchTime {
     double sum = static_cast<double>(time.point.time_since_epoch().count()) + ticks;
     if (!(sum < kLimit)) return distantFuture();
     if (sum <= -kLimit) return DispatchTime{Clock::time_point::min()};
-    return DispatchTime{time.point + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(seconds))};
+    return DispatchTime{time.point +
+                        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))};
   }
   friend DispatchTime operator-(DispatchTime time, double seconds) { return time + (-seconds); }
   // Seconds from `other` to this time (negative when this time is earlier).

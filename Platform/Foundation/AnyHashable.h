@@ -27,8 +27,8 @@ class AnyHashable {
   template <class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, AnyHashable> &&
                                               !std::is_convertible_v<T, const char*>>>
   AnyHashable(T&& value);  // NOLINT(google-explicit-constructor): keys convert implicitly, as in `{"key", v}`
-  AnyHashable(const char* text) : AnyHashable(std::string(text)) {}             // NOLINT
-  AnyHashable(std::string_view text) : AnyHashable(std::string(text)) {}        // NOLINT
+  AnyHashable(const char* text) : AnyHashable(std::string(text)) {}       // NOLINT
+  AnyHashable(std::string_view text) : AnyHashable(std::string(text)) {}  // NOLINT
 
   // The held value as `T`, or null when it holds another type.
   template <class T>
@@ -60,8 +60,7 @@ class AnyHashable {
 };
 
 template <class T, class>
-AnyHashable::AnyHashable(T&& value)
-    : box_(std::make_shared<TypedBox<std::decay_t<T>>>(std::forward<T>(value))) {}
+AnyHashable::AnyHashable(T&& value) : box_(std::make_shared<TypedBox<std::decay_t<T>>>(std::forward<T>(value))) {}
 
 template <class T>
 const T* AnyHashable::as() const {

@@ -142,7 +142,7 @@ std::string setAsideDamagedFile(const std::string& path) {
   if (path.empty() || containsNUL(path)) throwPOSIXError(EINVAL, path, "Setting aside");
   char stamp[32];
   std::time_t now = std::time(nullptr);
-  std::tm utc {};
+  std::tm utc{};
   ::gmtime_r(&now, &utc);
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   const std::string base = path + ".damaged-" + stamp;

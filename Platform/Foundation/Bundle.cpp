@@ -191,8 +191,7 @@ void Bundle::loadAndReturnError() {
   if (loaded_) return;
   auto executable = executablePath();
   if (!executable) {
-    throw bundleError(BundleErrorCode::noExecutable,
-                      "The bundle at " + path_ + " names no executable in its manifest");
+    throw bundleError(BundleErrorCode::noExecutable, "The bundle at " + path_ + " names no executable in its manifest");
   }
   // NOLINTNEXTLINE(concurrency-mt-unsafe): the loader keeps its message per thread
   dlerror();  // clear a stale message
@@ -245,8 +244,8 @@ std::optional<std::string> Bundle::pathForImageResource(const std::string& name)
   if (fs::path(name).has_extension()) {
     if (auto path = pathForResource(name, "")) return path;
   }
-  static const char* const kImageExtensions[] = {"png", "jpg", "jpeg", "gif", "tiff", "tif",
-                                                 "bmp", "svg", "pdf", "icns"};
+  static const char* const kImageExtensions[] = {"png", "jpg", "jpeg", "gif", "tiff",
+                                                 "tif", "bmp", "svg",  "pdf", "icns"};
   for (const char* extension : kImageExtensions) {
     if (auto path = pathForResource(name, extension)) return path;
   }

@@ -24,11 +24,10 @@ inline constexpr const char* kPluginEntryFunctionName = "MosaicorePluginRegister
 using PluginEntryFunction = void (*)(ClassRegistry& registry);
 
 // Defines a plug-in's entry function: `MOSAICORE_PLUGIN_ENTRY(registry) { registry.registerClass<X>("M.X"); }`.
-#define MOSAICORE_PLUGIN_ENTRY(registry)                                                       \
-  extern "C" __attribute__((visibility("default"))) void MosaicorePluginRegister(              \
-      ::foundation::ClassRegistry& registry);                                                  \
-  extern "C" __attribute__((visibility("default"))) void MosaicorePluginRegister(              \
-      ::foundation::ClassRegistry& registry)
+#define MOSAICORE_PLUGIN_ENTRY(registry)                                          \
+  extern "C" __attribute__((visibility("default"))) void MosaicorePluginRegister( \
+      ::foundation::ClassRegistry& registry);                                     \
+  extern "C" __attribute__((visibility("default"))) void MosaicorePluginRegister(::foundation::ClassRegistry& registry)
 
 // A bundle folder with its manifest, its resources and its code. One object per folder; usable from any
 // thread.

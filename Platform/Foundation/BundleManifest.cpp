@@ -40,9 +40,8 @@ BundleManifest BundleManifest::parse(std::string_view text) {
   // The system would load the file named by the text before the NUL.
   if (manifest.executable && containsNUL(*manifest.executable)) invalid("\"executable\" contains a NUL byte");
   // The executable is loaded from the bundle's own folder: a path would reach outside it.
-  if (manifest.executable &&
-      (manifest.executable->find('/') != std::string::npos || *manifest.executable == "." ||
-       *manifest.executable == "..")) {
+  if (manifest.executable && (manifest.executable->find('/') != std::string::npos || *manifest.executable == "." ||
+                              *manifest.executable == "..")) {
     invalid("\"executable\" is not a file name");
   }
   manifest.object = JSONBox(std::move(object));

@@ -41,22 +41,35 @@ std::string withoutCodeset(std::string_view identifier) {
 // The ICU field that holds `component` directly; none for the components computed or not held.
 std::optional<UCalendarDateFields> fieldOf(CalendarComponent component) {
   switch (component) {
-    case CalendarComponent::era: return UCAL_ERA;
-    case CalendarComponent::year: return UCAL_YEAR;
-    case CalendarComponent::month: return UCAL_MONTH;
-    case CalendarComponent::day: return UCAL_DATE;
-    case CalendarComponent::hour: return UCAL_HOUR_OF_DAY;
-    case CalendarComponent::minute: return UCAL_MINUTE;
-    case CalendarComponent::second: return UCAL_SECOND;
-    case CalendarComponent::weekday: return UCAL_DAY_OF_WEEK;
-    case CalendarComponent::weekdayOrdinal: return UCAL_DAY_OF_WEEK_IN_MONTH;
-    case CalendarComponent::weekOfMonth: return UCAL_WEEK_OF_MONTH;
-    case CalendarComponent::weekOfYear: return UCAL_WEEK_OF_YEAR;
-    case CalendarComponent::yearForWeekOfYear: return UCAL_YEAR_WOY;
+    case CalendarComponent::era:
+      return UCAL_ERA;
+    case CalendarComponent::year:
+      return UCAL_YEAR;
+    case CalendarComponent::month:
+      return UCAL_MONTH;
+    case CalendarComponent::day:
+      return UCAL_DATE;
+    case CalendarComponent::hour:
+      return UCAL_HOUR_OF_DAY;
+    case CalendarComponent::minute:
+      return UCAL_MINUTE;
+    case CalendarComponent::second:
+      return UCAL_SECOND;
+    case CalendarComponent::weekday:
+      return UCAL_DAY_OF_WEEK;
+    case CalendarComponent::weekdayOrdinal:
+      return UCAL_DAY_OF_WEEK_IN_MONTH;
+    case CalendarComponent::weekOfMonth:
+      return UCAL_WEEK_OF_MONTH;
+    case CalendarComponent::weekOfYear:
+      return UCAL_WEEK_OF_YEAR;
+    case CalendarComponent::yearForWeekOfYear:
+      return UCAL_YEAR_WOY;
     case CalendarComponent::quarter:
     case CalendarComponent::nanosecond:
     case CalendarComponent::calendar:
-    case CalendarComponent::timeZone: return std::nullopt;
+    case CalendarComponent::timeZone:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -106,44 +119,88 @@ bool setDefaultTimeZone(std::string_view identifier) {
 
 std::optional<int> DateComponents::value(CalendarComponent component) const {
   switch (component) {
-    case CalendarComponent::era: return era;
-    case CalendarComponent::year: return year;
-    case CalendarComponent::month: return month;
-    case CalendarComponent::day: return day;
-    case CalendarComponent::hour: return hour;
-    case CalendarComponent::minute: return minute;
-    case CalendarComponent::second: return second;
-    case CalendarComponent::weekday: return weekday;
-    case CalendarComponent::weekdayOrdinal: return weekdayOrdinal;
-    case CalendarComponent::quarter: return quarter;
-    case CalendarComponent::weekOfMonth: return weekOfMonth;
-    case CalendarComponent::weekOfYear: return weekOfYear;
-    case CalendarComponent::yearForWeekOfYear: return yearForWeekOfYear;
-    case CalendarComponent::nanosecond: return nanosecond;
+    case CalendarComponent::era:
+      return era;
+    case CalendarComponent::year:
+      return year;
+    case CalendarComponent::month:
+      return month;
+    case CalendarComponent::day:
+      return day;
+    case CalendarComponent::hour:
+      return hour;
+    case CalendarComponent::minute:
+      return minute;
+    case CalendarComponent::second:
+      return second;
+    case CalendarComponent::weekday:
+      return weekday;
+    case CalendarComponent::weekdayOrdinal:
+      return weekdayOrdinal;
+    case CalendarComponent::quarter:
+      return quarter;
+    case CalendarComponent::weekOfMonth:
+      return weekOfMonth;
+    case CalendarComponent::weekOfYear:
+      return weekOfYear;
+    case CalendarComponent::yearForWeekOfYear:
+      return yearForWeekOfYear;
+    case CalendarComponent::nanosecond:
+      return nanosecond;
     case CalendarComponent::calendar:
-    case CalendarComponent::timeZone: return std::nullopt;
+    case CalendarComponent::timeZone:
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
 void DateComponents::setValue(std::optional<int> value, CalendarComponent component) {
   switch (component) {
-    case CalendarComponent::era: era = value; break;
-    case CalendarComponent::year: year = value; break;
-    case CalendarComponent::month: month = value; break;
-    case CalendarComponent::day: day = value; break;
-    case CalendarComponent::hour: hour = value; break;
-    case CalendarComponent::minute: minute = value; break;
-    case CalendarComponent::second: second = value; break;
-    case CalendarComponent::weekday: weekday = value; break;
-    case CalendarComponent::weekdayOrdinal: weekdayOrdinal = value; break;
-    case CalendarComponent::quarter: quarter = value; break;
-    case CalendarComponent::weekOfMonth: weekOfMonth = value; break;
-    case CalendarComponent::weekOfYear: weekOfYear = value; break;
-    case CalendarComponent::yearForWeekOfYear: yearForWeekOfYear = value; break;
-    case CalendarComponent::nanosecond: nanosecond = value; break;
+    case CalendarComponent::era:
+      era = value;
+      break;
+    case CalendarComponent::year:
+      year = value;
+      break;
+    case CalendarComponent::month:
+      month = value;
+      break;
+    case CalendarComponent::day:
+      day = value;
+      break;
+    case CalendarComponent::hour:
+      hour = value;
+      break;
+    case CalendarComponent::minute:
+      minute = value;
+      break;
+    case CalendarComponent::second:
+      second = value;
+      break;
+    case CalendarComponent::weekday:
+      weekday = value;
+      break;
+    case CalendarComponent::weekdayOrdinal:
+      weekdayOrdinal = value;
+      break;
+    case CalendarComponent::quarter:
+      quarter = value;
+      break;
+    case CalendarComponent::weekOfMonth:
+      weekOfMonth = value;
+      break;
+    case CalendarComponent::weekOfYear:
+      weekOfYear = value;
+      break;
+    case CalendarComponent::yearForWeekOfYear:
+      yearForWeekOfYear = value;
+      break;
+    case CalendarComponent::nanosecond:
+      nanosecond = value;
+      break;
     case CalendarComponent::calendar:
-    case CalendarComponent::timeZone: break;
+    case CalendarComponent::timeZone:
+      break;
   }
 }
 
@@ -296,22 +353,42 @@ std::optional<Date> Calendar::dateByAdding(CalendarComponent component, int amou
   std::int64_t count = amount;
   UCalendarDateFields field{};
   switch (component) {
-    case CalendarComponent::year: field = UCAL_YEAR; break;
-    case CalendarComponent::yearForWeekOfYear: field = UCAL_YEAR_WOY; break;
-    case CalendarComponent::quarter: field = UCAL_MONTH; count *= 3; break;
-    case CalendarComponent::month: field = UCAL_MONTH; break;
+    case CalendarComponent::year:
+      field = UCAL_YEAR;
+      break;
+    case CalendarComponent::yearForWeekOfYear:
+      field = UCAL_YEAR_WOY;
+      break;
+    case CalendarComponent::quarter:
+      field = UCAL_MONTH;
+      count *= 3;
+      break;
+    case CalendarComponent::month:
+      field = UCAL_MONTH;
+      break;
     case CalendarComponent::weekOfYear:
     case CalendarComponent::weekOfMonth:
-    case CalendarComponent::weekdayOrdinal: field = UCAL_WEEK_OF_YEAR; break;
+    case CalendarComponent::weekdayOrdinal:
+      field = UCAL_WEEK_OF_YEAR;
+      break;
     case CalendarComponent::day:
-    case CalendarComponent::weekday: field = UCAL_DATE; break;
-    case CalendarComponent::hour: field = UCAL_HOUR_OF_DAY; break;
-    case CalendarComponent::minute: field = UCAL_MINUTE; break;
-    case CalendarComponent::second: field = UCAL_SECOND; break;
+    case CalendarComponent::weekday:
+      field = UCAL_DATE;
+      break;
+    case CalendarComponent::hour:
+      field = UCAL_HOUR_OF_DAY;
+      break;
+    case CalendarComponent::minute:
+      field = UCAL_MINUTE;
+      break;
+    case CalendarComponent::second:
+      field = UCAL_SECOND;
+      break;
     case CalendarComponent::era:
     case CalendarComponent::nanosecond:
     case CalendarComponent::calendar:
-    case CalendarComponent::timeZone: return std::nullopt;
+    case CalendarComponent::timeZone:
+      return std::nullopt;
   }
   std::optional<int> checkedCount = toInt(count);
   if (!checkedCount) return std::nullopt;
@@ -328,10 +405,12 @@ std::optional<Date> Calendar::dateByAdding(CalendarComponent component, int amou
 
 std::optional<Date> Calendar::dateByAdding(const DateComponents& components, Date date) const {
   static constexpr CalendarComponent kOrder[] = {
-      CalendarComponent::year,       CalendarComponent::yearForWeekOfYear, CalendarComponent::quarter,
-      CalendarComponent::month,      CalendarComponent::weekOfYear,        CalendarComponent::weekOfMonth,
-      CalendarComponent::weekdayOrdinal, CalendarComponent::day,           CalendarComponent::weekday,
-      CalendarComponent::hour,       CalendarComponent::minute,            CalendarComponent::second,
+      CalendarComponent::year,           CalendarComponent::yearForWeekOfYear,
+      CalendarComponent::quarter,        CalendarComponent::month,
+      CalendarComponent::weekOfYear,     CalendarComponent::weekOfMonth,
+      CalendarComponent::weekdayOrdinal, CalendarComponent::day,
+      CalendarComponent::weekday,        CalendarComponent::hour,
+      CalendarComponent::minute,         CalendarComponent::second,
       CalendarComponent::nanosecond,
   };
   std::optional<Date> result = date;

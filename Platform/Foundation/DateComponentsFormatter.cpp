@@ -168,7 +168,8 @@ std::optional<std::string> DateComponentsFormatter::format(Date start, Date end)
   }
   std::vector<Amount> kept = dropZeros(amounts, behavior);
   if (unitsStyle_ == UnitsStyle::positional) {
-    return positional(kept, behavior.contains(ZeroFormatting::pad) || zeroFormatting_.contains(ZeroFormatting::default_));
+    return positional(kept,
+                      behavior.contains(ZeroFormatting::pad) || zeroFormatting_.contains(ZeroFormatting::default_));
   }
   return labelled(kept, unitsStyle_);
 }

@@ -108,12 +108,19 @@ class DateComponentsFormatter {
   std::optional<Date> referenceDate_;
 };
 
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::none{0};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::default_{1};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::dropLeading{2};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::dropMiddle{4};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::dropTrailing{8};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::dropAll{14};
-inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::pad{0x10000};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::none{
+    0};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior
+    DateComponentsFormatter::ZeroFormattingBehavior::default_{1};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior
+    DateComponentsFormatter::ZeroFormattingBehavior::dropLeading{2};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior
+    DateComponentsFormatter::ZeroFormattingBehavior::dropMiddle{4};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior
+    DateComponentsFormatter::ZeroFormattingBehavior::dropTrailing{8};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior
+    DateComponentsFormatter::ZeroFormattingBehavior::dropAll{14};
+inline constexpr DateComponentsFormatter::ZeroFormattingBehavior DateComponentsFormatter::ZeroFormattingBehavior::pad{
+    0x10000};
 
 }  // namespace foundation

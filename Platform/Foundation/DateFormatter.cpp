@@ -15,23 +15,33 @@ namespace {
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
   switch (style) {
-    case DateFormatter::Style::none: return icu::DateFormat::kNone;
-    case DateFormatter::Style::short_: return icu::DateFormat::kShort;
-    case DateFormatter::Style::medium: return icu::DateFormat::kMedium;
-    case DateFormatter::Style::long_: return icu::DateFormat::kLong;
-    case DateFormatter::Style::full: return icu::DateFormat::kFull;
+    case DateFormatter::Style::none:
+      return icu::DateFormat::kNone;
+    case DateFormatter::Style::short_:
+      return icu::DateFormat::kShort;
+    case DateFormatter::Style::medium:
+      return icu::DateFormat::kMedium;
+    case DateFormatter::Style::long_:
+      return icu::DateFormat::kLong;
+    case DateFormatter::Style::full:
+      return icu::DateFormat::kFull;
   }
   return icu::DateFormat::kNone;
 }
 
 UDisplayContext icuCapitalization(FormattingContext context) {
   switch (context) {
-    case FormattingContext::standalone: return UDISPCTX_CAPITALIZATION_FOR_STANDALONE;
-    case FormattingContext::listItem: return UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU;
-    case FormattingContext::beginningOfSentence: return UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE;
-    case FormattingContext::middleOfSentence: return UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE;
+    case FormattingContext::standalone:
+      return UDISPCTX_CAPITALIZATION_FOR_STANDALONE;
+    case FormattingContext::listItem:
+      return UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU;
+    case FormattingContext::beginningOfSentence:
+      return UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE;
+    case FormattingContext::middleOfSentence:
+      return UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE;
     case FormattingContext::unknown:
-    case FormattingContext::dynamic: return UDISPCTX_CAPITALIZATION_NONE;
+    case FormattingContext::dynamic:
+      return UDISPCTX_CAPITALIZATION_NONE;
   }
   return UDISPCTX_CAPITALIZATION_NONE;
 }
@@ -98,7 +108,8 @@ std::string DateFormatter::string(Date date) const {
 std::optional<Date> DateFormatter::date(std::string_view from) const {
   auto format = makeFormat(*this);
   if (!format) return std::nullopt;
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(from.data(), static_cast<int32_t>(from.size())));
   if (hasOverlongDigitRun(text)) return std::nullopt;
   icu::ParsePosition position(0);
   UDate milliseconds = format->parse(text, position);

@@ -15,7 +15,8 @@ enum class DiagnosticLevel {
 };
 
 // Takes one diagnostic line; the subsystem names what noticed it ("user defaults", "system sleep").
-using DiagnosticHandler = std::function<void(DiagnosticLevel, const std::string& subsystem, const std::string& message)>;
+using DiagnosticHandler =
+    std::function<void(DiagnosticLevel, const std::string& subsystem, const std::string& message)>;
 
 // Reports a diagnostic. With a handler connected it goes to the handler. Without one a warning is
 // written to standard error ("warning: <subsystem>: <message>"), and an info line is kept until a handler

@@ -21,13 +21,9 @@ NSError errorFromPlatformException(const NSException& exception) {
 
 }  // namespace
 
-NSError Error::nsError() const {
-  return NSError("Mosaicore.Error", 1, {{NSLocalizedDescriptionKey, description()}});
-}
+NSError Error::nsError() const { return NSError("Mosaicore.Error", 1, {{NSLocalizedDescriptionKey, description()}}); }
 
-std::string Error::description() const {
-  return demangledTypeName(typeid(*this));
-}
+std::string Error::description() const { return demangledTypeName(typeid(*this)); }
 
 const char* Error::what() const noexcept {
   try {
@@ -76,22 +72,16 @@ AnyError AnyError::fromCurrentException() {
                             {{NSLocalizedDescriptionKey, std::string(exception.what())},
                              {kExceptionTypeKey, foundation::demangledTypeName(typeid(exception))}}));
   } catch (...) {
-    return AnyError(NSError(kForeignExceptionErrorDomain, 1,
-                            {{NSLocalizedDescriptionKey, std::string("unknown exception")}}));
+    return AnyError(
+        NSError(kForeignExceptionErrorDomain, 1, {{NSLocalizedDescriptionKey, std::string("unknown exception")}}));
   }
 }
 
-const Error& AnyError::error() const {
-  return error_ ? *error_ : static_cast<const Error&>(*this);
-}
+const Error& AnyError::error() const { return error_ ? *error_ : static_cast<const Error&>(*this); }
 
-NSError AnyError::nsError() const {
-  return error_ ? error_->nsError() : NSError("Mosaicore.Error", 1, {});
-}
+NSError AnyError::nsError() const { return error_ ? error_->nsError() : NSError("Mosaicore.Error", 1, {}); }
 
-std::string AnyError::description() const {
-  return error_ ? error_->description() : "empty error";
-}
+std::string AnyError::description() const { return error_ ? error_->description() : "empty error"; }
 
 namespace {
 

@@ -109,9 +109,10 @@ std::vector<std::string> systemFolders(SearchPathDirectory directory, SearchPath
 }  // namespace
 
 NSError posixError(int code, const std::string& path, const std::string& operation) {
-  return NSError(NSPOSIXErrorDomain, code,
-                 AnyDictionary{{NSLocalizedDescriptionKey, operation + " \"" + path + "\": " + systemErrorDescription(code)},
-                               {NSFilePathErrorKey, path}});
+  return NSError(
+      NSPOSIXErrorDomain, code,
+      AnyDictionary{{NSLocalizedDescriptionKey, operation + " \"" + path + "\": " + systemErrorDescription(code)},
+                    {NSFilePathErrorKey, path}});
 }
 
 bool containsNUL(std::string_view path) { return path.find('\0') != std::string_view::npos; }

@@ -302,8 +302,7 @@ void HTTPCookieStorage::load() {
     problem = std::string("cannot be read: ") + systemErrorDescription(errno);
   } else {
     try {
-      auto document =
-          parseJSONContainer(charactersOf(*contents));
+      auto document = parseJSONContainer(charactersOf(*contents));
       for (const auto& entry : json::get<std::vector<nlohmann::json>>(document)) {
         try {
           HTTPCookie cookie = json::get<HTTPCookie>(entry);

@@ -173,7 +173,8 @@ std::optional<Data> readToEnd(InputStream& stream, std::size_t chunkSize) {
     std::int64_t count = stream.read(chunk.data(), chunk.size());
     if (count < 0) return std::nullopt;
     if (count == 0) return result;
-    result.insert(result.end(), chunk.begin(), chunk.begin() + std::min<std::int64_t>(count, static_cast<std::int64_t>(chunk.size())));
+    result.insert(result.end(), chunk.begin(),
+                  chunk.begin() + std::min<std::int64_t>(count, static_cast<std::int64_t>(chunk.size())));
   }
 }
 

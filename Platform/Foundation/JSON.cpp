@@ -252,22 +252,41 @@ class Reader {
   const char* readEscape(const char* p, std::string& out) const {
     if (end_ - p < 2) failAt(end_, "unterminated string");
     switch (p[1]) {
-      case '"': out += '"'; return p + 2;
-      case '\\': out += '\\'; return p + 2;
-      case '/': out += '/'; return p + 2;
-      case 'b': out += '\b'; return p + 2;
-      case 'f': out += '\f'; return p + 2;
-      case 'n': out += '\n'; return p + 2;
-      case 'r': out += '\r'; return p + 2;
-      case 't': out += '\t'; return p + 2;
-      case 'u': break;
-      default: failAt(p, "invalid escape in a string");
+      case '"':
+        out += '"';
+        return p + 2;
+      case '\\':
+        out += '\\';
+        return p + 2;
+      case '/':
+        out += '/';
+        return p + 2;
+      case 'b':
+        out += '\b';
+        return p + 2;
+      case 'f':
+        out += '\f';
+        return p + 2;
+      case 'n':
+        out += '\n';
+        return p + 2;
+      case 'r':
+        out += '\r';
+        return p + 2;
+      case 't':
+        out += '\t';
+        return p + 2;
+      case 'u':
+        break;
+      default:
+        failAt(p, "invalid escape in a string");
     }
     std::uint32_t code = hex4(p + 2);
     const char* next = p + 6;
     if (code >= 0xDC00 && code <= 0xDFFF) failAt(p, "a low surrogate must follow a high surrogate");
     if (code >= 0xD800 && code <= 0xDBFF) {
-      if (end_ - next < 6 || next[0] != '\\' || next[1] != 'u') failAt(p, "a high surrogate must be followed by a low surrogate");
+      if (end_ - next < 6 || next[0] != '\\' || next[1] != 'u')
+        failAt(p, "a high surrogate must be followed by a low surrogate");
       std::uint32_t low = hex4(next + 2);
       if (low < 0xDC00 || low > 0xDFFF) failAt(p, "a high surrogate must be followed by a low surrogate");
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -441,8 +460,7 @@ nlohmann::json numberToJSON(const Number& number) {
   }
   double d = number.doubleValue();
   if (!std::isfinite(d)) {
-    json::fail(JSONError::Code::unrepresentable,
-               "the number " + number.stringValue() + " cannot be written as JSON");
+    json::fail(JSONError::Code::unrepresentable, "the number " + number.stringValue() + " cannot be written as JSON");
   }
   return d;
 }
@@ -458,13 +476,10 @@ bool tryNumber(const std::any& value, nlohmann::json& out) {
 
 }  // namespace
 
-std::string JSONError::description() const {
-  return path_.empty() ? message_ : path_ + ": " + message_;
-}
+std::string JSONError::description() const { return path_.empty() ? message_ : path_ + ": " + message_; }
 
 NSError JSONError::nsError() const {
-  return NSError(kJSONErrorDomain, static_cast<std::int64_t>(code_),
-                 {{NSLocalizedDescriptionKey, description()}});
+  return NSError(kJSONErrorDomain, static_cast<std::int64_t>(code_), {{NSLocalizedDescriptionKey, description()}});
 }
 
 nlohmann::json parseJSON(std::string_view text) { return Reader(text, JSONNumberOverflow::refuseDocument).read(); }
@@ -474,9 +489,8 @@ nlohmann::json parseJSON(std::string_view text, JSONNumberOverflow overflow) { r
 nlohmann::json parseJSONContainer(std::string_view text) {
   nlohmann::json value = parseJSON(text);
   if (!value.is_object() && !value.is_array()) {
-    throw JSONError(
-        JSONError::Code::invalidDocument, "",
-        "invalid JSON: the top level must be an object or an array, found " + json::kindName(value));
+    throw JSONError(JSONError::Code::invalidDocument, "",
+                    "invalid JSON: the top level must be an object or an array, found " + json::kindName(value));
   }
   return value;
 }
@@ -544,12 +558,11 @@ nlohmann::json toJSON(const std::any& value) {
   if (!value.has_value() || value.type() == typeid(Null)) return nullptr;
   nlohmann::json number;
   if (tryNumber<Number>(value, number) || tryNumber<bool>(value, number) || tryNumber<int>(value, number) ||
-      tryNumber<unsigned>(value, number) || tryNumber<long>(value, number) ||
-      tryNumber<unsigned long>(value, number) || tryNumber<long long>(value, number) ||
-      tryNumber<unsigned long long>(value, number) || tryNumber<short>(value, number) ||
-      tryNumber<unsigned short>(value, number) || tryNumber<signed char>(value, number) ||
-      tryNumber<unsigned char>(value, number) || tryNumber<double>(value, number) ||
-      tryNumber<float>(value, number)) {
+      tryNumber<unsigned>(value, number) || tryNumber<long>(value, number) || tryNumber<unsigned long>(value, number) ||
+      tryNumber<long long>(value, number) || tryNumber<unsigned long long>(value, number) ||
+      tryNumber<short>(value, number) || tryNumber<unsigned short>(value, number) ||
+      tryNumber<signed char>(value, number) || tryNumber<unsigned char>(value, number) ||
+      tryNumber<double>(value, number) || tryNumber<float>(value, number)) {
     return number;
   }
   if (const auto* text = std::any_cast<std::string>(&value)) return *text;
@@ -591,15 +604,9 @@ nlohmann::json toJSON(const std::any& value) {
 
 namespace json {
 
-PathScope::PathScope(std::string_view key) {
-  tPath.push_back(PathSegment{key, 0, false});
-}
-PathScope::PathScope(std::size_t index) {
-  tPath.push_back(PathSegment{{}, index, true});
-}
-PathScope::~PathScope() {
-  tPath.pop_back();
-}
+PathScope::PathScope(std::string_view key) { tPath.push_back(PathSegment{key, 0, false}); }
+PathScope::PathScope(std::size_t index) { tPath.push_back(PathSegment{{}, index, true}); }
+PathScope::~PathScope() { tPath.pop_back(); }
 
 std::string currentPath() {
   std::string path;
@@ -616,9 +623,7 @@ std::string currentPath() {
   return path;
 }
 
-void fail(JSONError::Code code, std::string message) {
-  throw JSONError(code, currentPath(), std::move(message));
-}
+void fail(JSONError::Code code, std::string message) { throw JSONError(code, currentPath(), std::move(message)); }
 
 std::string kindName(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
@@ -647,8 +652,7 @@ std::string kindName(const nlohmann::json& value) {
 }
 
 const nlohmann::json* find(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object())
-    fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(object));
+  if (!object.is_object()) fail(JSONError::Code::typeMismatch, "expected an object, found " + kindName(object));
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
@@ -667,8 +671,7 @@ namespace {
 // The member `key` of `object` when it is of the kind `isKind` tests (`kind` names it in the error);
 // null when it is absent or null and not `required`.
 const nlohmann::json* memberOfKind(const nlohmann::json& object, std::string_view key,
-                                   bool (nlohmann::json::*isKind)() const noexcept, const char* kind,
-                                   bool required) {
+                                   bool (nlohmann::json::*isKind)() const noexcept, const char* kind, bool required) {
   const nlohmann::json* member = required ? &require(object, key) : find(object, key);
   if (!required && (member == nullptr || member->is_null())) return nullptr;
   if (!(member->*isKind)()) {
@@ -754,9 +757,7 @@ std::string describeEnumCases(const std::vector<std::string>& raws) {
   return text;
 }
 
-void failForeign(const char* what) {
-  fail(JSONError::Code::typeMismatch, withoutExceptionPrefix(what));
-}
+void failForeign(const char* what) { fail(JSONError::Code::typeMismatch, withoutExceptionPrefix(what)); }
 
 }  // namespace detail
 

@@ -302,13 +302,11 @@ inline std::optional<bool> optionalBool(const nlohmann::json& object, std::strin
   return getIfPresent<bool>(object, key);
 }
 template <class T = int>
-  requires detail::isIntegerTarget<T>
-T requireInt(const nlohmann::json& object, std::string_view key) {
+requires detail::isIntegerTarget<T> T requireInt(const nlohmann::json& object, std::string_view key) {
   return get<T>(object, key);
 }
 template <class T = int>
-  requires detail::isIntegerTarget<T>
-std::optional<T> optionalInt(const nlohmann::json& object, std::string_view key) {
+requires detail::isIntegerTarget<T> std::optional<T> optionalInt(const nlohmann::json& object, std::string_view key) {
   return getIfPresent<T>(object, key);
 }
 inline double requireDouble(const nlohmann::json& object, std::string_view key) { return get<double>(object, key); }

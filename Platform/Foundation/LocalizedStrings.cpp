@@ -66,8 +66,7 @@ std::shared_ptr<const Table> loadTable(const std::string& path) {
   auto bytes = FileManager::defaultManager()->contents(path);
   try {
     if (!bytes) throw NSError(NSPOSIXErrorDomain, 0, {{NSLocalizedDescriptionKey, std::string("unreadable")}});
-    nlohmann::json document =
-        parseJSON(charactersOf(*bytes));
+    nlohmann::json document = parseJSON(charactersOf(*bytes));
     *table = json::get<Table>(document);
   } catch (const Error& error) {
     reportDiagnostic(DiagnosticLevel::warning, "localized strings",
@@ -125,7 +124,8 @@ std::string StringTables::localizedString(const std::string& resourcePath, const
   std::vector<std::string> order = searchOrder(preferredLanguages());
   std::lock_guard lock(cache().mutex);
   for (const auto& language : order) {
-    std::string path = std::string(resourcePath).append("/").append(language).append(".lproj/").append(table).append(".json");
+    std::string path =
+        std::string(resourcePath).append("/").append(language).append(".lproj/").append(table).append(".json");
     auto found = cache().tables.find(path);
     if (found == cache().tables.end()) found = cache().tables.emplace(path, loadTable(path)).first;
     if (!found->second) continue;

@@ -50,7 +50,7 @@ class NotificationCenter : public Object, public std::enable_shared_from_this<No
   // on the posting thread.
   // An empty block is a programming error and stops the process.
   [[nodiscard]] ObserverToken addObserver(std::optional<std::string> name, const std::shared_ptr<Object>& object,
-                            std::shared_ptr<OperationQueue> queue, Block block);
+                                          std::shared_ptr<OperationQueue> queue, Block block);
   // Ends the registration and releases its block (and what the block captured). Called from outside the
   // observer's block: once this returns no call of that observer is running or will start. Called from
   // inside it (on any thread that is running the block): no further call starts and this returns at once,

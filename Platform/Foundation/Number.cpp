@@ -58,9 +58,12 @@ Int saturatingFromDouble(double d) {
 bool Number::boolValue() const {
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return int_ != 0;
-    case Kind::uint64: return uint_ != 0;
-    case Kind::double_: return double_ != 0.0;
+    case Kind::int64:
+      return int_ != 0;
+    case Kind::uint64:
+      return uint_ != 0;
+    case Kind::double_:
+      return double_ != 0.0;
   }
   return false;
 }
@@ -73,9 +76,12 @@ int Number::intValue() const {
 std::int64_t Number::int64Value() const {
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return int_;
-    case Kind::uint64: return static_cast<std::int64_t>(uint_);
-    case Kind::double_: return saturatingFromDouble<std::int64_t>(double_);
+    case Kind::int64:
+      return int_;
+    case Kind::uint64:
+      return static_cast<std::int64_t>(uint_);
+    case Kind::double_:
+      return saturatingFromDouble<std::int64_t>(double_);
   }
   return 0;
 }
@@ -83,8 +89,10 @@ std::int64_t Number::int64Value() const {
 std::uint64_t Number::uint64Value() const {
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return static_cast<std::uint64_t>(int_);
-    case Kind::uint64: return uint_;
+    case Kind::int64:
+      return static_cast<std::uint64_t>(int_);
+    case Kind::uint64:
+      return uint_;
     case Kind::double_:
       if (double_ < 0) return static_cast<std::uint64_t>(saturatingFromDouble<std::int64_t>(double_));
       return saturatingFromDouble<std::uint64_t>(double_);
@@ -95,9 +103,12 @@ std::uint64_t Number::uint64Value() const {
 double Number::doubleValue() const {
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return static_cast<double>(int_);
-    case Kind::uint64: return static_cast<double>(uint_);
-    case Kind::double_: return double_;
+    case Kind::int64:
+      return static_cast<double>(int_);
+    case Kind::uint64:
+      return static_cast<double>(uint_);
+    case Kind::double_:
+      return double_;
   }
   return 0;
 }
@@ -105,9 +116,12 @@ double Number::doubleValue() const {
 std::string Number::stringValue() const {
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return std::to_string(int_);
-    case Kind::uint64: return std::to_string(uint_);
-    case Kind::double_: break;
+    case Kind::int64:
+      return std::to_string(int_);
+    case Kind::uint64:
+      return std::to_string(uint_);
+    case Kind::double_:
+      break;
   }
   if (std::isnan(double_)) return "nan";
   char buffer[64];
@@ -142,13 +156,15 @@ std::size_t Number::hash() const {
   // integer, else the double.
   switch (kind_) {
     case Kind::boolean:
-    case Kind::int64: return std::hash<std::int64_t>{}(int_);
+    case Kind::int64:
+      return std::hash<std::int64_t>{}(int_);
     case Kind::uint64:
       if (uint_ <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::hash<std::int64_t>{}(static_cast<std::int64_t>(uint_));
       }
       return std::hash<std::uint64_t>{}(uint_);
-    case Kind::double_: break;
+    case Kind::double_:
+      break;
   }
   if (std::isnan(double_)) return 0x7ff8000000000000ULL & std::numeric_limits<std::size_t>::max();
   if (std::trunc(double_) == double_) {
@@ -162,10 +178,14 @@ std::size_t Number::hash() const {
 
 std::ostream& operator<<(std::ostream& stream, const Number& number) {
   switch (number.kind()) {
-    case Number::Kind::boolean: return stream << "Number(" << (number.boolValue() ? "true" : "false") << ")";
-    case Number::Kind::int64: return stream << "Number(" << number.int64Value() << ")";
-    case Number::Kind::uint64: return stream << "Number(" << number.uint64Value() << "u)";
-    case Number::Kind::double_: return stream << "Number(" << number.stringValue() << ")";
+    case Number::Kind::boolean:
+      return stream << "Number(" << (number.boolValue() ? "true" : "false") << ")";
+    case Number::Kind::int64:
+      return stream << "Number(" << number.int64Value() << ")";
+    case Number::Kind::uint64:
+      return stream << "Number(" << number.uint64Value() << "u)";
+    case Number::Kind::double_:
+      return stream << "Number(" << number.stringValue() << ")";
   }
   return stream;
 }

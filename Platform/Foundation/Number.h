@@ -30,15 +30,14 @@ class Number {
   constexpr Number() = default;
   // Only a real `bool` makes a Boolean number (a pointer does not convert).
   template <class T>
-    requires std::same_as<T, bool>
+  requires std::same_as<T, bool>
   constexpr Number(T value)  // NOLINT(google-explicit-constructor): numbers convert as literals do
       : kind_(Kind::boolean), int_(value ? 1 : 0) {}
   template <std::signed_integral T>
   constexpr Number(T value)  // NOLINT(google-explicit-constructor)
       : kind_(Kind::int64), int_(value) {}
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  constexpr Number(T value)  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<T, bool>) constexpr Number(T value)  // NOLINT(google-explicit-constructor)
       : kind_(Kind::uint64), uint_(value) {}
   template <std::floating_point T>
   constexpr Number(T value)  // NOLINT(google-explicit-constructor)

@@ -69,7 +69,9 @@ inline constexpr bool isTextRaw = std::is_same_v<Raw, std::string_view> || std::
 
 // An enumeration that has a case table.
 template <class E>
-concept RawRepresentableEnum = std::is_enum_v<E> && requires { EnumTraits<E>::cases; };
+concept RawRepresentableEnum = std::is_enum_v<E> && requires {
+  EnumTraits<E>::cases;
+};
 
 // The type of `rawValue(e)`: `std::string` for text raw values, else the table's raw type.
 template <RawRepresentableEnum E>

@@ -10,11 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -149,7 +149,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = wakeUp_;
-    if (epoll_ctl(poller_, EPOLL_CTL_ADD, wakeUp_, &event) != 0) fatalError("the URL session could not make its poller");
+    if (epoll_ctl(poller_, EPOLL_CTL_ADD, wakeUp_, &event) != 0)
+      fatalError("the URL session could not make its poller");
     curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &URLSessionEngine::onSocket);
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLSessionEngine::onTimer);
@@ -242,8 +243,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     std::unique_lock multi(multiMutex_, std::defer_lock);
     // Holding the multi handle, a session seen running cannot end before the transfer has started: the
     // transfer thread ends it in a pass, which cancels what it finds.
-    bool direct =
-        command.kind == Command::Kind::add && plain && startsOnSubmitter_ && multi.try_lock() && transfers_.empty();
+    bool direct = command.kind == Command::Kind::add && plain && startsOnSubmitter_ && multi.try_lock() &&
+                  transfers_.empty();
     bool refused = false;
     bool unwatched = false;  // no thread has the turn: the one standing by takes it
     {
@@ -542,7 +543,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
-      completeTask(transfer.task, std::nullopt, nullptr, urlError(URLError::badServerResponse, url, "no HTTP response"));
+      completeTask(transfer.task, std::nullopt, nullptr,
+                   urlError(URLError::badServerResponse, url, "no HTTP response"));
       return;
     }
     char* effective = nullptr;
@@ -561,7 +563,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     const std::string limit = std::to_string(configuration_.maximumBodySize);
     switch (transfer.refusal) {
       case Refusal::bodyTooLong:
-        return urlError(URLError::dataLengthExceedsMaximum, url, "The body is longer than the limit of " + limit + " bytes.");
+        return urlError(URLError::dataLengthExceedsMaximum, url,
+                        "The body is longer than the limit of " + limit + " bytes.");
       case Refusal::announcedTooLong:
         return urlError(URLError::dataLengthExceedsMaximum, url,
                         "The announced body of " + std::to_string(transfer.announcedLength.value_or(0)) +
@@ -585,8 +588,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     char* effective = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
     std::string_view address = effective != nullptr ? effective : "";
-    bool httpAddress = address.size() > 5 && (equalsIgnoringCase(address.substr(0, 5), "http:") ||
-                                              (address.size() > 6 && equalsIgnoringCase(address.substr(0, 6), "https:")));
+    bool httpAddress = address.size() > 5 &&
+                       (equalsIgnoringCase(address.substr(0, 5), "http:") ||
+                        (address.size() > 6 && equalsIgnoringCase(address.substr(0, 6), "https:")));
     bool whileAnswering = requestSize > 0 && transfer.awaitingHeaders && httpAddress;
     std::int64_t code = urlErrorCode(result, whileAnswering);
     if (code == URLError::badServerResponse && result == CURLE_UNSUPPORTED_PROTOCOL) {
@@ -736,7 +740,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
           idle.push_back(identifier);
         } else {
           // A deadline that passed during this pass is judged by the next one, at once.
-          wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, Clock::duration::zero())));
+          wait = std::min(
+              wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, Clock::duration::zero())));
         }
       }
       for (std::uint64_t identifier : idle) finish(identifier, std::nullopt);
@@ -751,7 +756,8 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       }
       if (!idle.empty()) continue;
       if (curlDeadline_) {
-        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(*curlDeadline_ - now, Clock::duration::zero())));
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                  std::max(*curlDeadline_ - now, Clock::duration::zero())));
       }
       plannedWake_ = now + wait;
       multi.unlock();
@@ -793,13 +799,16 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   std::vector<Completion>* handingOff_ = nullptr;
 };
 
-void setTransferPassHook(URLSession& session, std::function<void()> hook) { session.engine_->setPassHook(std::move(hook)); }
+void setTransferPassHook(URLSession& session, std::function<void()> hook) {
+  session.engine_->setPassHook(std::move(hook));
+}
 
 }  // namespace detail
 
 // ----- URLSessionDataTask
 
-URLSessionDataTask::URLSessionDataTask(std::uint64_t identifier, URLRequest request, CompletionHandler completionHandler,
+URLSessionDataTask::URLSessionDataTask(std::uint64_t identifier, URLRequest request,
+                                       CompletionHandler completionHandler,
                                        std::weak_ptr<detail::URLSessionEngine> engine,
                                        std::shared_ptr<dispatch::DispatchQueue> queue)
     : identifier_(identifier),
@@ -863,7 +872,8 @@ void URLSessionDataTask::complete(std::optional<Data> data, std::shared_ptr<cons
                                   std::optional<NSError> error) {
   // Always a block of its own: the transfer thread never waits for a handler, so a slow one holds up
   // neither the other transfers nor their idle time-outs.
-  if (auto block = takeCompletion(std::move(data), std::move(response), std::move(error))) queue_->async(std::move(block));
+  if (auto block = takeCompletion(std::move(data), std::move(response), std::move(error)))
+    queue_->async(std::move(block));
 }
 
 // ----- URLSession

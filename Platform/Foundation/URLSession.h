@@ -152,9 +152,8 @@ void setTransferPassHook(URLSession& session, std::function<void()> hook);
 // thread.
 class URLSessionDataTask : public Object, public std::enable_shared_from_this<URLSessionDataTask> {
  public:
-  using CompletionHandler =
-      std::function<void(std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response,
-                         std::optional<NSError> error)>;
+  using CompletionHandler = std::function<void(
+      std::optional<Data> data, std::shared_ptr<const HTTPURLResponse> response, std::optional<NSError> error)>;
   enum class State { running, suspended, canceling, completed };
 
   std::uint64_t taskIdentifier() const { return identifier_; }

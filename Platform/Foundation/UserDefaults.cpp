@@ -184,7 +184,8 @@ void UserDefaults::load() {
     // Set aside, never dropped: the next change would otherwise replace the only copy of the settings.
     try {
       std::string aside = setAsideDamagedFile(filePath_);
-      warn(printablePath(filePath_) + " " + problem + "; set aside as " + printablePath(aside) + ", the defaults apply");
+      warn(printablePath(filePath_) + " " + problem + "; set aside as " + printablePath(aside) +
+           ", the defaults apply");
     } catch (const Error& error) {
       warn(printablePath(filePath_) + " " + problem + " and cannot be set aside (" + error.description() +
            "); the defaults apply");

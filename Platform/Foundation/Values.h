@@ -3,9 +3,9 @@
 // Small value vocabulary shared by every module.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

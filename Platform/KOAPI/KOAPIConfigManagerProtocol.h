@@ -37,7 +37,8 @@ class KOAPIConfigManagerProtocol : public virtual foundation::Object {
   virtual std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() = 0;
   // Applies the members of `config` that are set; then posts
   // "KOAPIRansomwareShieldConfigChangedNotification" with the new configuration.
-  virtual void setWithRansomwareShieldConfig(const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) = 0;
+  virtual void setWithRansomwareShieldConfig(
+      const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) = 0;
 
   // ----- Privacy consent
   // The consent configuration; null when the back end answers nothing.

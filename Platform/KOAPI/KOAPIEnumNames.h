@@ -23,7 +23,9 @@ namespace koapi {
 
 // An enumeration whose `EnumTraits` lists case names.
 template <class E>
-concept NamedBackEndEnum = foundation::RawRepresentableEnum<E> && requires { foundation::EnumTraits<E>::names; };
+concept NamedBackEndEnum = foundation::RawRepresentableEnum<E> && requires {
+  foundation::EnumTraits<E>::names;
+};
 
 // The case name of `value`, or its raw value in decimal for a value outside the cases. Any thread.
 template <NamedBackEndEnum E>

@@ -30,8 +30,7 @@ const std::map<int, std::string>& defaultLocations() {
 }
 
 [[noreturn]] void throwUnknownLocation(int location) {
-  throw makeKOAPIError(KOAPIErrorCodes::invalidArgument,
-                       "Unknown back-end location " + std::to_string(location));
+  throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "Unknown back-end location " + std::to_string(location));
 }
 
 }  // namespace
@@ -59,8 +58,7 @@ std::string KOAPIFactory::locationFor(int location) {
 
 void KOAPIFactory::setLocation(int location, const std::string& path) {
   if (!defaultLocations().contains(location)) throwUnknownLocation(location);
-  if (path.empty())
-    throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "A back-end location needs a path");
+  if (path.empty()) throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "A back-end location needs a path");
   std::lock_guard lock(settings().mutex);
   settings().locations[location] = path;
 }

@@ -61,7 +61,8 @@ inline constexpr std::string_view KOAPIServicesStatusNotification = "KOAPIServic
 // The firewall's rules changed: `KOAPIFirewallRulesKey` holds the rules, a
 // `std::vector<std::shared_ptr<foundation::Object>>` of `KOAPIFWRuleProtocol` objects, and
 // `KOAPIFirewallBundleIdKey`, when present, the bundle identifier as a `std::string`.
-inline constexpr std::string_view KOAPIFirewallRulesChangedNotificationName = "KOAPIFirewallRulesChangedNotificationName";
+inline constexpr std::string_view KOAPIFirewallRulesChangedNotificationName =
+    "KOAPIFirewallRulesChangedNotificationName";
 
 // The quarantine's content changed (objects added, deleted or restored); no user info.
 inline constexpr std::string_view KOAPIChestChangedNotification = "KOAPIChestChangedNotification";

@@ -152,19 +152,18 @@ struct RuntimeProperty {
 // The entry of one member: `Getter` and `Setter` are the class's own member functions.
 template <class Self, class T, auto Getter, auto Setter>
 constexpr RuntimeProperty<Self> runtimeProperty(std::string_view name) {
-  return RuntimeProperty<Self>{
-      name, [](const Self& self) { return runtime::Boxing<T>::box((self.*Getter)()); },
-      [](Self& self, const std::any& boxed) {
-        // The name is not at hand here; the caller's key travels in the error instead.
-        (self.*Setter)(runtime::Boxing<T>::unbox(boxed, "value"));
-      }};
+  return RuntimeProperty<Self>{name, [](const Self& self) { return runtime::Boxing<T>::box((self.*Getter)()); },
+                               [](Self& self, const std::any& boxed) {
+                                 // The name is not at hand here; the caller's key travels in the error instead.
+                                 (self.*Setter)(runtime::Boxing<T>::unbox(boxed, "value"));
+                               }};
 }
 
 // The entry of a read-only member: `Getter` is the class's own member function.
 template <class Self, class T, auto Getter>
 constexpr RuntimeProperty<Self> runtimeReadOnlyProperty(std::string_view name) {
-  return RuntimeProperty<Self>{
-      name, [](const Self& self) { return runtime::Boxing<T>::box((self.*Getter)()); }, nullptr};
+  return RuntimeProperty<Self>{name, [](const Self& self) { return runtime::Boxing<T>::box((self.*Getter)()); },
+                               nullptr};
 }
 
 // The runtime side of a parameter class `Self`, which provides `static std::span<const
@@ -177,9 +176,7 @@ class RuntimeVisible : public virtual KOAPIRuntimeObject {
     for (const auto& property : Self::runtimeProperties()) names.push_back(property.name);
     return names;
   }
-  std::any valueForKey(std::string_view key) const override {
-    return find(key).get(dynamic_cast<const Self&>(*this));
-  }
+  std::any valueForKey(std::string_view key) const override { return find(key).get(dynamic_cast<const Self&>(*this)); }
   bool isReadOnlyMember(std::string_view key) const override {
     for (const auto& property : Self::runtimeProperties()) {
       if (property.name == key) return property.set == nullptr;

@@ -57,10 +57,10 @@ using DisableOptions = std::shared_ptr<KOAPIShieldDisableOptionsProtocol>;
 
 // The exception entries of the shields: what a shield leaves alone. `value` is the entry's text (a path,
 // an address, a domain or a host, as the shield matches it).
-#define KOAPI_DECLARE_EXCEPTION_PROTOCOL(Name)                \
-  class Name : public virtual foundation::Object {           \
-   public:                                                    \
-    virtual std::string value() const = 0;                    \
+#define KOAPI_DECLARE_EXCEPTION_PROTOCOL(Name)     \
+  class Name : public virtual foundation::Object { \
+   public:                                         \
+    virtual std::string value() const = 0;         \
   };
 KOAPI_DECLARE_EXCEPTION_PROTOCOL(KOAPIFileShieldExceptionProtocol)
 KOAPI_DECLARE_EXCEPTION_PROTOCOL(KOAPIWebShieldExceptionProtocol)
@@ -89,147 +89,146 @@ class KOAPIFWRuleProtocol : public virtual foundation::Object {
 
 // ----- Member lists ---------------------------------------------------------------------------------
 
-#define KOAPI_FILE_SHIELD_MEMBERS(X)                                   \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, scanPups, ScanPups)                         \
-  X(koapi::OptionalNumber, scanTools, ScanTools)                       \
+#define KOAPI_FILE_SHIELD_MEMBERS(X)                                       \
+  X(koapi::OptionalNumber, enabled, Enabled)                               \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                 \
+  X(koapi::OptionalNumber, scanPups, ScanPups)                             \
+  X(koapi::OptionalNumber, scanTools, ScanTools)                           \
   X(koapi::OptionalNumber, autoChestInfectedFiles, AutoChestInfectedFiles) \
   X(koapi::ObjectList<koapi::KOAPIFileShieldExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_WEB_SHIELD_MEMBERS(X)                                    \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, scanIPv6, ScanIPv6)                         \
-  X(koapi::OptionalNumber, scanPups, ScanPups)                         \
-  X(koapi::OptionalNumber, scanTools, ScanTools)                       \
-  X(koapi::OptionalNumber, scanDownloads, ScanDownloads)               \
-  X(koapi::OptionalNumber, scanSecuredConnections, ScanSecuredConnections) \
+#define KOAPI_WEB_SHIELD_MEMBERS(X)                                            \
+  X(koapi::OptionalNumber, enabled, Enabled)                                   \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                     \
+  X(koapi::OptionalNumber, scanIPv6, ScanIPv6)                                 \
+  X(koapi::OptionalNumber, scanPups, ScanPups)                                 \
+  X(koapi::OptionalNumber, scanTools, ScanTools)                               \
+  X(koapi::OptionalNumber, scanDownloads, ScanDownloads)                       \
+  X(koapi::OptionalNumber, scanSecuredConnections, ScanSecuredConnections)     \
   X(koapi::OptionalNumber, useHttpsProcessWhitelist, UseHttpsProcessWhitelist) \
-  X(koapi::OptionalNumber, onlineScanForPhishing, OnlineScanForPhishing) \
-  X(koapi::OptionalNumber, downgradeHTTP3, DowngradeHTTP3)             \
+  X(koapi::OptionalNumber, onlineScanForPhishing, OnlineScanForPhishing)       \
+  X(koapi::OptionalNumber, downgradeHTTP3, DowngradeHTTP3)                     \
   X(koapi::ObjectList<koapi::KOAPIWebShieldExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_MAIL_SHIELD_MEMBERS(X)                                   \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, scanIPv6, ScanIPv6)                         \
-  X(koapi::OptionalNumber, scanPups, ScanPups)                         \
-  X(koapi::OptionalNumber, scanTools, ScanTools)                       \
-  X(koapi::OptionalNumber, scanSecuredConnections, ScanSecuredConnections) \
-  X(koapi::OptionalNumber, markEmailHeaders, MarkEmailHeaders)         \
+#define KOAPI_MAIL_SHIELD_MEMBERS(X)                                             \
+  X(koapi::OptionalNumber, enabled, Enabled)                                     \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                       \
+  X(koapi::OptionalNumber, scanIPv6, ScanIPv6)                                   \
+  X(koapi::OptionalNumber, scanPups, ScanPups)                                   \
+  X(koapi::OptionalNumber, scanTools, ScanTools)                                 \
+  X(koapi::OptionalNumber, scanSecuredConnections, ScanSecuredConnections)       \
+  X(koapi::OptionalNumber, markEmailHeaders, MarkEmailHeaders)                   \
   X(koapi::OptionalNumber, removeInfectedAttachments, RemoveInfectedAttachments) \
   X(koapi::ObjectList<koapi::KOAPIMailShieldExceptionProtocol>, exceptions, Exceptions)
 
 // `timeoutSecs` counts seconds; the validity periods are integers of the back end's.
-#define KOAPI_RANSOMWARE_SHIELD_MEMBERS(X)                             \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, timeoutSecs, TimeoutSecs)                   \
-  X(koapi::OptionalNumber, allowValidityPeriod, AllowValidityPeriod)   \
-  X(koapi::OptionalNumber, denyValidityPeriod, DenyValidityPeriod)     \
+#define KOAPI_RANSOMWARE_SHIELD_MEMBERS(X)                                   \
+  X(koapi::OptionalNumber, enabled, Enabled)                                 \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                   \
+  X(koapi::OptionalNumber, timeoutSecs, TimeoutSecs)                         \
+  X(koapi::OptionalNumber, allowValidityPeriod, AllowValidityPeriod)         \
+  X(koapi::OptionalNumber, denyValidityPeriod, DenyValidityPeriod)           \
   X(koapi::OptionalNumber, trustSelectedSignatures, TrustSelectedSignatures) \
   X(koapi::OptionalNumber, protectAllExtensions, ProtectAllExtensions)
 
-#define KOAPI_SECURE_DNS_MEMBERS(X)                                    \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
+#define KOAPI_SECURE_DNS_MEMBERS(X)                        \
+  X(koapi::OptionalNumber, enabled, Enabled)               \
+  X(koapi::DisableOptions, disableOptions, DisableOptions) \
   X(koapi::ObjectList<koapi::KOAPISecureDNSExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_SHADEVEIL_MEMBERS(X)                                     \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
+#define KOAPI_SHADEVEIL_MEMBERS(X)           \
+  X(koapi::OptionalNumber, enabled, Enabled) \
   X(koapi::DisableOptions, disableOptions, DisableOptions)
 
-#define KOAPI_SMART_VPN_MEMBERS(X)                                     \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::OptionalStringSet, connectCategories, ConnectCategories)    \
-  X(koapi::OptionalStringSet, remindCategories, RemindCategories)      \
+#define KOAPI_SMART_VPN_MEMBERS(X)                                  \
+  X(koapi::OptionalNumber, enabled, Enabled)                        \
+  X(koapi::OptionalStringSet, connectCategories, ConnectCategories) \
+  X(koapi::OptionalStringSet, remindCategories, RemindCategories)   \
   X(koapi::ObjectList<koapi::KOAPISmartVPNCustomDomainProtocol>, customDomains, CustomDomains)
 
-#define KOAPI_FIREWALL_SMART_MEMBERS(X)                                \
+#define KOAPI_FIREWALL_SMART_MEMBERS(X)                                                    \
   X(koapi::OptionalNumber, allowIncomingOnTrustedNetworks, AllowIncomingOnTrustedNetworks) \
-  X(koapi::OptionalNumber, allowLocalNetworkConnections, AllowLocalNetworkConnections) \
+  X(koapi::OptionalNumber, allowLocalNetworkConnections, AllowLocalNetworkConnections)     \
   X(koapi::OptionalNumber, allowTrustedApplications, AllowTrustedApplications)
 
 // `mode`, the intervals and `reportingHitsMode` are integers of the back end's.
-#define KOAPI_FIREWALL_MEMBERS(X)                                      \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, mode, Mode)                                 \
-  X(koapi::OptionalNumber, outgoingEnabled, OutgoingEnabled)           \
-  X(koapi::OptionalNumber, incomingEnabled, IncomingEnabled)           \
-  X(koapi::OptionalNumber, samplingInterval, SamplingInterval)         \
-  X(koapi::OptionalNumber, detailStatsInterval, DetailStatsInterval)   \
+#define KOAPI_FIREWALL_MEMBERS(X)                                                                            \
+  X(koapi::OptionalNumber, enabled, Enabled)                                                                 \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                                                   \
+  X(koapi::OptionalNumber, mode, Mode)                                                                       \
+  X(koapi::OptionalNumber, outgoingEnabled, OutgoingEnabled)                                                 \
+  X(koapi::OptionalNumber, incomingEnabled, IncomingEnabled)                                                 \
+  X(koapi::OptionalNumber, samplingInterval, SamplingInterval)                                               \
+  X(koapi::OptionalNumber, detailStatsInterval, DetailStatsInterval)                                         \
   X(std::shared_ptr<koapi::KOAPIFirewallSmartConfigurationProtocol>, smartConfiguration, SmartConfiguration) \
-  X(koapi::OptionalNumber, reportingHitsMode, ReportingHitsMode)       \
+  X(koapi::OptionalNumber, reportingHitsMode, ReportingHitsMode)                                             \
   X(koapi::OptionalDate, reportingHitsUntilTime, ReportingHitsUntilTime)
 
-#define KOAPI_USB_PROTECTION_MEMBERS(X)                                \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, scanAutomatically, ScanAutomatically)       \
-  X(koapi::OptionalNumber, scanTimeMachine, ScanTimeMachine)           \
-  X(koapi::OptionalNumber, scanWholeFiles, ScanWholeFiles)             \
-  X(koapi::OptionalNumber, scanPups, ScanPups)                         \
-  X(koapi::OptionalNumber, scanTools, ScanTools)                       \
-  X(koapi::OptionalNumber, scanArchives, ScanArchives)                 \
+#define KOAPI_USB_PROTECTION_MEMBERS(X)                          \
+  X(koapi::OptionalNumber, enabled, Enabled)                     \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)       \
+  X(koapi::OptionalNumber, scanAutomatically, ScanAutomatically) \
+  X(koapi::OptionalNumber, scanTimeMachine, ScanTimeMachine)     \
+  X(koapi::OptionalNumber, scanWholeFiles, ScanWholeFiles)       \
+  X(koapi::OptionalNumber, scanPups, ScanPups)                   \
+  X(koapi::OptionalNumber, scanTools, ScanTools)                 \
+  X(koapi::OptionalNumber, scanArchives, ScanArchives)           \
   X(koapi::ObjectList<koapi::KOAPIUsbProtectionExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_INTRUSION_PREVENTION_MEMBERS(X)                          \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
+#define KOAPI_INTRUSION_PREVENTION_MEMBERS(X)              \
+  X(koapi::OptionalNumber, enabled, Enabled)               \
+  X(koapi::DisableOptions, disableOptions, DisableOptions) \
   X(koapi::ObjectList<koapi::KOAPIIntrusionPreventionExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_REMOTE_ACCESS_SHIELD_MEMBERS(X)                          \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::DisableOptions, disableOptions, DisableOptions)             \
-  X(koapi::OptionalNumber, ipBlockerEnabled, IpBlockerEnabled)         \
+#define KOAPI_REMOTE_ACCESS_SHIELD_MEMBERS(X)                                    \
+  X(koapi::OptionalNumber, enabled, Enabled)                                     \
+  X(koapi::DisableOptions, disableOptions, DisableOptions)                       \
+  X(koapi::OptionalNumber, ipBlockerEnabled, IpBlockerEnabled)                   \
   X(koapi::OptionalNumber, bruteForceDetectorEnabled, BruteForceDetectorEnabled) \
   X(koapi::ObjectList<koapi::KOAPIRemoteAccessShieldExceptionProtocol>, exceptions, Exceptions)
 
-#define KOAPI_DOWNLOAD_PROTECTION_MEMBERS(X)                           \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
+#define KOAPI_DOWNLOAD_PROTECTION_MEMBERS(X) \
+  X(koapi::OptionalNumber, enabled, Enabled) \
   X(koapi::DisableOptions, disableOptions, DisableOptions)
 
 // The two members of the kill switch's activation settings are never none.
-#define KOAPI_VPN_KILL_SWITCH_ACTIVATION_SETTINGS_MEMBERS(X)           \
-  X(std::string, vpnInterface, VpnInterface)                           \
+#define KOAPI_VPN_KILL_SWITCH_ACTIVATION_SETTINGS_MEMBERS(X) \
+  X(std::string, vpnInterface, VpnInterface)                 \
   X(std::set<std::string>, allowedDomains, AllowedDomains)
 
-#define KOAPI_VPN_KILL_SWITCH_MEMBERS(X)                               \
-  X(koapi::OptionalNumber, enabled, Enabled)                           \
-  X(koapi::OptionalNumber, allowLocalNetworks, AllowLocalNetworks)     \
-  X(koapi::OptionalNumber, activated, Activated)                       \
+#define KOAPI_VPN_KILL_SWITCH_MEMBERS(X)                           \
+  X(koapi::OptionalNumber, enabled, Enabled)                       \
+  X(koapi::OptionalNumber, allowLocalNetworks, AllowLocalNetworks) \
+  X(koapi::OptionalNumber, activated, Activated)                   \
   X(std::shared_ptr<koapi::KOAPIVPNKillSwitchActivationSettingsProtocol>, settings, Settings)
 
 // The container's members, in its own order (web, mail, file, then the others).
-#define KOAPI_SHIELDS_CONFIG_MEMBERS(X)                                                                     \
-  X(std::shared_ptr<koapi::KOAPIWebShieldConfigurationProtocol>, webShieldConfig, WebShieldConfig)          \
-  X(std::shared_ptr<koapi::KOAPIMailShieldConfigurationProtocol>, mailShieldConfig, MailShieldConfig)       \
-  X(std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>, fileShieldConfig, FileShieldConfig)       \
-  X(std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>, ransomwareShieldConfig,             \
-    RansomwareShieldConfig)                                                                                 \
-  X(std::shared_ptr<koapi::KOAPISecureDNSConfigurationProtocol>, secureDNSConfig, SecureDNSConfig)          \
-  X(std::shared_ptr<koapi::KOAPIShadeveilConfigurationProtocol>, shadeveilConfig, ShadeveilConfig)          \
-  X(std::shared_ptr<koapi::KOAPISmartVPNConfigurationProtocol>, smartVPNConfig, SmartVPNConfig)             \
-  X(std::shared_ptr<koapi::KOAPIFirewallConfigurationProtocol>, firewallConfig, FirewallConfig)             \
-  X(std::shared_ptr<koapi::KOAPIUsbProtectionConfigurationProtocol>, usbProtectionConfig,                   \
-    UsbProtectionConfig)                                                                                    \
-  X(std::shared_ptr<koapi::KOAPIIntrusionPreventionConfigurationProtocol>, intrusionPreventionConfig,       \
-    IntrusionPreventionConfig)                                                                              \
-  X(std::shared_ptr<koapi::KOAPIRemoteAccessShieldConfigurationProtocol>, remoteAccessShieldConfig,         \
-    RemoteAccessShieldConfig)                                                                               \
-  X(std::shared_ptr<koapi::KOAPIDownloadProtectionConfigurationProtocol>, downloadProtectionConfig,         \
-    DownloadProtectionConfig)                                                                               \
+#define KOAPI_SHIELDS_CONFIG_MEMBERS(X)                                                                        \
+  X(std::shared_ptr<koapi::KOAPIWebShieldConfigurationProtocol>, webShieldConfig, WebShieldConfig)             \
+  X(std::shared_ptr<koapi::KOAPIMailShieldConfigurationProtocol>, mailShieldConfig, MailShieldConfig)          \
+  X(std::shared_ptr<koapi::KOAPIFileShieldConfigurationProtocol>, fileShieldConfig, FileShieldConfig)          \
+  X(std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>, ransomwareShieldConfig,                \
+    RansomwareShieldConfig)                                                                                    \
+  X(std::shared_ptr<koapi::KOAPISecureDNSConfigurationProtocol>, secureDNSConfig, SecureDNSConfig)             \
+  X(std::shared_ptr<koapi::KOAPIShadeveilConfigurationProtocol>, shadeveilConfig, ShadeveilConfig)             \
+  X(std::shared_ptr<koapi::KOAPISmartVPNConfigurationProtocol>, smartVPNConfig, SmartVPNConfig)                \
+  X(std::shared_ptr<koapi::KOAPIFirewallConfigurationProtocol>, firewallConfig, FirewallConfig)                \
+  X(std::shared_ptr<koapi::KOAPIUsbProtectionConfigurationProtocol>, usbProtectionConfig, UsbProtectionConfig) \
+  X(std::shared_ptr<koapi::KOAPIIntrusionPreventionConfigurationProtocol>, intrusionPreventionConfig,          \
+    IntrusionPreventionConfig)                                                                                 \
+  X(std::shared_ptr<koapi::KOAPIRemoteAccessShieldConfigurationProtocol>, remoteAccessShieldConfig,            \
+    RemoteAccessShieldConfig)                                                                                  \
+  X(std::shared_ptr<koapi::KOAPIDownloadProtectionConfigurationProtocol>, downloadProtectionConfig,            \
+    DownloadProtectionConfig)                                                                                  \
   X(std::shared_ptr<koapi::KOAPIVPNKillSwitchConfigurationProtocol>, vpnKillSwitchConfig, VpnKillSwitchConfig)
 
 // ----- Protocols ------------------------------------------------------------------------------------
 
 #define KOAPI_DECLARE_GETTER(Type, name, Name) virtual Type name() const = 0;
-#define KOAPI_DECLARE_PROTOCOL(Protocol, MEMBERS)                     \
-  class Protocol : public virtual foundation::Object {               \
-   public:                                                            \
-    MEMBERS(KOAPI_DECLARE_GETTER)                                     \
+#define KOAPI_DECLARE_PROTOCOL(Protocol, MEMBERS)      \
+  class Protocol : public virtual foundation::Object { \
+   public:                                             \
+    MEMBERS(KOAPI_DECLARE_GETTER)                      \
   };
 
 KOAPI_DECLARE_PROTOCOL(KOAPIFirewallSmartConfigurationProtocol, KOAPI_FIREWALL_SMART_MEMBERS)
@@ -279,11 +278,11 @@ struct KOAPIShieldsConfigReadRequest {
   }
   constexpr bool isEmpty() const { return rawValue == 0; }
   friend constexpr KOAPIShieldsConfigReadRequest operator|(KOAPIShieldsConfigReadRequest a,
-                                                          KOAPIShieldsConfigReadRequest b) {
+                                                           KOAPIShieldsConfigReadRequest b) {
     return {a.rawValue | b.rawValue};
   }
   friend constexpr KOAPIShieldsConfigReadRequest operator&(KOAPIShieldsConfigReadRequest a,
-                                                          KOAPIShieldsConfigReadRequest b) {
+                                                           KOAPIShieldsConfigReadRequest b) {
     return {a.rawValue & b.rawValue};
   }
   friend constexpr bool operator==(KOAPIShieldsConfigReadRequest, KOAPIShieldsConfigReadRequest) = default;

@@ -73,13 +73,13 @@ class KOAPIVirusScanManagerProtocol : public virtual foundation::Object {
   virtual void cancelWithAction(foundation::UUID operationId) = 0;
   // Submits the detection for analysis. Throws when the back end refuses it at once; otherwise
   // `completion` follows on the back end's thread.
-  virtual void sendToVirusLabAs(KOAPIDetectionSubmitTypes type, std::shared_ptr<KOAPIVirusScanDetectionProtocol> detection,
+  virtual void sendToVirusLabAs(KOAPIDetectionSubmitTypes type,
+                                std::shared_ptr<KOAPIVirusScanDetectionProtocol> detection,
                                 const std::string& withDescription, SubmitCompletion completion) = 0;
   // Moves the file at `path` into the quarantine (a copy with `keepOriginal`).
   virtual void insertIntoChest(const std::string& path, const std::string& withVirusName,
-                               std::shared_ptr<foundation::Object> securityContext,
-                               std::optional<std::string> comment, bool keepOriginal,
-                               KOAPIEventLog::ActionSource source) = 0;
+                               std::shared_ptr<foundation::Object> securityContext, std::optional<std::string> comment,
+                               bool keepOriginal, KOAPIEventLog::ActionSource source) = 0;
 };
 
 }  // namespace koapi

@@ -61,8 +61,7 @@ class FileAppender final : public Appender {
  public:
   // Opens (or creates) the file for appending; throws `LoggerFactoryErrors` (initialisation failed) when
   // it cannot, or when `path` contains a NUL byte.
-  FileAppender(std::string name, std::string path, std::optional<std::uint64_t> maxFileSize,
-               std::size_t maxFileCount);
+  FileAppender(std::string name, std::string path, std::optional<std::uint64_t> maxFileSize, std::size_t maxFileCount);
   ~FileAppender() override;
   void append(const LogRecord& record) override;
   const std::string& path() const { return path_; }

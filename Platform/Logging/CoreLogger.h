@@ -57,15 +57,15 @@ class CoreLogger : public foundation::Object {
 
   // Two entries per level: a message form and a closure form whose closure is not called when the line
   // is filtered out.
-#define MOSAICORE_CORELOGGER_LEVEL(name, level)                                                               \
-  void name(std::string message, std::string_view functionName, std::string_view fileName, int lineNumber,    \
-            const foundation::AnyDictionary& userInfo = {}) {                                                 \
-    logln(level, functionName, fileName, lineNumber, userInfo,                                                \
-          [&]() -> std::optional<std::string> { return std::move(message); });                                \
-  }                                                                                                           \
-  void name(std::string_view functionName, std::string_view fileName, int lineNumber,                         \
-            const foundation::AnyDictionary& userInfo, const MessageClosure& closure) {                       \
-    logln(level, functionName, fileName, lineNumber, userInfo, closure);                                      \
+#define MOSAICORE_CORELOGGER_LEVEL(name, level)                                                            \
+  void name(std::string message, std::string_view functionName, std::string_view fileName, int lineNumber, \
+            const foundation::AnyDictionary& userInfo = {}) {                                              \
+    logln(level, functionName, fileName, lineNumber, userInfo,                                             \
+          [&]() -> std::optional<std::string> { return std::move(message); });                             \
+  }                                                                                                        \
+  void name(std::string_view functionName, std::string_view fileName, int lineNumber,                      \
+            const foundation::AnyDictionary& userInfo, const MessageClosure& closure) {                    \
+    logln(level, functionName, fileName, lineNumber, userInfo, closure);                                   \
   }
   MOSAICORE_CORELOGGER_LEVEL(verbose, Level::verbose)
   MOSAICORE_CORELOGGER_LEVEL(debug, Level::debug)
@@ -103,8 +103,8 @@ template <>
 struct foundation::EnumTraits<logging::CoreLogger::Level> {
   using Level = logging::CoreLogger::Level;
   static constexpr std::array cases{
-      std::pair{Level::verbose, 0}, std::pair{Level::debug, 1},  std::pair{Level::info, 2},
+      std::pair{Level::verbose, 0}, std::pair{Level::debug, 1},   std::pair{Level::info, 2},
       std::pair{Level::notice, 3},  std::pair{Level::warning, 4}, std::pair{Level::error, 5},
-      std::pair{Level::severe, 6},  std::pair{Level::alert, 7},  std::pair{Level::emergency, 8},
+      std::pair{Level::severe, 6},  std::pair{Level::alert, 7},   std::pair{Level::emergency, 8},
   };
 };

@@ -83,7 +83,8 @@ std::shared_ptr<Appender> makeAppender(const std::string& name, const nlohmann::
   }
   if (!maker) invalid(owner + " has the unknown type " + inQuotes(typeName));
   auto appender = maker(name, settings);
-  if (!appender) throw LoggerFactoryErrors::initializationFailed(owner + " of type " + inQuotes(typeName) + " could not be made");
+  if (!appender)
+    throw LoggerFactoryErrors::initializationFailed(owner + " of type " + inQuotes(typeName) + " could not be made");
   return appender;
 }
 
@@ -125,8 +126,8 @@ void LoggerFactory::configure(const foundation::URL& fileURL) {
   }
   std::string path = fileURL.path();
   if (foundation::containsNUL(path)) {
-    throw LoggerFactoryErrors::initializationFailed(
-        "the logging configuration path " + inQuotes(foundation::printablePath(path)) + " contains a NUL byte");
+    throw LoggerFactoryErrors::initializationFailed("the logging configuration path " +
+                                                    inQuotes(foundation::printablePath(path)) + " contains a NUL byte");
   }
   errno = 0;
   auto bytes = foundation::FileManager::defaultManager()->contents(path);

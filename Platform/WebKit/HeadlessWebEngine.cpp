@@ -79,10 +79,11 @@ void HeadlessWebEngine::load(std::uint64_t navigationID, const URLRequest& reque
     NavigationAction action{engine.current_->request, NavigationType::other, engine.mainFrame()};
     client->engineDecidePolicyForNavigationAction(
         navigationID, action,
-        onceOnMain<NavigationActionPolicy>([weak = engine.weak_from_this(), navigationID](NavigationActionPolicy policy) {
-          auto self = weak.lock();
-          if (self && self->isCurrent(navigationID)) self->decidedAction(policy);
-        }));
+        onceOnMain<NavigationActionPolicy>(
+            [weak = engine.weak_from_this(), navigationID](NavigationActionPolicy policy) {
+              auto self = weak.lock();
+              if (self && self->isCurrent(navigationID)) self->decidedAction(policy);
+            }));
   });
 }
 
@@ -195,8 +196,8 @@ ScriptResult HeadlessWebEngine::evaluate(const std::string& script) const {
 void HeadlessWebEngine::evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) {
   dispatch::preconditionOnMainThread();
   // The script runs now, in the document shown now; its result arrives later.
-  scripts_.push_back(EvaluatedScript{script, document_ ? std::optional<std::uint64_t>(document_->generation)
-                                                       : std::nullopt});
+  scripts_.push_back(
+      EvaluatedScript{script, document_ ? std::optional<std::uint64_t>(document_->generation) : std::nullopt});
   ScriptResult result = evaluate(script);
   if (!completion) return;
   dispatch::DispatchQueue::main()->async(

@@ -1,9 +1,9 @@
 #include "Platform/WebKit/PageTransport.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -17,7 +17,7 @@ foundation::NSError urlError(std::int64_t code, const URLRequest& request) {
 
 std::string mimeTypeForPath(const std::string& path) {
   static const std::map<std::string, std::string> types = {
-      {"html", "text/html"}, {"htm", "text/html"},         {"js", "text/javascript"}, {"css", "text/css"},
+      {"html", "text/html"},        {"htm", "text/html"}, {"js", "text/javascript"}, {"css", "text/css"},
       {"json", "application/json"}, {"png", "image/png"}, {"svg", "image/svg+xml"},  {"txt", "text/plain"}};
   auto dot = path.find_last_of('.');
   auto slash = path.find_last_of('/');
@@ -74,7 +74,8 @@ std::function<void()> FilePageTransport::load(const URLRequest& request, Complet
 }
 
 URLSessionPageTransport::URLSessionPageTransport(std::shared_ptr<foundation::URLSession> session)
-    : session_(session ? std::move(session) : std::shared_ptr<foundation::URLSession>(foundation::URLSession::shared())) {}
+    : session_(session ? std::move(session)
+                       : std::shared_ptr<foundation::URLSession>(foundation::URLSession::shared())) {}
 
 std::function<void()> URLSessionPageTransport::load(const URLRequest& request, Completion completion) {
   auto task = session_->dataTask(
@@ -156,7 +157,9 @@ std::function<void()> StaticPageTransport::load(const URLRequest& request, Compl
   std::unique_lock lock(mutex_);
   requested_.push_back(request.url.absoluteString());
   Answer reply = answer(request);
-  auto deliver = [completion = std::move(completion), reply = std::move(reply)] { completion(reply.page, reply.error); };
+  auto deliver = [completion = std::move(completion), reply = std::move(reply)] {
+    completion(reply.page, reply.error);
+  };
   if (holding_) {
     held_.push_back(std::move(deliver));
     return {};

@@ -63,7 +63,8 @@ struct EngineWindowAppearance {
 };
 
 // The result of a script: its value (in the forms of `ScriptMessage::body`), or the error.
-using JavaScriptCompletion = std::function<void(const std::any& result, const std::optional<foundation::NSError>& error)>;
+using JavaScriptCompletion =
+    std::function<void(const std::any& result, const std::optional<foundation::NSError>& error)>;
 
 // A page engine for one web view. Main thread.
 class WebEngine {

@@ -167,7 +167,8 @@ void WebView::engineDecidePolicyForNavigationResponse(std::uint64_t, const Navig
 void WebView::engineDidStartProvisionalNavigation(std::uint64_t navigationID) {
   dispatch::preconditionOnMainThread();
   auto delegate = navigationDelegate();
-  if (auto started = navigation(navigationID); delegate && started) delegate->didStartProvisionalNavigation(self(), started);
+  if (auto started = navigation(navigationID); delegate && started)
+    delegate->didStartProvisionalNavigation(self(), started);
 }
 
 void WebView::engineDidStartPageNavigation(std::uint64_t navigationID, const URLRequest& request) {
@@ -179,7 +180,8 @@ void WebView::engineDidStartPageNavigation(std::uint64_t navigationID, const URL
 void WebView::engineDidCommitNavigation(std::uint64_t navigationID) {
   dispatch::preconditionOnMainThread();
   auto delegate = navigationDelegate();
-  if (auto committed = navigation(navigationID); delegate && committed) delegate->didCommitNavigation(self(), committed);
+  if (auto committed = navigation(navigationID); delegate && committed)
+    delegate->didCommitNavigation(self(), committed);
 }
 
 void WebView::engineDidFinishNavigation(std::uint64_t navigationID) {
@@ -191,7 +193,8 @@ void WebView::engineDidFinishNavigation(std::uint64_t navigationID) {
 void WebView::engineDidFailProvisionalNavigation(std::uint64_t navigationID, const foundation::NSError& error) {
   dispatch::preconditionOnMainThread();
   auto failed = endNavigation(navigationID);
-  if (auto delegate = navigationDelegate(); delegate && failed) delegate->didFailProvisionalNavigation(self(), failed, error);
+  if (auto delegate = navigationDelegate(); delegate && failed)
+    delegate->didFailProvisionalNavigation(self(), failed, error);
 }
 
 void WebView::engineDidFailNavigation(std::uint64_t navigationID, const foundation::NSError& error) {

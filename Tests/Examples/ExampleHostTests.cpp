@@ -235,22 +235,22 @@ TEST_F(ExampleHostTest, SessionPrintsItsMilestonesInOrder) {
 
 // Every route change and every analytics report, exactly: a navigation too many or too few shows here.
 TEST_F(ExampleHostTest, SessionChangesRoutesAndReportsScreensExactly) {
-  EXPECT_THAT(linesStartingWith(session().out, "route: "),
-              ::testing::ElementsAre("route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)",
-                                     "route: ModuleKit.MainNavigatorID shows Scans (was Dashboard/Home)",
-                                     "route: ModuleKit.MainNavigatorID shows Scans/Progress (was Scans)",
-                                     "route: ModuleKit.MainNavigatorID shows Scans (was Scans/Progress)",
-                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Scans)",
-                                     "route: ModuleKit.MainNavigatorID shows Preferences/Preferences (was Dashboard/Home)",
-                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Preferences/Preferences)",
-                                     "route: com.ko.navigator.feedback shows Feedback/Form (was none)",
-                                     "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)"));
+  EXPECT_THAT(
+      linesStartingWith(session().out, "route: "),
+      ::testing::ElementsAre("route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)",
+                             "route: ModuleKit.MainNavigatorID shows Scans (was Dashboard/Home)",
+                             "route: ModuleKit.MainNavigatorID shows Scans/Progress (was Scans)",
+                             "route: ModuleKit.MainNavigatorID shows Scans (was Scans/Progress)",
+                             "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Scans)",
+                             "route: ModuleKit.MainNavigatorID shows Preferences/Preferences (was Dashboard/Home)",
+                             "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was Preferences/Preferences)",
+                             "route: com.ko.navigator.feedback shows Feedback/Form (was none)",
+                             "route: ModuleKit.MainNavigatorID shows Dashboard/Home (was none)"));
   EXPECT_THAT(linesStartingWith(session().out, "analytics: "),
               ::testing::ElementsAre("analytics: screen view \"dashboard\"", "analytics: screen view \"scans\"",
                                      "analytics: screen view \"scans.progress\"", "analytics: screen view \"scans\"",
                                      "analytics: screen view \"dashboard\"", "analytics: screen view \"settings\"",
-                                     "analytics: screen view \"dashboard\"",
-                                     "analytics: screen view \"feedback.form\"",
+                                     "analytics: screen view \"dashboard\"", "analytics: screen view \"feedback.form\"",
                                      "analytics: screen view \"dashboard\""));
 }
 
@@ -258,10 +258,10 @@ TEST_F(ExampleHostTest, SessionChangesRoutesAndReportsScreensExactly) {
 // status all happen in the one step, in an order the threads decide; each is there once.
 TEST_F(ExampleHostTest, SettingsChangeComesBackIntoTheScreenAndTheDashboard) {
   const std::string& out = session().out;
-  for (const char* line : {"shields: the write settled with success",
-                           "notification: KOAPIFileShieldConfigChangedNotification",
-                           "shields: the settings screen's file shield is off (was on)",
-                           "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""}) {
+  for (const char* line :
+       {"shields: the write settled with success", "notification: KOAPIFileShieldConfigChangedNotification",
+        "shields: the settings screen's file shield is off (was on)",
+        "dashboard: status error \"File Shield is off\", suggestion \"Run a smart scan\""}) {
     EXPECT_EQ(linesStartingWith(out, line).size(), 1u) << line << "\n" << out;
   }
 }
@@ -315,7 +315,8 @@ std::vector<std::string> stepLines(const std::string& out, const std::string& ti
   for (auto& line : lines(out)) {
     if (line.rfind("step ", 0) == 0 || line.rfind("session: ", 0) == 0) {
       auto colon = line.find(": ");
-      inside = line.rfind("step ", 0) == 0 && colon != std::string::npos && line.compare(colon + 2, title.size(), title) == 0;
+      inside = line.rfind("step ", 0) == 0 && colon != std::string::npos &&
+               line.compare(colon + 2, title.size(), title) == 0;
       continue;
     }
     if (inside) result.push_back(line);
@@ -328,7 +329,8 @@ std::vector<std::string> stepLines(const std::string& out, const std::string& ti
 TEST_F(ExampleHostTest, SecondFetchWithinTheThrottleWindowSendsNothing) {
   auto step = stepLines(session().out, "load the dashboard's messages again within the throttle window");
   ASSERT_FALSE(step.empty()) << session().out;
-  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("messages: too early to fetch the dashboard placement again")));
+  EXPECT_THAT(step,
+              ::testing::Contains(::testing::StartsWith("messages: too early to fetch the dashboard placement again")));
   EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("server: received nothing during this step")));
   EXPECT_THAT(step, ::testing::Not(::testing::Contains(::testing::StartsWith("server: answered"))));
   EXPECT_THAT(step, ::testing::Not(::testing::Contains(::testing::StartsWith("messages: fetching"))));
@@ -359,7 +361,8 @@ std::string base64Decoded(const std::string& text) {
 TEST_F(ExampleHostTest, MessagePageCallsTheBridgeAndGetsItsAnswer) {
   auto step = stepLines(session().out, "open the message of the messages placement");
   const std::string bridge = "bridge: the page calls JsonRequest; the application answers ";
-  auto answered = std::find_if(step.begin(), step.end(), [&](const std::string& line) { return line.rfind(bridge, 0) == 0; });
+  auto answered = std::find_if(step.begin(), step.end(),
+                               [&](const std::string& line) { return line.rfind(bridge, 0) == 0; });
   ASSERT_NE(answered, step.end()) << session().out;
   const std::string json = answered->substr(bridge.size());
   EXPECT_THAT(json, ::testing::StartsWith(R"({"application":"Mosaicore Example","version":")"));
@@ -386,7 +389,8 @@ TEST(ExampleHostGtkTest, MessagePageRunsInTheRealEngine) {
   }
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
   auto step = stepLines(outcome.out, "open the message of the messages placement");
-  EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
+  EXPECT_THAT(
+      step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
   EXPECT_THAT(step, ::testing::Contains(std::string("page: its script posts to the \"Korvelium\" channel: ") +
                                         R"({"id":"1","function":"JsonRequest","callback":"showAnswer"})"));
   // What the page made of the answer, read back from the page.
@@ -403,7 +407,8 @@ TEST(ExampleHostEngineTest, TheHeadlessEngineNamedOrNotPlaysTheSessionToItsEnd) 
     ASSERT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
     auto step = stepLines(outcome.out, "open the message of the messages placement");
-    EXPECT_THAT(step, ::testing::Contains(::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
+    EXPECT_THAT(step, ::testing::Contains(
+                          ::testing::StartsWith("bridge: the page calls JsonRequest; the application answers ")));
     EXPECT_THAT(step, ::testing::Contains(::testing::HasSubstr(" runs the answer script showAnswer('1', atob('")));
   }
 }
@@ -458,20 +463,20 @@ void PrintTo(const FailingServerCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Fetch, ExampleHostFailingServerTest,
-    ::testing::Values(
-        FailingServerCase{"ServerDown", [](testsupport::LoopbackHTTPServer&) { return false; }, "onnect"},
-        FailingServerCase{"Status500",
-                          [](testsupport::LoopbackHTTPServer& server) {
-                            server.reply("/ipm/content", 500, "oops");
-                            return true;
-                          },
-                          "HTTP status 500"},
-        FailingServerCase{"Junk",
-                          [](testsupport::LoopbackHTTPServer& server) {
-                            server.reply("/ipm/content", 200, "<html>not a content document", "text/html");
-                            return true;
-                          },
-                          "IPMErrors.invalidData: "}),
+    ::testing::Values(FailingServerCase{"ServerDown", [](testsupport::LoopbackHTTPServer&) { return false; }, "onnect"},
+                      FailingServerCase{"Status500",
+                                        [](testsupport::LoopbackHTTPServer& server) {
+                                          server.reply("/ipm/content", 500, "oops");
+                                          return true;
+                                        },
+                                        "HTTP status 500"},
+                      FailingServerCase{"Junk",
+                                        [](testsupport::LoopbackHTTPServer& server) {
+                                          server.reply("/ipm/content", 200, "<html>not a content document",
+                                                       "text/html");
+                                          return true;
+                                        },
+                                        "IPMErrors.invalidData: "}),
     [](const ::testing::TestParamInfo<FailingServerCase>& info) { return info.param.name; });
 
 // A folder of its own for the child's XDG config folder, with the example's user defaults in it.
@@ -511,13 +516,12 @@ TEST(ExampleHostContentAddressTest, TheCommandLineWinsOverTheStoredSettingWhichW
                                                   config.settingsFile() + ")\n"));
   EXPECT_TRUE(askedForContent(stored)) << fromStore.out << fromStore.err;
 
-  Outcome fromCommandLine =
-      runExample({"--content-url", named.url("")}, nullptr, {}, kTimeoutMilliseconds, {config.environment()});
+  Outcome fromCommandLine = runExample({"--content-url", named.url("")}, nullptr, {}, kTimeoutMilliseconds,
+                                       {config.environment()});
   ASSERT_FALSE(fromCommandLine.timedOut);
-  EXPECT_THAT(fromCommandLine.out,
-              ::testing::HasSubstr("server: messages come from " + named.url("") +
-                                   " (the command line's --content-url, over the stored setting "
-                                   "MosaicoreExample.ContentURL)\n"));
+  EXPECT_THAT(fromCommandLine.out, ::testing::HasSubstr("server: messages come from " + named.url("") +
+                                                        " (the command line's --content-url, over the stored setting "
+                                                        "MosaicoreExample.ContentURL)\n"));
   EXPECT_TRUE(askedForContent(named)) << fromCommandLine.out << fromCommandLine.err;
   EXPECT_EQ(stored.requests().size(), 1u) << "the stored server was asked again";
 
@@ -558,21 +562,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"Help", {"--help"}, 0, "usage: MosaicoreExample [--help] [--content-url URL]", ""},
         CommandLineCase{"HelpDescribesTheSettingsRoad", {"--help"}, 0, "  settings    the settings screen", ""},
-        CommandLineCase{"HelpDescribesTheMessageRoad", {"--help"}, 0,
-                        "within the\n              900-second throttle window sends nothing", ""},
-        CommandLineCase{"HelpListsTheOptions", {"--help"}, 0,
+        CommandLineCase{"HelpDescribesTheMessageRoad",
+                        {"--help"},
+                        0,
+                        "within the\n              900-second throttle window sends nothing",
+                        ""},
+        CommandLineCase{"HelpListsTheOptions",
+                        {"--help"},
+                        0,
                         "options:\n  -h, --help           print this text and exit\n  --content-url URL    fetch "
                         "messages from the server at URL (its /ipm/content, /ipm/track and\n                       "
                         "/ipm/page) instead of the built-in one\n",
                         ""},
         CommandLineCase{"ShortHelp", {"-h"}, 0, "plays a short session on the main loop", ""},
-        CommandLineCase{"UnknownOption", {"--frobnicate"}, 2, "",
-                        "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help] [--content-url URL]"},
+        CommandLineCase{
+            "UnknownOption",
+            {"--frobnicate"},
+            2,
+            "",
+            "MosaicoreExample: unknown option '--frobnicate'\nusage: MosaicoreExample [--help] [--content-url URL]"},
         CommandLineCase{"ContentURLWithoutValue", {"--content-url"}, 2, "", "option '--content-url' needs a URL"},
-        CommandLineCase{"ContentURLNotWeb", {"--content-url", "file:///etc/passwd"}, 2, "",
+        CommandLineCase{"ContentURLNotWeb",
+                        {"--content-url", "file:///etc/passwd"},
+                        2,
+                        "",
                         "'file:///etc/passwd' is not an http:// or https:// URL"},
         // The first bad argument is reported, also after a valid one.
-        CommandLineCase{"ArgumentAfterHelp", {"--help", "extra"}, 2, "", "MosaicoreExample: unexpected argument 'extra'"}),
+        CommandLineCase{
+            "ArgumentAfterHelp", {"--help", "extra"}, 2, "", "MosaicoreExample: unexpected argument 'extra'"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 // Standard output that takes no lines (a full disk): the run fails and says why, whatever it was asked.

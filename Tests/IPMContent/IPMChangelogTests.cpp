@@ -35,8 +35,9 @@ class IPMChangelogParserTest : public ::testing::Test {
 };
 
 TEST_F(IPMChangelogParserTest, ReadsReleasesWithTheirHighlightsInOrder) {
-  auto items = parser.parse(bytes("[" + release("2.1", "2024-03-01T10:00:00.000+0200",
-                                                R"([{"title": "Faster"}, {"title": "Shiny", "type": "premium"},
+  auto items = parser.parse(bytes("[" +
+                                  release("2.1", "2024-03-01T10:00:00.000+0200",
+                                          R"([{"title": "Faster"}, {"title": "Shiny", "type": "premium"},
                                                     {"title": "Plain", "type": "normal"}, {"title": "N", "type": null}])") +
                                   "," + release("2.0", "2024-03-01T10:00:00.000+0000", "null") + "," +
                                   release("1.9", "2024-03-01T10:00:00.123+0000") + "]"));
@@ -66,8 +67,10 @@ TEST_F(IPMChangelogParserTest, LeavesOutReleasesWithBadDatesOrHighlightTypes) {
   const Case cases[] = {
       {release("x", "2024-03-01"), "Could not parse date 2024-03-01"},
       {release("x", "2024-13-01T10:00:00.000+0000"), "Could not parse date 2024-13-01T10:00:00.000+0000"},
-      {release("x", "2024-03-01T10:00:00.000+0000 and more"), "Could not parse date 2024-03-01T10:00:00.000+0000 and more"},
-      {release("x", "2024-03-01T10:00:00.000+0000", R"([{"title": "t", "type": "Premium"}])"), "Invalid highlight type Premium"},
+      {release("x", "2024-03-01T10:00:00.000+0000 and more"),
+       "Could not parse date 2024-03-01T10:00:00.000+0000 and more"},
+      {release("x", "2024-03-01T10:00:00.000+0000", R"([{"title": "t", "type": "Premium"}])"),
+       "Invalid highlight type Premium"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);
@@ -83,8 +86,8 @@ TEST_F(IPMChangelogParserTest, LeavesOutReleasesWithBadDatesOrHighlightTypes) {
 
 TEST_F(IPMChangelogParserTest, ADocumentThatDoesNotDecodeFailsAsAWhole) {
   for (const std::string& document :
-       {std::string(R"({"version": "1"})"), std::string("[" + release("1", "2024-03-01T10:00:00.000+0000") +
-                                                        R"(, {"version": "2", "release_date": "x"}])"),
+       {std::string(R"({"version": "1"})"),
+        std::string("[" + release("1", "2024-03-01T10:00:00.000+0000") + R"(, {"version": "2", "release_date": "x"}])"),
         std::string(R"([{"version": 2, "release_date": "x", "referer": "r"}])"), std::string("\xff[")}) {
     SCOPED_TRACE(document);
     logger->clear();
@@ -118,7 +121,8 @@ class IPMChangelogFetcherTest : public ::testing::Test {
   Outcome load(std::optional<foundation::URL> url) {
     IPMChangelogFetcher fetcher(logger, std::make_shared<FixedURLBuilder>(std::move(url)));
     std::optional<Outcome> outcome;
-    fetcher.loadChangelog()->finally(dispatch::DispatchQueue::main(), [&](Outcome result) { outcome = std::move(result); });
+    fetcher.loadChangelog()->finally(dispatch::DispatchQueue::main(),
+                                     [&](Outcome result) { outcome = std::move(result); });
     EXPECT_TRUE(testsupport::pumpUntil([&] { return outcome.has_value(); }));
     return outcome.value_or(Outcome::failure(IPMErrors::tooEarly()));
   }

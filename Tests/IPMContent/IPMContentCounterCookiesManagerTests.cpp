@@ -11,9 +11,9 @@
 namespace ipmcontent {
 namespace {
 
+using testing::contentItem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::contentItem;
 using testing::ManualTimeProvider;
 using testing::PredicateValidator;
 using testsupport::RecordingContentLogger;
@@ -52,8 +52,8 @@ class IPMContentCounterCookiesManagerTest : public ::testing::Test {
   }
 
   std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(T);
-  std::shared_ptr<foundation::HTTPCookieStorage> cookies =
-      foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
+  std::shared_ptr<foundation::HTTPCookieStorage> cookies = foundation::HTTPCookieStorage::create(
+      std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
   std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
   IPMContentCounterCookiesManager manager{logger, clock, cookies};
   std::vector<foundation::HTTPCookie> stored;
@@ -81,15 +81,15 @@ TEST_F(IPMContentCounterCookiesManagerTest, RecordingAppendsWholeSecondsAndRenew
 TEST_F(IPMContentCounterCookiesManagerTest, MaximumAgeIsTruncatedAndClamped) {
   manager.recordCounterEvent(IPMContentEventTypes::close, {counter("a", 59.9), counter("b", 1e12), counter("c", -5)});
   EXPECT_EQ(find("ViewCounter_close_a")->expiresDate(), foundation::Date{T + 59});
-  EXPECT_EQ(find("ViewCounter_close_b")->expiresDate(),
-            foundation::Date{T + std::numeric_limits<std::int32_t>::max()});
+  EXPECT_EQ(find("ViewCounter_close_b")->expiresDate(), foundation::Date{T + std::numeric_limits<std::int32_t>::max()});
   EXPECT_FALSE(find("ViewCounter_close_c"));  // expired at once
 }
 
 // A server-sent name that is not a token would forge counters or break the Cookie header.
 TEST_F(IPMContentCounterCookiesManagerTest, NamesThatAreNoTokenAreSkippedAndLogged) {
   std::vector<IPMContentCounter> counters;
-  for (const char* name : {"", "a;b", "a=b", "a b", "x\r\nInjected: 1", "a,b", "fine"}) counters.push_back(counter(name, 60));
+  for (const char* name : {"", "a;b", "a=b", "a b", "x\r\nInjected: 1", "a,b", "fine"})
+    counters.push_back(counter(name, 60));
   manager.recordCounterEvent(IPMContentEventTypes::view, counters);
   stored = cookies->cookies();
   ASSERT_EQ(stored.size(), 1u);
@@ -105,9 +105,9 @@ TEST_F(IPMContentCounterCookiesManagerTest, RequestHeadersCarryCounterCookiesAft
   view("a", T - 100, 50);  // expires at T - 50
   view("b", T - 100, 200);
   auto other = foundation::HTTPCookie::cookie({{foundation::HTTPCookiePropertyKey::name, "session"},
-                                                {foundation::HTTPCookiePropertyKey::value, "1"},
-                                                {foundation::HTTPCookiePropertyKey::domain, "example.com"},
-                                                {foundation::HTTPCookiePropertyKey::path, "/"}});
+                                               {foundation::HTTPCookiePropertyKey::value, "1"},
+                                               {foundation::HTTPCookiePropertyKey::domain, "example.com"},
+                                               {foundation::HTTPCookiePropertyKey::path, "/"}});
   cookies->setCookie(*other);
   // The store's own clock lags behind the manager's: the manager's purge deletes expired cookies itself.
   auto lagging = foundation::HTTPCookieStorage::create(std::nullopt, [] { return foundation::Date{0}; });
@@ -140,7 +140,8 @@ TEST_F(IPMContentCounterCookiesManagerTest, CountersDecideWhichItemsAreChosen) {
     const char* log;
   };
   const Case cases[] = {
-      {"count reached", counter("seen", 86400, 1), false, "Content invalid. Counter too high for ViewCounter_view_seen"},
+      {"count reached", counter("seen", 86400, 1), false,
+       "Content invalid. Counter too high for ViewCounter_view_seen"},
       {"count above", counter("seen", 86400, 2), true, nullptr},
       {"history older than age", counter("seen", 50, 1), true, nullptr},
       {"count zero", counter("none", 60, 0), false, "Content invalid. Counter too high for ViewCounter_view_none"},
@@ -171,9 +172,9 @@ TEST_F(IPMContentCounterCookiesManagerTest, CountersDecideWhichItemsAreChosen) {
 // another domain before the counter's own decides, until it goes.
 TEST_F(IPMContentCounterCookiesManagerTest, TheFirstCookieOfTheNameIsReadWhateverItsDomain) {
   auto foreign = foundation::HTTPCookie::cookie({{foundation::HTTPCookiePropertyKey::name, "ViewCounter_view_seen"},
-                                                  {foundation::HTTPCookiePropertyKey::value, "999990"},
-                                                  {foundation::HTTPCookiePropertyKey::domain, "example.com"},
-                                                  {foundation::HTTPCookiePropertyKey::path, "/"}});
+                                                 {foundation::HTTPCookiePropertyKey::value, "999990"},
+                                                 {foundation::HTTPCookiePropertyKey::domain, "example.com"},
+                                                 {foundation::HTTPCookiePropertyKey::path, "/"}});
   cookies->setCookie(*foreign);
   for (int i = 0; i < 40; ++i) view("filler" + std::to_string(i), T - 10);  // enough slots to compact later
   view("seen", T - 7200);

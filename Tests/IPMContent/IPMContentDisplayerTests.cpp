@@ -17,17 +17,17 @@ namespace ipmcontent {
 namespace {
 
 using testing::context;
+using ::testing::ElementsAre;
 using testing::FixedDisplayers;
-using testing::names;
+using ::testing::IsEmpty;
 using testing::ManualTimeProvider;
 using testing::MemoryContentStorage;
-using testsupport::RecordingContentLogger;
+using testing::names;
 using testing::RecordingTracking;
 using testing::roadItem;
 using testing::ScriptedDisplayer;
 using testing::testURL;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
+using testsupport::RecordingContentLogger;
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
@@ -79,11 +79,11 @@ class IPMContentDisplayerTest : public ::testing::Test {
 
   Journal journal = std::make_shared<std::vector<std::string>>();
   std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(1'700'000'000.0);
-  std::shared_ptr<foundation::HTTPCookieStorage> cookieStore =
-      foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
+  std::shared_ptr<foundation::HTTPCookieStorage> cookieStore = foundation::HTTPCookieStorage::create(
+      std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
   std::shared_ptr<RecordingContentLogger> logger = std::make_shared<RecordingContentLogger>();
-  std::shared_ptr<IPMContentCounterCookiesManager> counters =
-      std::make_shared<IPMContentCounterCookiesManager>(logger, clock, cookieStore);
+  std::shared_ptr<IPMContentCounterCookiesManager> counters = std::make_shared<IPMContentCounterCookiesManager>(
+      logger, clock, cookieStore);
   std::shared_ptr<MemoryContentStorage> storage = std::make_shared<MemoryContentStorage>();
   std::shared_ptr<IPMContentCache> cache = std::make_shared<IPMContentCache>(clock, storage);
   std::shared_ptr<RecordingTracking> tracking = std::make_shared<RecordingTracking>();
@@ -140,19 +140,21 @@ class IPMContentMetadataOperatorTest : public IPMContentDisplayerTest {
     addresses.onAction = {testURL("https://t.example/a")};
     addresses.onClose = {testURL("javascript:alert(1)"), testURL("/relative"), testURL("file:///etc/passwd"),
                          testURL("HTTPS://t.example/c")};
-    return IPMContentMetadataOperator(cache, counters,
-                                      roadItem("A", 1, IPMContentPlacement::messages, std::move(itemCounters), addresses),
-                                      logger, tracking);
+    return IPMContentMetadataOperator(
+        cache, counters, roadItem("A", 1, IPMContentPlacement::messages, std::move(itemCounters), addresses), logger,
+        tracking);
   }
-  static IPMContentCounter counter(std::string name) { return IPMContentCounter{std::move(name), 600, 5, std::nullopt}; }
+  static IPMContentCounter counter(std::string name) {
+    return IPMContentCounter{std::move(name), 600, 5, std::nullopt};
+  }
   static std::string cookie(IPMContentEventTypes event, const std::string& name) {
     return IPMContentCounterCookiesManager::cookieName(event, counter(name));
   }
 };
 
 TEST_F(IPMContentMetadataOperatorTest, ReportRecordsTheEventsCountersAndRequestsItsAddresses) {
-  auto operator_ = makeOperator({{IPMContentEventTypes::view, {counter("v1"), counter("v2")}},
-                                 {IPMContentEventTypes::download, {counter("d")}}});
+  auto operator_ = makeOperator(
+      {{IPMContentEventTypes::view, {counter("v1"), counter("v2")}}, {IPMContentEventTypes::download, {counter("d")}}});
   operator_.report(IPMContentEventTypes::download);
   EXPECT_THAT(tracking->requested(), IsEmpty());
   operator_.report(IPMContentEventTypes::view);
@@ -200,7 +202,8 @@ TEST_F(IPMContentMetadataOperatorTest, TrackingRequestsReachTheServerDespiteAFai
                            IPMContentEventTypes::close}) {
     operator_.report(event);
     if (event != IPMContentEventTypes::download) ++expected;  // a download has no addresses
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() >= expected; })) << foundation::rawValue(event);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() >= expected; }))
+        << foundation::rawValue(event);
   }
   std::vector<std::string> paths;
   for (const auto& request : server.requests()) {

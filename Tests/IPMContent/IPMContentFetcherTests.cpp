@@ -20,20 +20,20 @@
 namespace ipmcontent {
 namespace {
 
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using testing::FixedDisplayers;
 using testing::FixedURLBuilder;
+using ::testing::IsEmpty;
 using testing::ManualTimeProvider;
 using testing::MemoryContentStorage;
 using testing::PredicateValidator;
 using testing::RecordingDisplay;
-using testsupport::RecordingContentLogger;
 using testing::roadItem;
 using testing::ScriptedDisplayer;
 using testing::serverDocument;
 using testing::testURL;
-using ::testing::Contains;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
+using testsupport::RecordingContentLogger;
 
 using LoadResult = toolkit::Result<foundation::Unit, IPMErrors>;
 
@@ -63,7 +63,9 @@ class IPMContentFetcherTest : public ::testing::Test {
     if (const IPMErrors* error = result.ifFailure()) return *error;
     return std::nullopt;
   }
-  std::optional<double> storedLastFetch() const { return storage->double_(IPMContentFetcher::lastFetchKey(kPlacement)); }
+  std::optional<double> storedLastFetch() const {
+    return storage->double_(IPMContentFetcher::lastFetchKey(kPlacement));
+  }
   std::optional<IPMContentCacheContent> record() { return IPMContentCache(clock, storage).cachedContent(kPlacement); }
   std::size_t contentRequests() const {
     std::size_t count = 0;
@@ -73,8 +75,8 @@ class IPMContentFetcherTest : public ::testing::Test {
 
   testsupport::LoopbackHTTPServer server;
   std::shared_ptr<ManualTimeProvider> clock = std::make_shared<ManualTimeProvider>(kStart);
-  std::shared_ptr<foundation::HTTPCookieStorage> cookieStore =
-      foundation::HTTPCookieStorage::create(std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
+  std::shared_ptr<foundation::HTTPCookieStorage> cookieStore = foundation::HTTPCookieStorage::create(
+      std::nullopt, [clock = clock] { return foundation::Date{clock->now}; });
   std::shared_ptr<MemoryContentStorage> storage = std::make_shared<MemoryContentStorage>();
   std::shared_ptr<RecordingDisplay> display = std::make_shared<RecordingDisplay>();
   std::shared_ptr<FixedURLBuilder> urlBuilder = std::make_shared<FixedURLBuilder>(testURL(server.url("/content")));
@@ -110,8 +112,8 @@ TEST_F(IPMContentFetcherTest, AFetchIsParsedSelectedCachedCountedAndShownOnTheMa
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(requests[0].values("Cookie"), IsEmpty());
-  const std::string downloads =
-      IPMContentCounterCookiesManager::cookieName(IPMContentEventTypes::download, IPMContentCounter{"downloads", 0, {}, {}});
+  const std::string downloads = IPMContentCounterCookiesManager::cookieName(IPMContentEventTypes::download,
+                                                                            IPMContentCounter{"downloads", 0, {}, {}});
   EXPECT_THAT(requests[1].values("Cookie"), ElementsAre(downloads + "=1700000000"));
 }
 
@@ -123,8 +125,8 @@ TEST_F(IPMContentFetcherTest, TheRefetchIntervalCountsFromTheStoredLastAttempt) 
     bool fetches;
   };
   const Case cases[] = {
-      {std::nullopt, true}, {-1, false}, {-899.5, false}, {-900, true}, {-5000, true},
-      {0, false},          {+60, true},  // a last attempt in the future does not block fetches
+      {std::nullopt, true}, {-1, false}, {-899.5, false}, {-900, true},
+      {-5000, true},        {0, false},  {+60, true},  // a last attempt in the future does not block fetches
   };
   for (const auto& c : cases) {
     storage = std::make_shared<MemoryContentStorage>();
@@ -276,7 +278,8 @@ TEST_F(IPMContentFetcherDiagnosticTest, LoadsFromAFileWithoutTouchingTheInterval
   EXPECT_EQ(failure(run(fetcher->loadContent(kProduct, foundation::URL::fileURLWithPath((folder / "missing").string()),
                                              std::nullopt))),
             IPMErrors::invalidData());
-  EXPECT_FALSE(failure(run(fetcher->loadContent(kProduct, foundation::URL::fileURLWithPath(file.string()), std::nullopt))));
+  EXPECT_FALSE(
+      failure(run(fetcher->loadContent(kProduct, foundation::URL::fileURLWithPath(file.string()), std::nullopt))));
   ASSERT_EQ(display->shown().size(), 1u);
   EXPECT_THAT(display->shown()[0].texts, ElementsAre("item 0"));
   EXPECT_TRUE(display->shown()[0].onMain);
@@ -324,10 +327,11 @@ TEST_F(IPMContentFetcherTest, TheDisplayersVoteOnWhatIsSelectedAndTakeWhatIsShow
   first->opine("item 1", true);
   first->opine("item 2", true);
   auto second = std::make_shared<ScriptedDisplayer>("second", journal, false, std::vector<std::string>{"item 2"});
-  auto features = std::make_shared<FixedDisplayers>(std::vector<std::shared_ptr<IPMContentMetadataDisplayer>>{first, second});
+  auto features = std::make_shared<FixedDisplayers>(
+      std::vector<std::shared_ptr<IPMContentMetadataDisplayer>>{first, second});
   auto fetcher = IPMContentFetcher::create(storage, kPlacement, std::make_shared<IPMContentMetadataValidator>(features),
-                                           std::make_shared<IPMContentDisplayer>(features, storage, logger),
-                                           urlBuilder, logger, clock, nullptr, cookieStore);
+                                           std::make_shared<IPMContentDisplayer>(features, storage, logger), urlBuilder,
+                                           logger, clock, nullptr, cookieStore);
 
   EXPECT_FALSE(failure(run(fetcher->loadContent(kProduct))));
   const auto cached = record();

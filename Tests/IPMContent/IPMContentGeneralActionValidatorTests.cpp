@@ -33,28 +33,25 @@ struct Registrator : IPMContentValidatorsRegistrator {
 };
 
 IPMContentMetadata itemWithAction(std::string function, std::vector<std::string> params) {
-  return IPMContentMetadata("id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt,
-                            std::nullopt, std::nullopt, IPMContentTitle("t", IPMContentHighlight::ok), "",
-                            IPMContentAction("Go", IPMContentColorSchemes::primary, std::move(function),
-                                             std::move(params)),
-                            false, {}, {});
+  return IPMContentMetadata(
+      "id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt, std::nullopt, std::nullopt,
+      IPMContentTitle("t", IPMContentHighlight::ok), "",
+      IPMContentAction("Go", IPMContentColorSchemes::primary, std::move(function), std::move(params)), false, {}, {});
 }
 
 class IPMContentGeneralActionValidatorTest : public ::testing::Test {
  protected:
-  IPMContentGeneralActionValidatorTest() {
-    registrator->list = {first, second};
-  }
+  IPMContentGeneralActionValidatorTest() { registrator->list = {first, second}; }
 
   std::shared_ptr<IPMContentGeneralActionProtocol> parse(std::string function, std::vector<std::string> params = {}) {
-    return IPMContentGeneralActionValidator::parse(itemWithAction(std::move(function), std::move(params)),
-                                                   *registrator, logger);
+    return IPMContentGeneralActionValidator::parse(itemWithAction(std::move(function), std::move(params)), *registrator,
+                                                   logger);
   }
 
-  std::shared_ptr<TableValidator> first = std::make_shared<TableValidator>(std::map<std::string, std::string>{
-      {"scan", "Dashboard/Scan"}});
-  std::shared_ptr<TableValidator> second = std::make_shared<TableValidator>(std::map<std::string, std::string>{
-      {"scan", "Other/Scan"}, {"vpn", "Dashboard/VPN"}});
+  std::shared_ptr<TableValidator> first = std::make_shared<TableValidator>(
+      std::map<std::string, std::string>{{"scan", "Dashboard/Scan"}});
+  std::shared_ptr<TableValidator> second = std::make_shared<TableValidator>(
+      std::map<std::string, std::string>{{"scan", "Other/Scan"}, {"vpn", "Dashboard/VPN"}});
   std::shared_ptr<Registrator> registrator = std::make_shared<Registrator>();
   RecordingContentLogger logger;
 };
@@ -115,7 +112,9 @@ TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
   const Case cases[] = {
       {"ko_command", {}, "Invalid function spec ko_command", kParse},
       {"", {}, "Invalid function spec ", kParse},
-      {"ko_command::show_app_store_window::135::42", {}, "Invalid function spec ko_command::show_app_store_window::135::42",
+      {"ko_command::show_app_store_window::135::42",
+       {},
+       "Invalid function spec ko_command::show_app_store_window::135::42",
        kParse},
       {"KO_COMMAND::show_app_store_window:135", {}, "Unknown command type KO_COMMAND", kParse},
       {"::show_app_store_window:135", {}, "Unknown command type ", kParse},
@@ -124,24 +123,39 @@ TEST_F(IPMContentGeneralActionValidatorTest, RejectsEveryMalformedAction) {
       {"ko_command::open_store:135:1", {}, "Invalid ko_command function open_store", kKo},
       {"ko_command::show_app_store_window:136:1", {}, "Unsupported ipm_elm in ko_command 136", kKo},
       {"ko_command::show_app_store_window:135:1", {"{}"}, "Unexpected params in ko_command 135. [\"{}\"]", kKo},
-      {"napi::app.windowManager.showMainWindow", {R"({"route":"scan"})"},
-       "Invalid napi function app.windowManager.showMainWindow", kNapi},
+      {"napi::app.windowManager.showMainWindow",
+       {R"({"route":"scan"})"},
+       "Invalid napi function app.windowManager.showMainWindow",
+       kNapi},
       {napi.c_str(), {}, "Invalid napi function app.windowManager.ShowMainWindow params []", kNapi},
-      {napi.c_str(), {R"({"route":"scan"})", R"({"route":"vpn"})"},
+      {napi.c_str(),
+       {R"({"route":"scan"})", R"({"route":"vpn"})"},
        R"(Invalid napi function app.windowManager.ShowMainWindow params ["{\"route\":\"scan\"}", "{\"route\":\"vpn\"}"])",
        kNapi},
-      {napi.c_str(), {"route=scan"}, R"(Invalid napi function app.windowManager.ShowMainWindow params ["route=scan"])",
+      {napi.c_str(),
+       {"route=scan"},
+       R"(Invalid napi function app.windowManager.ShowMainWindow params ["route=scan"])",
        kNapi},
-      {napi.c_str(), {R"(["scan"])"}, R"(Invalid napi function app.windowManager.ShowMainWindow params ["[\"scan\"]"])",
+      {napi.c_str(),
+       {R"(["scan"])"},
+       R"(Invalid napi function app.windowManager.ShowMainWindow params ["[\"scan\"]"])",
        kNapi},
-      {napi.c_str(), {R"({"route":"scan","n":1})"},
-       R"(Invalid napi function app.windowManager.ShowMainWindow params ["{\"route\":\"scan\",\"n\":1}"])", kNapi},
-      {napi.c_str(), {R"({"target":"scan"})"},
-       R"(Invalid napi function app.windowManager.ShowMainWindow params ["{\"target\":\"scan\"}"])", kNapi},
+      {napi.c_str(),
+       {R"({"route":"scan","n":1})"},
+       R"(Invalid napi function app.windowManager.ShowMainWindow params ["{\"route\":\"scan\",\"n\":1}"])",
+       kNapi},
+      {napi.c_str(),
+       {R"({"target":"scan"})"},
+       R"(Invalid napi function app.windowManager.ShowMainWindow params ["{\"target\":\"scan\"}"])",
+       kNapi},
       {napi.c_str(), {"{}"}, R"(Invalid napi function app.windowManager.ShowMainWindow params ["{}"])", kNapi},
-      {napi.c_str(), {"\"scan\"\n"}, R"(Invalid napi function app.windowManager.ShowMainWindow params ["\"scan\"\n"])",
+      {napi.c_str(),
+       {"\"scan\"\n"},
+       R"(Invalid napi function app.windowManager.ShowMainWindow params ["\"scan\"\n"])",
        kNapi},
-      {napi.c_str(), {R"({"route":"settings"})"}, "Invalid napi function app.windowManager.ShowMainWindow route settings",
+      {napi.c_str(),
+       {R"({"route":"settings"})"},
+       "Invalid napi function app.windowManager.ShowMainWindow route settings",
        kNapi},
   };
   for (const auto& c : cases) {
@@ -165,10 +179,10 @@ TEST_F(IPMContentGeneralActionValidatorTest, PreDisplayValidatorAnswersWhetherTh
   IPMContentPreDisplayActionValidator validator(registrator);
   const IPMContentPreDisplayValidator& asProtocol = validator;
   EXPECT_TRUE(asProtocol.isValid(itemWithAction("ko_command::show_app_store_window:135", {}), logger));
-  EXPECT_TRUE(asProtocol.isValid(itemWithAction("napi::app.windowManager.ShowMainWindow", {R"({"route":"vpn"})"}),
-                                 logger));
-  EXPECT_FALSE(asProtocol.isValid(itemWithAction("napi::app.windowManager.ShowMainWindow", {R"({"route":"x"})"}),
-                                  logger));
+  EXPECT_TRUE(
+      asProtocol.isValid(itemWithAction("napi::app.windowManager.ShowMainWindow", {R"({"route":"vpn"})"}), logger));
+  EXPECT_FALSE(
+      asProtocol.isValid(itemWithAction("napi::app.windowManager.ShowMainWindow", {R"({"route":"x"})"}), logger));
   EXPECT_TRUE(IPMContentGeneralActionValidator::isValid(itemWithAction("ko_command::show_app_store_window:135:1", {}),
                                                         *registrator, logger));
 }

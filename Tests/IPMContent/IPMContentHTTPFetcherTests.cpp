@@ -89,7 +89,8 @@ TEST_F(IPMContentHTTPFetcherTest, FailuresCarryTheirCause) {
       {server.url("/broken"), IPMErrors::noContent(), kIPMContentHTTPStatusErrorDomain, 500},
       {"http://127.0.0.1:" + std::to_string(port) + "/", IPMErrors::invalidData(), foundation::NSURLErrorDomain,
        foundation::URLError::cannotConnectToHost},
-      {hostile.url("/junk"), IPMErrors::invalidData(), foundation::NSURLErrorDomain, foundation::URLError::badServerResponse},
+      {hostile.url("/junk"), IPMErrors::invalidData(), foundation::NSURLErrorDomain,
+       foundation::URLError::badServerResponse},
       {hostile.url("/drop"), IPMErrors::invalidData(), foundation::NSURLErrorDomain,
        foundation::URLError::networkConnectionLost},
   };
@@ -105,7 +106,8 @@ TEST_F(IPMContentHTTPFetcherTest, FailuresCarryTheirCause) {
     // Bridged, the cause is the underlying error.
     foundation::NSError bridged = error->nsError();
     ASSERT_TRUE(bridged.userInfo.count(foundation::NSUnderlyingErrorKey));
-    const auto& underlying = std::any_cast<const foundation::AnyError&>(bridged.userInfo.at(foundation::NSUnderlyingErrorKey));
+    const auto& underlying = std::any_cast<const foundation::AnyError&>(
+        bridged.userInfo.at(foundation::NSUnderlyingErrorKey));
     EXPECT_EQ(underlying.nsError().code, c.code);
   }
 }

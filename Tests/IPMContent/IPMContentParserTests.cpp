@@ -78,9 +78,9 @@ TEST_F(IPMContentParserTest, FullItemMapsEveryKey) {
   EXPECT_EQ(item.title(), IPMContentTitle("Your [h]scan[/h] & more", IPMContentHighlight::critical));
   EXPECT_EQ(item.text(), "Body");
   // Parameters are checked as JSON but kept as the texts they were.
-  EXPECT_EQ(item.action(), IPMContentAction("Scan now", IPMContentColorSchemes::premium,
-                                            "napi::app.windowManager.ShowMainWindow",
-                                            {"{\"route\":\"scan\"}", "[1, 2]"}));
+  EXPECT_EQ(item.action(),
+            IPMContentAction("Scan now", IPMContentColorSchemes::premium, "napi::app.windowManager.ShowMainWindow",
+                             {"{\"route\":\"scan\"}", "[1, 2]"}));
   EXPECT_TRUE(item.ignorable());
   EXPECT_THAT(item.eventTracking().onView, ElementsAre(*foundation::URL::string("https://t.example/view?x=1")));
   EXPECT_THAT(item.eventTracking().onAction, ElementsAre(*foundation::URL::string("https://t.example/action")));
@@ -306,7 +306,10 @@ TEST(IPMContentTitleParserTest, MarkupToTextAndHighlight) {
       {"<span class=\"color-ok\">one <span class=\"x\">two</span> three</span>", "[h]one two[/h] three", H::ok},
       {"<span class=\"color-attention\">a</span> <span class=\"color-critical\">b</span>", "[h]a[/h] [h]b[/h]",
        H::critical},
-      {"a &lt;b&gt; &#233;&#x41; &quot;q&apos;", "a <b> \xc3\xa9" "A \"q'", H::ok},
+      {"a &lt;b&gt; &#233;&#x41; &quot;q&apos;",
+       "a <b> \xc3\xa9"
+       "A \"q'",
+       H::ok},
       {"  spaced\tout  ", "  spaced\tout  ", H::ok},
       {"x<![CDATA[hidden]]>y", "xy", H::ok},
       {"x<!-- note -->y<?pi data?>z", "xyz", H::ok},

@@ -150,14 +150,17 @@ inline std::string serverDocument(int count) {
   nlohmann::json items = nlohmann::json::array();
   for (int i = 0; i < count; ++i) {
     items.push_back({
-        {"Action", {{"ButtonCaption", "Open"}, {"FncName", "napi::app.windowManager.ShowMainWindow"},
-                    {"Params", {R"({"route":"scan"})"}}}},
+        {"Action",
+         {{"ButtonCaption", "Open"},
+          {"FncName", "napi::app.windowManager.ShowMainWindow"},
+          {"Params", {R"({"route":"scan"})"}}}},
         {"ActionTracking", {"https://t.example/action"}},
         {"Category", "Smart Scan"},
-        {"Counters", {{"Action", nlohmann::json::array()},
-                      {"Close", nlohmann::json::array()},
-                      {"Download", {{{"name", "downloads"}, {"age", 86400}}}},
-                      {"View", {{{"name", "views"}, {"age", 86400}, {"count", 3}}}}}},
+        {"Counters",
+         {{"Action", nlohmann::json::array()},
+          {"Close", nlohmann::json::array()},
+          {"Download", {{{"name", "downloads"}, {"age", 86400}}}},
+          {"View", {{{"name", "views"}, {"age", 86400}, {"count", 3}}}}}},
         {"CloseTracking", nlohmann::json::array()},
         {"CustomColor", "primary"},
         {"Desc", "item " + std::to_string(i)},

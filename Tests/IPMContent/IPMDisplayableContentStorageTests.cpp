@@ -12,18 +12,17 @@ namespace ipmcontent {
 namespace {
 
 using testing::context;
-using testing::names;
-using testing::roadItem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::names;
+using testing::roadItem;
 
 // Counts the pulses of a placement store and remembers the values they carried.
 struct PulseRecorder {
   explicit PulseRecorder(const IPMDisplayableContentPlacementStoring& store,
                          toolkit::ObserverRegistrationOptions options = {}) {
-    registration = store.updated()->addObserver(options, [this](const bool& value, const bool&) {
-      values.push_back(value);
-    });
+    registration = store.updated()->addObserver(options,
+                                                [this](const bool& value, const bool&) { values.push_back(value); });
   }
   ~PulseRecorder() { registration->dispose(); }
   std::shared_ptr<toolkit::Disposable> registration;

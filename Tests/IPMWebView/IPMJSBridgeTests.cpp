@@ -45,13 +45,17 @@ TEST_F(IPMJSBridgeTest, FunctionsAnswerAndFallBack) {
       {R"({"function":"showToaster","data":"big"})", true, "1", {}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":true,"first_name":"A",)"
        R"("tickets":{"t":"v"}}})",
-       true, "0", {"loginToAccount:a@b.c"}},
+       true,
+       "0",
+       {"loginToAccount:a@b.c"}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":1,"tickets":{"t":5}}})", true, "1", {}},
       {R"({"function":"loginToAccount","data":{"verified":1,"tickets":{}}})", true, "1", {}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","tickets":{}}})", true, "1", {}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":"yes","tickets":{}}})", true, "1", {}},
-      {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":1,"last_name":3,"tickets":{}}})", true,
-       "1", {}},
+      {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":1,"last_name":3,"tickets":{}}})",
+       true,
+       "1",
+       {}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":1,"tickets":[]}})", true, "1", {}},
       {R"({"function":"loginToAccount","data":{"email":"a@b.c","verified":1,"tickets":{}}})", false, "1", {}},
       {R"({"function":"loginToAccount","data":[1]})", true, "1", {}},
@@ -61,7 +65,9 @@ TEST_F(IPMJSBridgeTest, FunctionsAnswerAndFallBack) {
       {R"({"function":"openNag","data":1})", true, std::nullopt, {"openNag"}},
       {R"({"function":"openToaster"})", true, std::nullopt, {"openToaster"}},
       {R"({"function":"triggerToaster"})", true, std::nullopt, {"openToaster"}},
-      {R"({"function":"loginToBRTAccount","data":{"refresh_token":"tok"}})", true, std::nullopt,
+      {R"({"function":"loginToBRTAccount","data":{"refresh_token":"tok"}})",
+       true,
+       std::nullopt,
        {"loginToBRTAccount:tok"}},
       {R"({"function":"loginToBRTAccount","data":{"refresh_token":1}})", true, std::nullopt, {}},
       {R"({"function":"loginToBRTAccount","data":"tok"})", true, std::nullopt, {}},
@@ -239,11 +245,10 @@ TEST_F(IPMJSBridgeTest, NavigateInProgramReplacesTheLoginCodeOnlyForTheMessageSe
   navigate("http://ipm.mosaicore.example/login?c=__AUTO-LOGIN-CODE__");
   delegate->loginCode.reset();
   navigate(kServer + "/login?c=__AUTO-LOGIN-CODE__");
-  EXPECT_EQ(delegate->navigations,
-            (std::vector<std::string>{"scan/smart", kServer + "/login?c=CODE&again=CODE",
-                                      "https://elsewhere.example/login?c=__AUTO-LOGIN-CODE__",
-                                      "http://ipm.mosaicore.example/login?c=__AUTO-LOGIN-CODE__",
-                                      kServer + "/login?c=__AUTO-LOGIN-CODE__"}));
+  EXPECT_EQ(delegate->navigations, (std::vector<std::string>{"scan/smart", kServer + "/login?c=CODE&again=CODE",
+                                                             "https://elsewhere.example/login?c=__AUTO-LOGIN-CODE__",
+                                                             "http://ipm.mosaicore.example/login?c=__AUTO-LOGIN-CODE__",
+                                                             kServer + "/login?c=__AUTO-LOGIN-CODE__"}));
 }
 
 TEST_F(IPMJSBridgeTest, NavigateInBrowserOpensOnlyWebAddressesThroughTheWorkspace) {

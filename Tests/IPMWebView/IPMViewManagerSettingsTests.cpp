@@ -24,8 +24,8 @@ TEST_F(IPMViewDataTest, EqualWhenStatesAreAndTheViewIsTheSameObject) {
     bool equal;
   };
   const Case cases[] = {
-      {{S::loaded, a}, {S::loaded, a}, true},  {{S::loaded, a}, {S::loaded, b}, false},
-      {{S::loaded, a}, {S::loading, a}, false}, {{S::invalid, nullptr}, {S::invalid, nullptr}, true},
+      {{S::loaded, a}, {S::loaded, a}, true},        {{S::loaded, a}, {S::loaded, b}, false},
+      {{S::loaded, a}, {S::loading, a}, false},      {{S::invalid, nullptr}, {S::invalid, nullptr}, true},
       {{S::loaded, a}, {S::loaded, nullptr}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.left == c.right, c.equal);

@@ -36,9 +36,12 @@ TEST_F(IPMViewTest, RefusedResponsesAreReplacedOnce) {
     const char* body;
     bool shown;
   };
-  const Case cases[] = {{204, std::nullopt, "", false}, {404, std::nullopt, "missing", false},
-                        {200, 0, "", false},             {500, std::nullopt, "error", false},
-                        {200, -1, "<html/>", true},      {299, std::nullopt, "<html/>", true}};
+  const Case cases[] = {{204, std::nullopt, "", false},
+                        {404, std::nullopt, "missing", false},
+                        {200, 0, "", false},
+                        {500, std::nullopt, "error", false},
+                        {200, -1, "<html/>", true},
+                        {299, std::nullopt, "<html/>", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     SetUp();
@@ -145,15 +148,18 @@ TEST_F(IPMViewTest, FactoryBuildsViewsAndPagesOfOneSession) {
   testsupport::pumpUntil([&] { return display->shown.size() == 1; });
   EXPECT_EQ(view->korvelium(), first);
   EXPECT_EQ(view->webView().get(), dynamic_cast<webkit::WebView*>(view.get()));
-  EXPECT_TRUE(IPMViewDelegates::sharedInstance().navigationDelegate()->isValid(std::dynamic_pointer_cast<IPMView>(view)));
-  EXPECT_FALSE(IPMViewDelegates::sharedInstance().navigationDelegate()->isValid(std::dynamic_pointer_cast<IPMView>(view)));
+  EXPECT_TRUE(
+      IPMViewDelegates::sharedInstance().navigationDelegate()->isValid(std::dynamic_pointer_cast<IPMView>(view)));
+  EXPECT_FALSE(
+      IPMViewDelegates::sharedInstance().navigationDelegate()->isValid(std::dynamic_pointer_cast<IPMView>(view)));
 }
 
 using IPMViewDeathTest = IPMViewTest;
 
 TEST_F(IPMViewDeathTest, AScriptingObjectOfAnotherKindStopsTheProcess) {
   EXPECT_DEATH(IPMView::create(std::make_shared<BareDelegate>(), display), "Invalid object passed");
-  EXPECT_DEATH(IPMKorvelium::create(kPage, std::nullopt, std::shared_ptr<IPMKorveliumProtocol>()), "Invalid object passed");
+  EXPECT_DEATH(IPMKorvelium::create(kPage, std::nullopt, std::shared_ptr<IPMKorveliumProtocol>()),
+               "Invalid object passed");
 }
 
 }  // namespace

@@ -49,12 +49,15 @@ TEST(KouConfigTest, AHigherLayerWinsOverTheOnesBelow) {
   // The layers may name the section differently.
   auto renamed = folder.write("renamed.conf", R"({"pike": {"environment": "int"}})");
   KouConfig differentNames(renamed, std::nullopt, defaults, {});
-  EXPECT_EQ(describe(differentNames.load(KouConfigSection("pike", std::nullopt, "endpoints"), "environment")), R"("int")");
+  EXPECT_EQ(describe(differentNames.load(KouConfigSection("pike", std::nullopt, "endpoints"), "environment")),
+            R"("int")");
 }
 
 TEST(KouConfigTest, WalksDottedKeysThroughObjectsAndArrays) {
   TempFolder folder;
-  auto defaults = folder.write("defaults.dfl", R"({"s": {"list": ["a", "b", {"deep": true}], "n": null, "x": {"y": {"z": 1.5}}}, "": {"odd": 1}})");
+  auto defaults = folder.write(
+      "defaults.dfl",
+      R"({"s": {"list": ["a", "b", {"deep": true}], "n": null, "x": {"y": {"z": 1.5}}}, "": {"odd": 1}})");
   KouConfig config(std::nullopt, std::nullopt, defaults, {});
   const KouConfigSection s(std::nullopt, std::nullopt, "s");
   struct Case {
@@ -120,7 +123,8 @@ TEST(KouConfigTest, AnUnusableFileIsAnEmptyLayer) {
 
 TEST(KouConfigTest, ScrambledDefaultsAreUnscrambledOnlyWhenTheOptionSaysSo) {
   TempFolder folder;
-  const std::string document = R"({"endpoints": {"environment": "int", "padding": ")" + std::string(300, 'p') + R"("}})";
+  const std::string document = R"({"endpoints": {"environment": "int", "padding": ")" + std::string(300, 'p') +
+                               R"("}})";
   auto scrambled = folder.write("scrambled.dfl", kouconfigtest::scrambledText(document));
   auto plain = folder.write("plain.dfl", document);
 

@@ -35,9 +35,9 @@ TEST(BundleManifestTest, ReadsTheKnownKeysAndKeepsTheRest) {
 }
 
 TEST(BundleManifestTest, RejectsBadManifestsWithAClearError) {
-  for (const char* text : {"", "{", "[]", "\"text\"", R"({"identifier": 3})", R"({"principalClass": ""})",
-                           R"({"executable": null})", R"({"executable": "../libX.so"})",
-                           R"({"executable": "/usr/lib/libX.so"})", R"({"executable": ".."})"}) {
+  for (const char* text :
+       {"", "{", "[]", "\"text\"", R"({"identifier": 3})", R"({"principalClass": ""})", R"({"executable": null})",
+        R"({"executable": "../libX.so"})", R"({"executable": "/usr/lib/libX.so"})", R"({"executable": ".."})"}) {
     SCOPED_TRACE(text);
     try {
       (void)foundation::BundleManifest::parse(text);

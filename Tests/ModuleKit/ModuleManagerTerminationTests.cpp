@@ -180,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, LateDecisionTest,
                          ::testing::Values(LateDecision{"soft", Reply::soft, false, true},
                                            LateDecision{"hard", Reply::hard, true, false},
                                            LateDecision{"cancel", Reply::cancel, false, false}),
-                         [](const ::testing::TestParamInfo<LateDecision>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<LateDecision>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(TerminationTest, ResumedContextDecidesSoftOnceEvenForAPowerOff) {
   startWithVetoingScreen();
@@ -301,7 +303,8 @@ TEST_F(ReopenTest, RegularApplicationBringsItsHiddenMainWindowBackOnTheSameScree
   EXPECT_EQ(main->window()->makeKeyAndOrderFrontCount(), shown + 1);
   EXPECT_EQ(screen(), home);
   EXPECT_TRUE(journal.empty());  // merged into the shown screen, not verified again
-  EXPECT_TRUE(modulekit::navigatorContextFlag(main->routingContextData(), modulekit::NavigatorContext::MakeKeyAndOrderFront));
+  EXPECT_TRUE(
+      modulekit::navigatorContextFlag(main->routingContextData(), modulekit::NavigatorContext::MakeKeyAndOrderFront));
   EXPECT_FALSE(modulekit::navigatorContextFlag(main->routingContextData(),
                                                modulekit::NavigatorContext::ShowWindowInFrontOfOtherAppsKey));
 }
@@ -318,7 +321,8 @@ TEST_F(ReopenTest, AgentBecomesRegularBeforeTheMainWindowFinishesItsFirstScreen)
   std::optional<ActivationPolicy> policyAtFirstScreenEnd;
   auto observer = foundation::NotificationCenter::defaultCenter()->addObserver(
       fixtures::kJournalNotification, nullptr, nullptr, [&](const foundation::Notification& note) {
-        if (std::any_cast<std::string>(note.userInfo->at("event")) == "First/Home.didEnd") policyAtFirstScreenEnd = policy();
+        if (std::any_cast<std::string>(note.userInfo->at("event")) == "First/Home.didEnd")
+          policyAtFirstScreenEnd = policy();
       });
   EXPECT_FALSE(reopen());
   EXPECT_TRUE(testsupport::pumpUntil([&] { return journaled("regular"); }));

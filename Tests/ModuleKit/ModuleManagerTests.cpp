@@ -102,15 +102,13 @@ class ModuleManagerTest : public ::testing::Test {
                                              journal.push_back(std::any_cast<std::string>(note.userInfo->at("event")));
                                            });
     // Whether the manager is already the delegate when it announces the services.
-    didInitializeObserver_ =
-        center->addObserver(modulekit::SharedServicesDidInitializeNotification, nullptr, nullptr,
-                            [this](const foundation::Notification&) {
-                              bool isDelegate = appkit::Application::shared()->delegate() != nullptr &&
-                                                appkit::Application::shared()->delegate() ==
-                                                    std::dynamic_pointer_cast<appkit::ApplicationDelegate>(
-                                                        ModuleManager::current());
-                              journal.push_back(std::string("didInitialize delegate=") + (isDelegate ? "yes" : "no"));
-                            });
+    didInitializeObserver_ = center->addObserver(
+        modulekit::SharedServicesDidInitializeNotification, nullptr, nullptr, [this](const foundation::Notification&) {
+          bool isDelegate = appkit::Application::shared()->delegate() != nullptr &&
+                            appkit::Application::shared()->delegate() ==
+                                std::dynamic_pointer_cast<appkit::ApplicationDelegate>(ModuleManager::current());
+          journal.push_back(std::string("didInitialize delegate=") + (isDelegate ? "yes" : "no"));
+        });
   }
 
   void TearDown() override {
@@ -155,7 +153,8 @@ TEST_F(ModuleManagerTest, StartsBackgroundModulesThenInitialisesThenStartsUserIn
   auto router = manager->router();
   ASSERT_NE(router, nullptr);
   ASSERT_EQ(router->moduleItems().size(), items.ui.size());
-  for (std::size_t i = 0; i < items.ui.size(); ++i) EXPECT_EQ(router->moduleItems()[i].moduleObj, items.ui[i].moduleObj);
+  for (std::size_t i = 0; i < items.ui.size(); ++i)
+    EXPECT_EQ(router->moduleItems()[i].moduleObj, items.ui[i].moduleObj);
   EXPECT_EQ(router->sharedServices(), manager);
 
   // Every module got the registry and a local cache of its own, distinct from the shared cache.
@@ -234,7 +233,8 @@ TEST_F(ModuleManagerTest, PowerOffAnnouncedOnAnotherThreadOnlySetsTheRequest) {
   EXPECT_FALSE(manager->powerOffRequest());
 
   // Read on the main thread while the system announces it on its own.
-  std::thread system([] { appkit::Workspace::shared()->notificationCenter()->post(appkit::Workspace::willPowerOffNotification); });
+  std::thread system(
+      [] { appkit::Workspace::shared()->notificationCenter()->post(appkit::Workspace::willPowerOffNotification); });
   bool seen = testsupport::pumpUntil([&] { return manager->powerOffRequest(); });
   system.join();
   EXPECT_TRUE(seen);
@@ -275,9 +275,9 @@ TEST_F(ModuleManagerTest, AgentizedExactlyWhenThePolicyIsAccessory) {
   ModuleManager::start({}, std::nullopt, false);
   auto manager = ModuleManager::current();
   auto app = appkit::Application::shared();
-  for (auto [policy, agent] : {std::pair{appkit::ActivationPolicy::regular, false},
-                               std::pair{appkit::ActivationPolicy::accessory, true},
-                               std::pair{appkit::ActivationPolicy::prohibited, false}}) {
+  for (auto [policy, agent] :
+       {std::pair{appkit::ActivationPolicy::regular, false}, std::pair{appkit::ActivationPolicy::accessory, true},
+        std::pair{appkit::ActivationPolicy::prohibited, false}}) {
     app->setActivationPolicy(policy);
     EXPECT_EQ(manager->isAppAgentized(), agent);
   }
@@ -326,41 +326,73 @@ void PrintTo(const BrokenStart& c, std::ostream* os) { *os << c.label; }
 INSTANTIATE_TEST_SUITE_P(
     Fatal, ModuleManagerDeathTest,
     ::testing::Values(
-        BrokenStart{"UserInterfaceSlotWithBackgroundModule", kTestApp, {{"SampleBackground"}, {}},
-                    literal("Invalid principal class from: " + plugIn("SampleBackground") +
-                            " - SampleBackgroundModule")},
-        BrokenStart{"BackgroundSlotWithUserInterfaceModule", kTestApp, {{}, {"FirstScreens"}},
+        BrokenStart{
+            "UserInterfaceSlotWithBackgroundModule",
+            kTestApp,
+            {{"SampleBackground"}, {}},
+            literal("Invalid principal class from: " + plugIn("SampleBackground") + " - SampleBackgroundModule")},
+        BrokenStart{"BackgroundSlotWithUserInterfaceModule",
+                    kTestApp,
+                    {{}, {"FirstScreens"}},
                     literal("Invalid principal class from: " + plugIn("FirstScreens") + " - FirstScreensModule")},
-        BrokenStart{"PrincipalClassAdoptsNoModuleProtocol", kTestApp, {{"NotAModule"}, {}},
+        BrokenStart{"PrincipalClassAdoptsNoModuleProtocol",
+                    kTestApp,
+                    {{"NotAModule"}, {}},
                     literal("Invalid principal class from: " + plugIn("NotAModule") + " - PlainObject")},
         // A bundle that cannot be opened says why after the fixed start.
-        BrokenStart{"NoBundleFolder", kTestApp, {{"Nowhere"}, {}},
+        BrokenStart{"NoBundleFolder",
+                    kTestApp,
+                    {{"Nowhere"}, {}},
                     literal("Failed to load bundle at path " + plugIn("Nowhere") + ": ") + "there is no folder"},
-        BrokenStart{"ManifestMissing", kTestApp, {{"NoManifest"}, {}},
+        BrokenStart{"ManifestMissing",
+                    kTestApp,
+                    {{"NoManifest"}, {}},
                     literal("Failed to load bundle at path " + plugIn("NoManifest") + ": Info.json is missing")},
-        BrokenStart{"ManifestIsNotJson", kTestApp, {{}, {"InvalidManifest"}},
-                    literal("Failed to load bundle at path " + plugIn("InvalidManifest") + ": Info.json is invalid: ") +
-                        ".+"},
-        BrokenStart{"ManifestNamesABadExecutable", kTestApp, {{"BadExecutable"}, {}},
+        BrokenStart{
+            "ManifestIsNotJson",
+            kTestApp,
+            {{}, {"InvalidManifest"}},
+            literal("Failed to load bundle at path " + plugIn("InvalidManifest") + ": Info.json is invalid: ") + ".+"},
+        BrokenStart{"ManifestNamesABadExecutable",
+                    kTestApp,
+                    {{"BadExecutable"}, {}},
                     literal("Failed to load bundle at path " + plugIn("BadExecutable") + ": Info.json is invalid: ") +
                         ".*executable"},
-        BrokenStart{"MissingLibrary", kTestApp, {{"MissingLibrary"}, {}},
+        BrokenStart{"MissingLibrary",
+                    kTestApp,
+                    {{"MissingLibrary"}, {}},
                     loadFailure("MissingLibrary", "cannot open shared object file")},
-        BrokenStart{"UnresolvedSymbol", kTestApp, {{"UnresolvedSymbol"}, {}},
+        BrokenStart{"UnresolvedSymbol",
+                    kTestApp,
+                    {{"UnresolvedSymbol"}, {}},
                     loadFailure("UnresolvedSymbol", "undefined symbol: mosaicoreFixtureMissingFunction")},
-        BrokenStart{"NoEntryFunction", kTestApp, {{}, {"NoEntryFunction"}},
+        BrokenStart{"NoEntryFunction",
+                    kTestApp,
+                    {{}, {"NoEntryFunction"}},
                     loadFailure("NoEntryFunction", "undefined symbol: MosaicorePluginRegister")},
-        BrokenStart{"PrincipalClassNeverRegistered", kTestApp, {{"UnregisteredPrincipal"}, {}},
+        BrokenStart{"PrincipalClassNeverRegistered",
+                    kTestApp,
+                    {{"UnregisteredPrincipal"}, {}},
                     literal("Failed to get principal class for " + plugIn("UnregisteredPrincipal"))},
-        BrokenStart{"ManifestNamesNoPrincipalClass", kTestApp, {{}, {"NoPrincipalClass"}},
+        BrokenStart{"ManifestNamesNoPrincipalClass",
+                    kTestApp,
+                    {{}, {"NoPrincipalClass"}},
                     literal("Failed to get principal class for " + plugIn("NoPrincipalClass"))},
-        BrokenStart{"UserInterfacePlugInWithoutIdentifier", kTestApp, {{"AnonymousScreens"}, {}},
+        BrokenStart{"UserInterfacePlugInWithoutIdentifier",
+                    kTestApp,
+                    {{"AnonymousScreens"}, {}},
                     literal("Failed to get bundle identifier for " + plugIn("AnonymousScreens"))},
-        BrokenStart{"MainBundleWithoutIdentifier", kFixturesDir + "/AppWithoutIdentifier", {},
+        BrokenStart{"MainBundleWithoutIdentifier",
+                    kFixturesDir + "/AppWithoutIdentifier",
+                    {},
                     "Failed to get main bundle identifier"},
-        BrokenStart{"MainBundleWithoutPrincipalClass", kFixturesDir + "/AppWithoutPrincipalClass", {},
+        BrokenStart{"MainBundleWithoutPrincipalClass",
+                    kFixturesDir + "/AppWithoutPrincipalClass",
+                    {},
                     literal("Failed to get principal class from main bundle com.ko.tests.NoPrincipal")},
-        BrokenStart{"MainBundleWithBackgroundPrincipalClass", kFixturesDir + "/AppWithBackgroundPrincipal", {},
+        BrokenStart{"MainBundleWithBackgroundPrincipalClass",
+                    kFixturesDir + "/AppWithBackgroundPrincipal",
+                    {},
                     literal("Invalid principal class BackgroundAppModule from main bundle com.ko.tests.WrongKind")}),
     [](const ::testing::TestParamInfo<BrokenStart>& info) { return std::string(info.param.label); });
 

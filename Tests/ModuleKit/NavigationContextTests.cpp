@@ -12,9 +12,7 @@ using foundation::AnyDictionary;
 using foundation::Number;
 using modulekit::ContextDictionary;
 
-int intAt(const ContextDictionary& context, const std::string& key) {
-  return std::any_cast<int>(context->at(key));
-}
+int intAt(const ContextDictionary& context, const std::string& key) { return std::any_cast<int>(context->at(key)); }
 
 TEST(NavigationContextTest, WithRouteIsAnAppSpecificForwardRequestWithNothingElse) {
   auto context = modulekit::NavigationContext::withRoute("Scans");
@@ -31,8 +29,7 @@ TEST(NavigationContextTest, WithRouteIsAnAppSpecificForwardRequestWithNothingEls
 
 TEST(NavigationContextTest, MergingTellsNoneFromAnEmptyMap) {
   // Both dictionaries: the request's keys win, the others stay.
-  auto merged =
-      modulekit::mergedContext(AnyDictionary{{"a", 1}, {"b", 1}}, AnyDictionary{{"a", 2}, {"c", 3}});
+  auto merged = modulekit::mergedContext(AnyDictionary{{"a", 1}, {"b", 1}}, AnyDictionary{{"a", 2}, {"c", 3}});
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->size(), 3u);
   EXPECT_EQ(intAt(merged, "a"), 2);
@@ -72,8 +69,7 @@ TEST(NavigationContextTest, OnlyATransitionValueOverridesTheTransition) {
   auto slide = modulekit::Transition::slideForward(0.4);
   EXPECT_EQ(modulekit::navigatorContextTransition(AnyDictionary{{key, slide}}), slide);
   EXPECT_FALSE(modulekit::navigatorContextTransition(AnyDictionary{{key, std::any()}}));
-  EXPECT_FALSE(
-      modulekit::navigatorContextTransition(AnyDictionary{{key, modulekit::TransitionOptions::slideUp}}));
+  EXPECT_FALSE(modulekit::navigatorContextTransition(AnyDictionary{{key, modulekit::TransitionOptions::slideUp}}));
   EXPECT_FALSE(modulekit::navigatorContextTransition(std::nullopt));
 }
 

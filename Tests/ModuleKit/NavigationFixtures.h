@@ -24,13 +24,9 @@ inline std::shared_ptr<const modulekit::ModuleRouteProtocol> routeInfo(const std
 // A registry that holds nothing.
 class EmptyServices : public modulekit::SharedServicesProtocol {
  public:
-  std::shared_ptr<modulekit::DataStorageAccessProtocol> sharedDataStorage() const override {
-    return storage_;
-  }
+  std::shared_ptr<modulekit::DataStorageAccessProtocol> sharedDataStorage() const override { return storage_; }
   bool isAppAgentized() const override { return false; }
-  std::shared_ptr<modulekit::BackgroundServiceProtocol> service(const std::string&) override {
-    return nullptr;
-  }
+  std::shared_ptr<modulekit::BackgroundServiceProtocol> service(const std::string&) override { return nullptr; }
   void register_(std::shared_ptr<modulekit::BackgroundServiceProtocol>, const std::string&) override {}
 
  private:
@@ -40,11 +36,10 @@ class EmptyServices : public modulekit::SharedServicesProtocol {
 // A screen named after its route that journals its hooks ("<route>.willAdd", ...) and may veto.
 class RecordingScreen : public modulekit::ViewControllerBase {
  public:
-  RecordingScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& services, std::string route,
-                  int depth, Journal* journal)
-      : ViewControllerBase(
-            services, modulekit::SharedDataStorage::create(),
-            modulekit::ViewControllerSetupContext(route, depth, navigationtests::routeInfo(route))),
+  RecordingScreen(const std::shared_ptr<modulekit::SharedServicesProtocol>& services, std::string route, int depth,
+                  Journal* journal)
+      : ViewControllerBase(services, modulekit::SharedDataStorage::create(),
+                           modulekit::ViewControllerSetupContext(route, depth, navigationtests::routeInfo(route))),
         journal_(journal) {}
 
   // When false the screen refuses and keeps the context it was given.
@@ -52,8 +47,7 @@ class RecordingScreen : public modulekit::ViewControllerBase {
   std::shared_ptr<modulekit::RejectedNavigationContextProtocol> heldContext;
   int askedToResign = 0;
 
-  bool canResignScreenOwnership(
-      const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
+  bool canResignScreenOwnership(const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
     ++askedToResign;
     note("canResign");
     if (!resigns) heldContext = context;
@@ -75,9 +69,7 @@ class RecordingTitleBar : public modulekit::TitleBarProtocol {
  public:
   modulekit::ContextDictionary routingContextData() const override { return context_; }
   void setRoutingContextData(modulekit::ContextDictionary context) override { context_ = std::move(context); }
-  std::shared_ptr<modulekit::SharedServicesProtocol> sharedServices() const override {
-    return services_.lock();
-  }
+  std::shared_ptr<modulekit::SharedServicesProtocol> sharedServices() const override { return services_.lock(); }
   void setSharedServices(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) override {
     services_ = services;
   }

@@ -20,12 +20,12 @@ using foundation::AnyDictionary;
 using hostfixture::Journal;
 using hostfixture::kMain;
 using modulekit::NavigatorCloseOptions;
-using modulekit::NavigatorContext::MakeKeyAndOrderFront;
-using modulekit::NavigatorContext::ShowWindowInFrontOfOtherAppsKey;
-using modulekit::NavigatorContext::WindowTransitionOptionsKey;
 using modulekit::RoutingRejectionReason;
 using modulekit::Transition;
 using modulekit::TransitionOptions;
+using modulekit::NavigatorContext::MakeKeyAndOrderFront;
+using modulekit::NavigatorContext::ShowWindowInFrontOfOtherAppsKey;
+using modulekit::NavigatorContext::WindowTransitionOptionsKey;
 
 // What the animation driver ran, as comparable values.
 using Animations = std::vector<std::tuple<int, double, std::optional<appkit::TransitionType>>>;

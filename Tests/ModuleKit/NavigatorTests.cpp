@@ -45,13 +45,12 @@ class NavigatorTest : public ::testing::Test {
     app->setUserInterfaceLayoutDirection(appkit::UserInterfaceLayoutDirection::leftToRight);
     app->setActivationPolicy(appkit::ActivationPolicy::regular);
     auto center = foundation::NotificationCenter::defaultCenter();
-    observers_.push_back(
-        center->addObserver(modulekit::activeRouteDidChangeNotification, nullptr, nullptr,
-                            [this](const foundation::Notification& note) {
-                              journal.push_back("route " + text(note, modulekit::NotificationKey::oldRoute) +
-                                                "->" + text(note, modulekit::NotificationKey::newRoute) +
-                                                " of " + text(note, modulekit::NotificationKey::navigatorID));
-                            }));
+    observers_.push_back(center->addObserver(
+        modulekit::activeRouteDidChangeNotification, nullptr, nullptr, [this](const foundation::Notification& note) {
+          journal.push_back("route " + text(note, modulekit::NotificationKey::oldRoute) + "->" +
+                            text(note, modulekit::NotificationKey::newRoute) + " of " +
+                            text(note, modulekit::NotificationKey::navigatorID));
+        }));
     observers_.push_back(center->addObserver(
         modulekit::navigatorWillClose, nullptr, nullptr, [this](const foundation::Notification& note) {
           journal.push_back("navigatorWillClose " + text(note, modulekit::NotificationKey::navigatorID));
@@ -85,8 +84,7 @@ class NavigatorTest : public ::testing::Test {
   }
 
   // Shows `first`, then clears the journal, the animation log and the activations.
-  void showFirst(const std::shared_ptr<TestNavigator>& navigator,
-                 const std::shared_ptr<RecordingScreen>& first) {
+  void showFirst(const std::shared_ptr<TestNavigator>& navigator, const std::shared_ptr<RecordingScreen>& first) {
     navigator->navigateTo(first, request(first->associatedRoute()));
     journal.clear();
     AnimationDriver::shared().clearLog();
@@ -97,8 +95,7 @@ class NavigatorTest : public ::testing::Test {
     return navigator->contentModuleController()->view();
   }
 
-  std::shared_ptr<navigationtests::EmptyServices> services =
-      std::make_shared<navigationtests::EmptyServices>();
+  std::shared_ptr<navigationtests::EmptyServices> services = std::make_shared<navigationtests::EmptyServices>();
   Journal journal;
 
  private:
@@ -109,8 +106,7 @@ class NavigatorTest : public ::testing::Test {
 TEST_F(NavigatorTest, FirstScreenIsShownAtOnceAndTheWindowPlacedEvenWithoutTheFrontFlag) {
   auto navigator = makeNavigator();
   auto first = screen("A");
-  navigator->navigateTo(first,
-                        request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(false)}}));
+  navigator->navigateTo(first, request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(false)}}));
 
   EXPECT_EQ(journal, (Journal{"route ->A of tests.navigator", "A.willAdd", "A.didEnd"}));
   EXPECT_FALSE(navigator->isBusy());
@@ -143,9 +139,8 @@ TEST_F(NavigatorTest, LaterScreenIsBusyUntilItsTransitionEnds) {
   AnimationDriver::shared().setMode(AnimationDriver::Mode::manual);
   int fronted = navigator->window()->makeKeyAndOrderFrontCount();
 
-  navigator->navigateTo(
-      second, request("B", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(true)},
-                                         {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, true}}));
+  navigator->navigateTo(second, request("B", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(true)},
+                                                           {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, true}}));
   EXPECT_EQ(journal, (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd"}));
   EXPECT_TRUE(navigator->isBusy());
   EXPECT_EQ(navigator->activeRoute(), "B");
@@ -155,8 +150,8 @@ TEST_F(NavigatorTest, LaterScreenIsBusyUntilItsTransitionEnds) {
   EXPECT_EQ(appkit::Application::shared()->activations(), (std::vector<bool>{true}));
 
   AnimationDriver::shared().finishAll();
-  EXPECT_EQ(journal, (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove",
-                              "B.didEnd"}));
+  EXPECT_EQ(journal,
+            (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove", "B.didEnd"}));
   EXPECT_FALSE(navigator->isBusy());
   EXPECT_EQ(navigator->activeViewController(), second);
   EXPECT_EQ(second->associatedNavigator(), navigator);
@@ -212,13 +207,11 @@ TEST_F(NavigatorTest, ApplyingARequestActivatesAndBringsTheWindowFrontOnlyForTru
   showFirst(navigator, screen("A"));
   const auto& window = navigator->window();
   int fronted = window->makeKeyAndOrderFrontCount();
-  navigator->navigate(
-      request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, std::string("true")},
-                                 {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, Number(true)}}),
-      true);
-  EXPECT_EQ(window->makeKeyAndOrderFrontCount(), fronted);
-  navigator->navigate(request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(true)}}),
+  navigator->navigate(request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, std::string("true")},
+                                                 {NavigatorContext::ShowWindowInFrontOfOtherAppsKey, Number(true)}}),
                       true);
+  EXPECT_EQ(window->makeKeyAndOrderFrontCount(), fronted);
+  navigator->navigate(request("A", AnyDictionary{{NavigatorContext::MakeKeyAndOrderFront, Number(true)}}), true);
   EXPECT_EQ(window->makeKeyAndOrderFrontCount(), fronted + 1);
   EXPECT_EQ(appkit::Application::shared()->activations(), (std::vector<bool>{true, false}));
 }
@@ -237,8 +230,8 @@ class RecordingTransitionDelegate : public modulekit::NavigatorTransitionDelegat
   }
   bool performTransition(const std::shared_ptr<modulekit::Navigator>& navigator,
                          const std::shared_ptr<modulekit::ViewControllerBase>& from,
-                         const std::shared_ptr<modulekit::ViewControllerBase>& to,
-                         const Transition& transition, const std::function<void()>& done) override {
+                         const std::shared_ptr<modulekit::ViewControllerBase>& to, const Transition& transition,
+                         const std::function<void()>& done) override {
     if (!performs) return false;
     performedWithPrevious.push_back(from != nullptr);
     if (!from) {
@@ -270,8 +263,8 @@ TEST_F(NavigatorTest, TransitionComesFromTheRequestElseTheDelegateByDepthElseThe
                                                                             Animation::Function::linear())));
   EXPECT_EQ(delegate->types.size(), 4u);
   testsupport::pumpUntil([&] { return !navigator->isBusy(); });
-  navigator->navigateTo(
-      screen("F"), request("F", AnyDictionary{{NavigatorContext::WindowTransitionOptionsKey, std::any()}}));
+  navigator->navigateTo(screen("F"),
+                        request("F", AnyDictionary{{NavigatorContext::WindowTransitionOptionsKey, std::any()}}));
   EXPECT_EQ(delegate->types.size(), 5u);
 
   // Without a delegate: the default transition.
@@ -280,8 +273,7 @@ TEST_F(NavigatorTest, TransitionComesFromTheRequestElseTheDelegateByDepthElseThe
   navigator->navigateTo(screen("G"), request("G"));
   testsupport::pumpUntil([&] { return !navigator->isBusy(); });
   bool sawDefault = false;
-  for (const auto& record : AnimationDriver::shared().log())
-    sawDefault = sawDefault || record.duration == 0.6;
+  for (const auto& record : AnimationDriver::shared().log()) sawDefault = sawDefault || record.duration == 0.6;
   EXPECT_TRUE(sawDefault);
 }
 
@@ -391,8 +383,7 @@ TEST_F(NavigatorTest, SeparateTransitionResizesTheWindowOnlyOnceTheNewScreenIsIn
   AnimationDriver::shared().setMode(AnimationDriver::Mode::manual);
   auto frameChanges = [] {
     int count = 0;
-    for (const auto& r : AnimationDriver::shared().log())
-      count += r.kind == AnimationRecord::Kind::frame ? 1 : 0;
+    for (const auto& r : AnimationDriver::shared().log()) count += r.kind == AnimationRecord::Kind::frame ? 1 : 0;
     return count;
   };
 
@@ -440,9 +431,8 @@ TEST_F(NavigatorTest, SeparateTransitionWithoutResizeShowsTheNewScreenOnlyAfterT
   auto second = screen("B");
   showFirst(navigator, first);
   AnimationDriver::shared().setMode(AnimationDriver::Mode::manual);
-  navigator->navigateTo(second,
-                        requestWith("B", Transition::crossfade(0.6, Animation::Function::easeInOut(),
-                                                               Transition::Options::separateTransitions)));
+  navigator->navigateTo(second, requestWith("B", Transition::crossfade(0.6, Animation::Function::easeInOut(),
+                                                                       Transition::Options::separateTransitions)));
   while (first->view()->superview() != nullptr) {
     EXPECT_TRUE(second->view()->isHidden());
     EXPECT_TRUE(stepsOf(second->view()).empty());
@@ -465,8 +455,8 @@ TEST_F(NavigatorTest, NoTransitionChangesTheScreensAtOnce) {
   EXPECT_FALSE(navigator->isBusy());
   EXPECT_EQ(navigator->activeViewController(), second);
   EXPECT_EQ(first->view()->superview(), nullptr);
-  EXPECT_EQ(journal, (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove",
-                              "B.didEnd"}));
+  EXPECT_EQ(journal,
+            (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove", "B.didEnd"}));
 }
 
 // A delegate that carries the change out at once and looks at the new screen after it has reported.
@@ -532,8 +522,7 @@ TEST_F(NavigatorTest, DelegatePerformingTheChangeEndsItOnceHoweverOftenItReports
   navigator->setTransitionDelegate(delegate);
   auto first = screen("A");
   navigator->navigateTo(first, request("A"));
-  EXPECT_TRUE(container(navigator)->constraints().empty())
-      << "the delegate installed the first screen itself";
+  EXPECT_TRUE(container(navigator)->constraints().empty()) << "the delegate installed the first screen itself";
   EXPECT_FALSE(navigator->isBusy());
 
   journal.clear();
@@ -545,8 +534,8 @@ TEST_F(NavigatorTest, DelegatePerformingTheChangeEndsItOnceHoweverOftenItReports
   completion();
   completion();
   EXPECT_EQ(delegate->performedWithPrevious, (std::vector<bool>{false, true}));
-  EXPECT_EQ(journal, (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove",
-                              "B.didEnd"}));
+  EXPECT_EQ(journal,
+            (Journal{"route A->B of tests.navigator", "A.willRemove", "B.willAdd", "A.didRemove", "B.didEnd"}));
   EXPECT_FALSE(navigator->isBusy());
 }
 
@@ -608,8 +597,8 @@ TEST_F(NavigatorTest, CanBeDestroyedWhenForcedHideableOrMiniaturized) {
   struct Case {
     bool forced, canHide, miniaturized, expected;
   };
-  for (const auto& c : {Case{false, true, false, true}, Case{true, false, false, true},
-                        Case{false, false, true, true}, Case{false, false, false, false}}) {
+  for (const auto& c : {Case{false, true, false, true}, Case{true, false, false, true}, Case{false, false, true, true},
+                        Case{false, false, false, false}}) {
     auto navigator = makeNavigator();
     navigator->forced = c.forced;
     navigator->window()->setCanHide(c.canHide);
@@ -636,8 +625,7 @@ TEST_F(NavigatorDeathTest, DerivedNavigatorsThatBreakTheContractStopTheProcess) 
   EXPECT_DEATH(navigator->window()->performClose(), "cannot decide whether its window closes");
   auto bare = makeNavigator("tests.bare");
   bare->withoutContent = true;
-  EXPECT_DEATH(bare->navigateTo(screen("A"), request("A")),
-               "Navigator tests.bare has no content module controller");
+  EXPECT_DEATH(bare->navigateTo(screen("A"), request("A")), "Navigator tests.bare has no content module controller");
 }
 
 // The application's own module, named by the test application's manifest.
@@ -663,10 +651,10 @@ class TestRouter : public modulekit::Router {
     if (navigator->routeUsage() == modulekit::RouteUsageType::oneShot) {
       lists.oneShotNavigators.push_back(navigator);
     } else {
-      lists.navigatorPerID[navigator->navigatorID()] =
-          modulekit::NavigatorInfo{navigator, {"route of " + navigator->navigatorID()}};
-      lists.routersCache["route of " + navigator->navigatorID()] =
-          modulekit::RouterItem{"Module", nullptr, navigator->navigatorID()};
+      lists.navigatorPerID[navigator->navigatorID()] = modulekit::NavigatorInfo{
+          navigator, {"route of " + navigator->navigatorID()}};
+      lists.routersCache["route of " + navigator->navigatorID()] = modulekit::RouterItem{"Module", nullptr,
+                                                                                         navigator->navigatorID()};
     }
   }
 };
@@ -683,11 +671,10 @@ class MainNavigatorTest : public NavigatorTest {
     foundation::Bundle::setMain(std::string(MODULEKIT_FIXTURES_DIR) + "/TestApp");
     modulekit::ModuleManager::start({}, std::nullopt, false);
     auto center = foundation::NotificationCenter::defaultCenter();
-    for (const auto* name : {&modulekit::AppDidTransformIntoAgentAppNotification,
-                             &modulekit::AppDidTransformIntoRegularAppNotification}) {
+    for (const auto* name :
+         {&modulekit::AppDidTransformIntoAgentAppNotification, &modulekit::AppDidTransformIntoRegularAppNotification}) {
       tokens_.push_back(center->addObserver(
-          *name, nullptr, nullptr,
-          [this](const foundation::Notification& note) { journal.push_back(note.name); }));
+          *name, nullptr, nullptr, [this](const foundation::Notification& note) { journal.push_back(note.name); }));
     }
   }
   void TearDown() override {

@@ -51,12 +51,12 @@ TEST(RouteDescriptionExtensionsTest, SetupContextsKeepRouteAndDepth) {
   EXPECT_EQ(switched.depth(), 2);
   EXPECT_EQ(switched.routeInfo()->analyticsId(), "settings.network");
   EXPECT_EQ(context.routeInfo()->analyticsId(), "settings.general");  // the receiver is left as it was
-
 }
 
 TEST(RouteDescriptionExtensionsDeathTest, ASetupContextWithoutRouteDescriptionStopsTheProcess) {
   ViewControllerSetupContext bare("Bare", 0, nullptr);
-  EXPECT_DEATH((void)modulekit::appended(bare, "x"), "the setup context of the route \"Bare\" has no route description");
+  EXPECT_DEATH((void)modulekit::appended(bare, "x"),
+               "the setup context of the route \"Bare\" has no route description");
   EXPECT_DEATH((void)modulekit::switchView(bare, "x"), "has no route description");
 }
 

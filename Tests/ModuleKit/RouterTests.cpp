@@ -12,13 +12,13 @@
 #include "ModuleKit/ModuleManager.h"
 #include "ModuleKit/NavigationFunctions.h"
 #include "Platform/AppKit/AnimationDriver.h"
-#include "Tests/ModuleKit/Fixtures/HostFixture.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/Dispatch/Precondition.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/Number.h"
 #include "Tests/ModuleKit/Fixtures/FixtureModules.h"
+#include "Tests/ModuleKit/Fixtures/HostFixture.h"
 #include "Tests/Support/MainLoopPump.h"
 
 namespace {
@@ -41,10 +41,14 @@ class RecordingReporter : public modulekit::BackgroundServiceProtocol, public mo
 
 const char* outcome(RoutingRejectionReason reason) {
   switch (reason) {
-    case RoutingRejectionReason::resigned: return "resigned";
-    case RoutingRejectionReason::navigatorBusy: return "navigatorBusy";
-    case RoutingRejectionReason::viewControllerBusy: return "viewControllerBusy";
-    case RoutingRejectionReason::unavailable: return "unavailable";
+    case RoutingRejectionReason::resigned:
+      return "resigned";
+    case RoutingRejectionReason::navigatorBusy:
+      return "navigatorBusy";
+    case RoutingRejectionReason::viewControllerBusy:
+      return "viewControllerBusy";
+    case RoutingRejectionReason::unavailable:
+      return "unavailable";
   }
   return "?";
 }
@@ -61,8 +65,8 @@ class RouterTest : public hostfixture::HostTest {
     HostTest::SetUp();
     unavailableObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
         modulekit::routeUnavailableNotification, nullptr, nullptr, [this](const foundation::Notification& note) {
-          journal.push_back("unavailable " +
-                            std::any_cast<std::string>(note.userInfo->at(modulekit::NotificationKey::unavailableRoute)));
+          journal.push_back("unavailable " + std::any_cast<std::string>(
+                                                 note.userInfo->at(modulekit::NotificationKey::unavailableRoute)));
         });
   }
 
@@ -225,7 +229,8 @@ TEST_F(RouterTest, VetoedRequestCanBeResumedOnce) {
   home->resigns = false;
   navigate("First/Details");
   settle();
-  EXPECT_EQ(journal, (Journal{"FirstScreens.verify First/Details", "First/Home.vetoes", "completion viewControllerBusy"}));
+  EXPECT_EQ(journal,
+            (Journal{"FirstScreens.verify First/Details", "First/Home.vetoes", "completion viewControllerBusy"}));
   EXPECT_EQ(router()->navigator(kMain)->activeRoute(), "First/Home");
   ASSERT_EQ(home->heldContexts.size(), 1u);
   EXPECT_EQ(reasonOf(home->heldContexts[0]), (Navigation{"First/Details", NavigatorTransitionTypes::forward}));
@@ -363,7 +368,8 @@ TEST_F(RouterTest, HistoryKeepsItsLiveScreensBoundedAndGoesBackLevelByLevel) {
 // runs, not as it stood when it was made; one with nowhere to go any more is refused.
 TEST_F(RouterTest, BackRequestsInARowGoFromTheHistoryAsItIsWhenTheyRun) {
   startOnHome();
-  const AnyDictionary atOnce{{modulekit::NavigatorContext::WindowTransitionOptionsKey, modulekit::Transition::noTransition()}};
+  const AnyDictionary atOnce{
+      {modulekit::NavigatorContext::WindowTransitionOptionsKey, modulekit::Transition::noTransition()}};
   auto forward = [&](const std::string& route) {
     auto context = NavigationContext::withRoute(route);
     context.navigatorContext = atOnce;

@@ -50,8 +50,8 @@ class EveryService : public virtual BackgroundServiceProtocol,
                      public HNSProviding,
                      public TallyReporting {
  public:
-  bool presentViewControllerAsSheet(const std::shared_ptr<appkit::ViewController>&, bool, const std::shared_ptr<appkit::Window>&,
-                                    CompletionHandler) override {
+  bool presentViewControllerAsSheet(const std::shared_ptr<appkit::ViewController>&, bool,
+                                    const std::shared_ptr<appkit::Window>&, CompletionHandler) override {
     return true;
   }
   void showWizard(std::optional<SystemAccessRights>, std::optional<SetupWizardContext>) override {}
@@ -80,11 +80,14 @@ Accessor accessorOf(std::shared_ptr<P> (*function)(const std::shared_ptr<SharedS
 std::vector<Row> rows() {
   return {
       {ServiceName::AccountProviding, "com.ko.AccountProvider", accessorOf<AccountProviding>(&account)},
-      {ServiceName::AppTerminatingService, "AppTerminatingServiceServiceName", accessorOf<AppTerminating>(&appTerminator)},
-      {ServiceName::ApplicationMorphing, "com.ko.application.morphing.providing", accessorOf<ApplicationMorphing>(&appMorphing)},
+      {ServiceName::AppTerminatingService, "AppTerminatingServiceServiceName",
+       accessorOf<AppTerminating>(&appTerminator)},
+      {ServiceName::ApplicationMorphing, "com.ko.application.morphing.providing",
+       accessorOf<ApplicationMorphing>(&appMorphing)},
       {ServiceName::CleanupProvider, "com.ko.cleanupprovider", accessorOf<CleanupProviding>(&cleanup)},
       {ServiceName::CustomURLWatcher, "com.ko.urlWatcher", accessorOf<CustomURLWatching>(&customURLWatcher)},
-      {ServiceName::DetectionAlertDisplaying, "com.ko.AlertDisplaying", accessorOf<DetectionAlertDisplaying>(&alertDisplaying)},
+      {ServiceName::DetectionAlertDisplaying, "com.ko.AlertDisplaying",
+       accessorOf<DetectionAlertDisplaying>(&alertDisplaying)},
       {ServiceName::Dock, "com.ko.dock", accessorOf<DockServiceProtocol>(&dock)},
       {ServiceName::FirstRun, "com.ko.firstRun", accessorOf<FirstRunProviding>(&firstRun)},
       {ServiceName::HelpContextProvider, "com.ko.helpcontext", accessorOf<HelpContextProviding>(&helpContext)},
@@ -106,7 +109,8 @@ std::vector<Row> rows() {
       {ServiceName::SimulatorProvider, "com.ko.simulator.provider", accessorOf<SimulatorProviding>(&simulator)},
       {ServiceName::StatusBar, "com.ko.statusBar", accessorOf<StatusBarServiceProtocol>(&statusBar)},
       {ServiceName::taskScheduling, "com.ko.taskScheduling", accessorOf<TaskScheduling>(&taskScheduler)},
-      {ServiceName::UserStorageProviding, "com.ko.userStorageProviding", accessorOf<UserStorageProviding>(&userStorage)},
+      {ServiceName::UserStorageProviding, "com.ko.userStorageProviding",
+       accessorOf<UserStorageProviding>(&userStorage)},
       {ServiceName::VariantConfigurator, "com.ko.VariantConfig", accessorOf<VariantConfigurator>(&variantConfigurator)},
       {ServiceName::HNSProviding, "com.ko.HNSProviding", accessorOf<HNSProviding>(&hns)},
       {ServiceName::AnalyticsReporting, "ModuleKit.ServiceName.AnalyticsReporting", accessorOf<TallyReporting>(&tally)},
@@ -260,12 +264,13 @@ TEST(ServiceVocabulariesTest, UserStorageKeysAreWrittenAsLiteralsAndComparedByTe
     const UserStorageKeys& key;
     const char* raw;
   };
-  for (const auto& [key, raw] : std::vector<Case>{{UserStorageKeys::guestAccount, "guestAccount"},
-                                                   {UserStorageKeys::webShieldAutoBlock, "WebShieldAutoBlock"},
-                                                   {UserStorageKeys::mailShieldAutoBlock, "MailShieldAutoBlock"},
-                                                   {UserStorageKeys::openUIAfterLogin, "openUIAfterLogin"},
-                                                   {UserStorageKeys::openUIAfterUpdate, "openUIAfterUpdate"},
-                                                   {UserStorageKeys::showUpdateNotifications, "showUpdateNotifications"}}) {
+  for (const auto& [key, raw] :
+       std::vector<Case>{{UserStorageKeys::guestAccount, "guestAccount"},
+                         {UserStorageKeys::webShieldAutoBlock, "WebShieldAutoBlock"},
+                         {UserStorageKeys::mailShieldAutoBlock, "MailShieldAutoBlock"},
+                         {UserStorageKeys::openUIAfterLogin, "openUIAfterLogin"},
+                         {UserStorageKeys::openUIAfterUpdate, "openUIAfterUpdate"},
+                         {UserStorageKeys::showUpdateNotifications, "showUpdateNotifications"}}) {
     EXPECT_EQ(key.rawValue, raw);
   }
   UserStorageKeys literal = "guestAccount";

@@ -120,8 +120,8 @@ TEST_F(SharedDataStorageTest, WriteAfterARemovalSurvivesIt) {
   for (const auto& change : changes) {
     order.push_back(change.key + (modulekit::isNullMarker(change.value) ? " removed" : " written"));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"a written", "b written", "a removed", "b removed", "a written",
-                                             "b written"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"a written", "b written", "a removed", "b removed", "a written", "b written"}));
 }
 
 // Many threads bump one counter in place: every increment survives and each is announced.

@@ -133,9 +133,9 @@ class RecordingService : public modulekit::BackgroundServiceConcreteProtocol {
 
 class LaterService : public RecordingService {
  public:
-  static std::shared_ptr<LaterService> createService(
-      const std::shared_ptr<modulekit::SharedServicesProtocol>&, const std::shared_ptr<modulekit::DataStorageAccessProtocol>&,
-      const std::string&) {
+  static std::shared_ptr<LaterService> createService(const std::shared_ptr<modulekit::SharedServicesProtocol>&,
+                                                     const std::shared_ptr<modulekit::DataStorageAccessProtocol>&,
+                                                     const std::string&) {
     return std::make_shared<LaterService>();
   }
 };

@@ -20,8 +20,7 @@ class TransitionTest : public ::testing::Test {
   void TearDown() override {
     Transition::Options::separateTransitions = 1;
     Transition::Options::layoutWindowIfNeeded = 2;
-    appkit::Application::shared()->setUserInterfaceLayoutDirection(
-        appkit::UserInterfaceLayoutDirection::leftToRight);
+    appkit::Application::shared()->setUserInterfaceLayoutDirection(appkit::UserInterfaceLayoutDirection::leftToRight);
   }
 
   static Transition both(Type type, std::optional<Subtype> subtype, double duration, Function function,
@@ -56,8 +55,7 @@ TEST_F(TransitionTest, BuildersHalveTheDurationOnlyForSeparateResults) {
   const Case cases[] = {
       {Transition::crossfade(0.6, Function::easeInOut(), separate),
        both(Type::fade, std::nullopt, 0.3, Function::easeInOut(), separate)},
-      {Transition::crossfade(0.6, Function::easeInOut()),
-       both(Type::fade, std::nullopt, 0.6, Function::easeInOut())},
+      {Transition::crossfade(0.6, Function::easeInOut()), both(Type::fade, std::nullopt, 0.6, Function::easeInOut())},
       // These take options but build transitions without any.
       {Transition::slideFrom(Subtype::right, 0.4, Function::linear(), separate),
        both(Type::push, Subtype::right, 0.4, Function::linear())},
@@ -70,8 +68,7 @@ TEST_F(TransitionTest, BuildersHalveTheDurationOnlyForSeparateResults) {
       {Transition(Type::reveal, Subtype::left, Function::linear(), 1.0, separate),
        both(Type::reveal, Subtype::left, 0.5, Function::linear(), separate)},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(cases[i].built, cases[i].expected) << "case " << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].built, cases[i].expected) << "case " << i;
   EXPECT_FALSE(Transition::crossfade(0.6, Function::easeInOut()).isSeparate());
   EXPECT_TRUE(Transition::crossfade(0.6, Function::easeInOut(), separate).isSeparate());
 }

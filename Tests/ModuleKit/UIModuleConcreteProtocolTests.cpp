@@ -27,12 +27,20 @@ class TableModule : public modulekit::UIModuleConcreteProtocol {
   }
   std::map<std::string, modulekit::WindowControllerMappingEntry> windowControllerMapping() const override {
     return {
-        {"main", {RouteUsageType::reuse, modulekit::navigatorType<fixtures::FixtureNavigator>(), {"main.unknown", "main.current"}}},
-        {"alert", {RouteUsageType::oneShot, modulekit::navigatorType<fixtures::FixtureNavigator>(), {"alert.unknown", "alert.current"}}},
+        {"main",
+         {RouteUsageType::reuse,
+          modulekit::navigatorType<fixtures::FixtureNavigator>(),
+          {"main.unknown", "main.current"}}},
+        {"alert",
+         {RouteUsageType::oneShot,
+          modulekit::navigatorType<fixtures::FixtureNavigator>(),
+          {"alert.unknown", "alert.current"}}},
     };
   }
   std::map<std::string, modulekit::RouteMappingEntry> routeMapping() const override {
-    auto info = [](const std::string& id) { return std::make_shared<modulekit::ModuleRouteInfo>(id, RouteUsageType::reuse); };
+    auto info = [](const std::string& id) {
+      return std::make_shared<modulekit::ModuleRouteInfo>(id, RouteUsageType::reuse);
+    };
     return {
         {"Home", {"main", modulekit::viewControllerType<fixtures::FixtureScreen>(), info("home")}},
         {"Deep", {"main", modulekit::viewControllerType<fixtures::FixtureScreen>(), info("deep")}},

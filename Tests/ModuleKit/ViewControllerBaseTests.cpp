@@ -56,9 +56,8 @@ TEST(ViewControllerSetupContextTest, WithReplacesOnlyTheGivenFields) {
 
 TEST(ViewControllerBaseTest, DefaultsNeverBlockAndHandBackTheRoutingContext) {
   auto services = std::make_shared<navigationtests::EmptyServices>();
-  auto screen =
-      std::make_shared<NavScreens::DetailScreen>(services, modulekit::SharedDataStorage::create(),
-                                                 ViewControllerSetupContext("Scans", 1, routeInfo("scans")));
+  auto screen = std::make_shared<NavScreens::DetailScreen>(services, modulekit::SharedDataStorage::create(),
+                                                           ViewControllerSetupContext("Scans", 1, routeInfo("scans")));
   EXPECT_EQ(screen->associatedRoute(), "Scans");
   EXPECT_EQ(screen->associatedDepth(), 1);
   EXPECT_EQ(screen->routeInfo()->analyticsId(), "scans");
@@ -67,11 +66,9 @@ TEST(ViewControllerBaseTest, DefaultsNeverBlockAndHandBackTheRoutingContext) {
   EXPECT_EQ(screen->associatedNavigator(), nullptr);
 
   auto window = appkit::Window::create();
-  EXPECT_TRUE(screen->canResignScreenOwnership(
-      modulekit::RejectedNavigationContext::windowCloseRejectContext(window)));
+  EXPECT_TRUE(screen->canResignScreenOwnership(modulekit::RejectedNavigationContext::windowCloseRejectContext(window)));
   auto navigation = std::make_shared<modulekit::RejectedNavigationToRouteContext>(
-      nullptr,
-      RejectedNavigationContextReasons::navigation{"Scans", modulekit::NavigatorTransitionTypes::forward});
+      nullptr, RejectedNavigationContextReasons::navigation{"Scans", modulekit::NavigatorTransitionTypes::forward});
   EXPECT_TRUE(screen->canResignScreenOwnership(navigation));
 
   screen->setRoutingContextData(foundation::AnyDictionary{{"a", 1}});
@@ -145,8 +142,8 @@ TEST(RejectedNavigationToRouteContextTest, ResumesOnceEvenFromInsideItsOwnBlock)
   EXPECT_EQ(other, 0);
   cleared.setReason(
       RejectedNavigationContextReasons::navigation{"Scans", modulekit::NavigatorTransitionTypes::backward});
-  EXPECT_EQ(cleared.reason(), (RejectedNavigationContextReasons::navigation{
-                                  "Scans", modulekit::NavigatorTransitionTypes::backward}));
+  EXPECT_EQ(cleared.reason(),
+            (RejectedNavigationContextReasons::navigation{"Scans", modulekit::NavigatorTransitionTypes::backward}));
 }
 
 class VetoingWindowDelegate : public appkit::WindowDelegate {

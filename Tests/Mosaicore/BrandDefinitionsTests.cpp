@@ -45,8 +45,8 @@ class BrandDefinitionsTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     foundation::Data bytes(contents.begin(), contents.end());
     if (scrambled) kouconfig::XorStream::scramble(bytes);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   void writeLocalConfiguration(const std::string& json) const {
     write(localSupport() + "/Zem Lumetrail/config/com.zem.osx.lumetrail.pike.conf", json);
@@ -88,7 +88,8 @@ TEST_F(BrandDefinitionsTest, TheEnvironmentIsIntOnlyWhenTheFirstLayerWithTheKeyS
   }
   // Only the local domain's configuration counts.
   std::filesystem::remove_all(localSupport());
-  write(root_ + "/User/Application Support/Zem Lumetrail/config/com.zem.osx.lumetrail.pike.conf", environment(R"("int")"));
+  write(root_ + "/User/Application Support/Zem Lumetrail/config/com.zem.osx.lumetrail.pike.conf",
+        environment(R"("int")"));
   EXPECT_EQ(BrandDefinitions::readPikeEnvironment(), PIKEEnvironments::prod);
 }
 
@@ -98,7 +99,8 @@ TEST_F(BrandDefinitionsTest, StorageURLNamesTheProductFolderAndCreatesItOnlyWhen
   EXPECT_EQ(plain->path(), root_ + "/User/Application Support/Zem Lumetrail");
   EXPECT_FALSE(std::filesystem::exists(plain->path()));
 
-  auto created = BrandDefinitions::storageURL(SearchPathDomainMask::localDomainMask, std::string("config/x.conf"), true);
+  auto created = BrandDefinitions::storageURL(SearchPathDomainMask::localDomainMask, std::string("config/x.conf"),
+                                              true);
   ASSERT_TRUE(created);
   EXPECT_EQ(created->path(), localSupport() + "/Zem Lumetrail/config/x.conf");
   EXPECT_TRUE(std::filesystem::is_directory(created->path()));  // the whole URL becomes a directory
@@ -142,8 +144,8 @@ TEST_F(BrandDefinitionsTest, TheAccountPlatformURLsComeFromTheChosenEnvironment)
 
 TEST_F(BrandDefinitionsTest, ConstantsThatAreBuiltFromOthersAgree) {
   EXPECT_EQ(BrandDefinitions::logConfigOverwritePath, "/" + std::string(BrandDefinitions::ProductNameNonLocalized) +
-                                                          "/config/" + std::string(BrandDefinitions::logConfigFileName) +
-                                                          ".conf");
+                                                          "/config/" +
+                                                          std::string(BrandDefinitions::logConfigFileName) + ".conf");
   EXPECT_EQ(BrandDefinitions::koapiXpcName, mosaicore::KOAPIDefinitions::koapiXpcName);
   EXPECT_EQ(BrandDefinitions::koapiXpcName, std::string(BrandDefinitions::bundleIdentifier) + ".api.xpc");
   EXPECT_EQ(mosaicore::SignatureDefinitions::bundleId, BrandDefinitions::bundleIdentifier);

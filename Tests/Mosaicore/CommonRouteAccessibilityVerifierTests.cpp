@@ -74,8 +74,8 @@ TEST_F(CommonRouteAccessibilityVerifierTest, DefaultsOnlyAcceptTheModuleRoutesAn
     ASSERT_TRUE(shown.viewControllerContext.has_value());  // none becomes an empty map
     EXPECT_TRUE(shown.viewControllerContext->empty());
     EXPECT_TRUE(isUnavailable(verifier->verifyNavigation(NavigationContext::withRoute("home"), redirected)));
-    EXPECT_TRUE(isUnavailable(verifier->verifyNavigation(startupRequest(modulekit::MainNavigatorRoute::UnknownRoute),
-                                                         redirected)));
+    EXPECT_TRUE(isUnavailable(
+        verifier->verifyNavigation(startupRequest(modulekit::MainNavigatorRoute::UnknownRoute), redirected)));
   }
 }
 

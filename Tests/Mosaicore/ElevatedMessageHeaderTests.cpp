@@ -21,8 +21,7 @@ TEST(ElevatedMessageHeaderTest, EncodesToAnObjectWithTheOnlyKeyTypeAndReadsBack)
 TEST(ElevatedMessageHeaderTest, RejectsDocumentsWithoutATextType) {
   for (const char* text : {R"({})", R"({"type":1})", R"({"type":null})", R"(["type"])", R"("x")"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(foundation::json::get<ElevatedMessageHeader>(foundation::parseJSON(text)),
-                 foundation::JSONError);
+    EXPECT_THROW(foundation::json::get<ElevatedMessageHeader>(foundation::parseJSON(text)), foundation::JSONError);
   }
 }
 

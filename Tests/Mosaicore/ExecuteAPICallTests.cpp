@@ -39,8 +39,7 @@ class ExecuteAPICallTest : public ::testing::Test {
  protected:
   // Runs one call on the queue, then a marker call behind it; answers what the first call's completion
   // received. Once the marker has completed, the first call's completion would have run too.
-  std::vector<std::string> outcomesOf(bool handleOnlyException, bool ignoreAuthCanceled,
-                                      std::function<void()> block) {
+  std::vector<std::string> outcomesOf(bool handleOnlyException, bool ignoreAuthCanceled, std::function<void()> block) {
     std::vector<std::string> outcomes;
     bool markerDone = false;
     executeAPICall(
@@ -70,16 +69,8 @@ TEST_F(ExecuteAPICallTest, FlagsDecideWhatTheCompletionHears) {
       {"returns", false, false, [] {}, {"success"}},
       {"returns, only failures wanted", true, false, [] {}, {}},
       {"returns, both flags", true, true, [] {}, {}},
-      {"cancelled authorisation, ignored",
-       false,
-       true,
-       throwing(NSError("KOAPIErrorDomain", 9)),
-       {"success"}},
-      {"cancelled authorisation, ignored, only failures",
-       true,
-       true,
-       throwing(NSError("KOAPIErrorDomain", 9)),
-       {}},
+      {"cancelled authorisation, ignored", false, true, throwing(NSError("KOAPIErrorDomain", 9)), {"success"}},
+      {"cancelled authorisation, ignored, only failures", true, true, throwing(NSError("KOAPIErrorDomain", 9)), {}},
       {"code 9 of another domain, ignored", false, true, throwing(NSError("Other", 9)), {"success"}},
       {"code 9 bridged by an own error, ignored", false, true, [] { throw BridgingError(9); }, {"success"}},
       {"cancelled authorisation, not ignored",
@@ -92,16 +83,8 @@ TEST_F(ExecuteAPICallTest, FlagsDecideWhatTheCompletionHears) {
        false,
        throwing(NSError("KOAPIErrorDomain", 9)),
        {"failure KOAPIErrorDomain 9"}},
-      {"code 8, ignored",
-       false,
-       true,
-       throwing(NSError("KOAPIErrorDomain", 8)),
-       {"failure KOAPIErrorDomain 8"}},
-      {"code 10, ignored",
-       true,
-       true,
-       throwing(NSError("KOAPIErrorDomain", 10)),
-       {"failure KOAPIErrorDomain 10"}},
+      {"code 8, ignored", false, true, throwing(NSError("KOAPIErrorDomain", 8)), {"failure KOAPIErrorDomain 8"}},
+      {"code 10, ignored", true, true, throwing(NSError("KOAPIErrorDomain", 10)), {"failure KOAPIErrorDomain 10"}},
       {"the program's own cancelled code is not 9",
        false,
        true,
@@ -119,15 +102,13 @@ TEST_F(ExecuteAPICallTest, FlagsDecideWhatTheCompletionHears) {
        [] { throw std::system_error(EBADF, std::generic_category()); },
        {foreign}},
       {"runtime error", true, true, [] { throw std::runtime_error("boom"); }, {foreign}},
-      {"platform exception", false, true, [] { throw foundation::NSException("Name", "reason"); },
-       {"failure  0"}},
+      {"platform exception", false, true, [] { throw foundation::NSException("Name", "reason"); }, {"failure  0"}},
       {"not an exception at all", false, true, [] { throw 9; }, {foreign}},
       {"empty block", false, false, nullptr, {foreign}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.scenario);
-    EXPECT_EQ(outcomesOf(testCase.handleOnlyException, testCase.ignoreAuthCanceled, testCase.block),
-              testCase.expected);
+    EXPECT_EQ(outcomesOf(testCase.handleOnlyException, testCase.ignoreAuthCanceled, testCase.block), testCase.expected);
   }
 }
 

@@ -45,7 +45,8 @@ TEST(HostVocabulariesTest, MenuIdentifierIsAnObjectWithOneRawValueMember) {
   EXPECT_EQ(foundation::serializeJSON(nlohmann::json(features)), R"({"rawValue":"features"})");
   EXPECT_EQ(foundation::json::get<MainMenuOptionIdentifier>(foundation::parseJSON(R"({"rawValue":"x","more":1})")),
             MainMenuOptionIdentifier("x"));
-  EXPECT_EQ(foundation::parseJSON(R"({"rawValue":"y"})").get<MainMenuOptionIdentifier>(), MainMenuOptionIdentifier("y"));
+  EXPECT_EQ(foundation::parseJSON(R"({"rawValue":"y"})").get<MainMenuOptionIdentifier>(),
+            MainMenuOptionIdentifier("y"));
 
   struct Bad {
     const char* text;

@@ -17,16 +17,26 @@ struct Row {
 // The whole table: the server's category text and the feature category it files under, so no row drifts.
 TEST(IPMContentFeatureCategoryTest, EveryContentCategoryFilesUnderItsFeatureCategory) {
   const Row rows[] = {
-      {"Smart Scan", FeatureCategories::security},       {"Tollgate", FeatureCategories::privacy},
-      {"BrowserDataCleaner", FeatureCategories::privacy}, {"PrivacyAdvisor", FeatureCategories::privacy},
-      {"DarkWebMonitor", FeatureCategories::privacy},     {"JunkCleaner", FeatureCategories::performance},
-      {"AntiFingerprint", FeatureCategories::privacy},    {"Account", FeatureCategories::general},
-      {"FileShield", FeatureCategories::security},        {"WebShield", FeatureCategories::security},
-      {"MailShield", FeatureCategories::security},        {"Meshwarden", FeatureCategories::security},
-      {"Ransomware", FeatureCategories::security},        {"SecureDNS", FeatureCategories::security},
-      {"Glossmender", FeatureCategories::performance},    {"DuplicateFinder", FeatureCategories::performance},
-      {"StartupManager", FeatureCategories::performance}, {"Firewall", FeatureCategories::security},
-      {"General", FeatureCategories::general},            {"AppUninstaller", FeatureCategories::performance},
+      {"Smart Scan", FeatureCategories::security},
+      {"Tollgate", FeatureCategories::privacy},
+      {"BrowserDataCleaner", FeatureCategories::privacy},
+      {"PrivacyAdvisor", FeatureCategories::privacy},
+      {"DarkWebMonitor", FeatureCategories::privacy},
+      {"JunkCleaner", FeatureCategories::performance},
+      {"AntiFingerprint", FeatureCategories::privacy},
+      {"Account", FeatureCategories::general},
+      {"FileShield", FeatureCategories::security},
+      {"WebShield", FeatureCategories::security},
+      {"MailShield", FeatureCategories::security},
+      {"Meshwarden", FeatureCategories::security},
+      {"Ransomware", FeatureCategories::security},
+      {"SecureDNS", FeatureCategories::security},
+      {"Glossmender", FeatureCategories::performance},
+      {"DuplicateFinder", FeatureCategories::performance},
+      {"StartupManager", FeatureCategories::performance},
+      {"Firewall", FeatureCategories::security},
+      {"General", FeatureCategories::general},
+      {"AppUninstaller", FeatureCategories::performance},
   };
   for (const auto& row : rows) {
     auto category = foundation::fromRawValue<IPMContentCategories>(std::string(row.rawValue));

@@ -151,9 +151,9 @@ TEST_F(ImageAssetsTest, IdentifiersMayBeEnumerationsOrIdentifierTypes) {
 TEST_F(ImageAssetsTest, NamesThatLeaveTheResourcesFolderFindNothing) {
   modulekit::addToImageSearchList(firstId_);
   ASSERT_TRUE(fs::exists(root_ + "/App/Resources/../../First.framework/Resources/first.png"));
-  for (const std::string& name : {std::string("../../First.framework/Resources/first"), std::string("../shared"),
-                                  std::string("Resources/shared"), std::string("/etc/hostname"),
-                                  std::string("shared\0.png", 11), std::string("")}) {
+  for (const std::string& name :
+       {std::string("../../First.framework/Resources/first"), std::string("../shared"), std::string("Resources/shared"),
+        std::string("/etc/hostname"), std::string("shared\0.png", 11), std::string("")}) {
     EXPECT_EQ(Image::image(name), nullptr) << name;
     EXPECT_EQ(Image::assetIdentifier(name), nullptr) << name;
     EXPECT_EQ(Image::image(name, firstId_), nullptr) << name;

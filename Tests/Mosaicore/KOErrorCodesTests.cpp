@@ -40,12 +40,9 @@ TEST(KOErrorCodesTest, MatchesOnlyTheCaseWithTheSameDomainAndCode) {
 }
 
 TEST(KOErrorCodesTest, ApiErrorTestNeedsTheBackEndDomain) {
-  EXPECT_TRUE(
-      mosaicore::isApiError(NSError("KOAPIErrorDomain", 9), koapi::KOAPIErrorCodes::authorizationCanceled));
-  EXPECT_FALSE(
-      mosaicore::isApiError(NSError("KOAPIErrorDomain", 8), koapi::KOAPIErrorCodes::authorizationCanceled));
-  EXPECT_FALSE(
-      mosaicore::isApiError(NSError("com.ko.antivirus", 9), koapi::KOAPIErrorCodes::authorizationCanceled));
+  EXPECT_TRUE(mosaicore::isApiError(NSError("KOAPIErrorDomain", 9), koapi::KOAPIErrorCodes::authorizationCanceled));
+  EXPECT_FALSE(mosaicore::isApiError(NSError("KOAPIErrorDomain", 8), koapi::KOAPIErrorCodes::authorizationCanceled));
+  EXPECT_FALSE(mosaicore::isApiError(NSError("com.ko.antivirus", 9), koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_EQ(std::string(mosaicore::APIErrorDomain), koapi::KOAPIErrorDomain);
 }
 

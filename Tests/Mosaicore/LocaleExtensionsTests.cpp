@@ -16,14 +16,10 @@ TEST(LocaleExtensionsTest, RegionAndLanguageCodesOfLocaleNames) {
     std::optional<std::string> language;
   };
   const std::vector<Case> cases{
-      {"de_AT.UTF-8", "AT", "de"},
-      {"de", "", "de"},  // a language without a region
-      {"sr_RS@latin", "RS", "sr"},
-      {"zh_Hant_TW", "TW", "zh"},
-      {"en-GB", "GB", "en"},
-      {"C", "", std::nullopt},
-      {"POSIX", "", std::nullopt},
-      {"C.UTF-8", "", std::nullopt},
+      {"de_AT.UTF-8", "AT", "de"}, {"de", "", "de"},  // a language without a region
+      {"sr_RS@latin", "RS", "sr"}, {"zh_Hant_TW", "TW", "zh"},
+      {"en-GB", "GB", "en"},       {"C", "", std::nullopt},
+      {"POSIX", "", std::nullopt}, {"C.UTF-8", "", std::nullopt},
       {"", "", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -34,12 +34,8 @@ TEST_F(OperatingSystemVersionTest, DefinitionsFollowTheRunningVersion) {
     bool networkExtensions;
   };
   const std::vector<Case> cases{
-      {{11, 7, 10}, false, false, false},
-      {{12, 0, 0}, true, false, false},
-      {{12, 6, 0}, true, false, false},
-      {{13, 0, 0}, true, true, false},
-      {{14, 9, 9}, true, true, false},
-      {{15, 0, 0}, true, true, true},
+      {{11, 7, 10}, false, false, false}, {{12, 0, 0}, true, false, false}, {{12, 6, 0}, true, false, false},
+      {{13, 0, 0}, true, true, false},    {{14, 9, 9}, true, true, false},  {{15, 0, 0}, true, true, true},
       {{26, 1, 0}, true, true, true},
   };
   for (const auto& c : cases) {

@@ -46,11 +46,12 @@ TEST_F(RelativeTimeFormatterTest, DifferencesInDaysHoursAndMinutes) {
 TEST_F(RelativeTimeFormatterTest, FormattersMadeForOneCall) {
   using Style = foundation::DateComponentsFormatter::UnitsStyle;
   using Zero = foundation::DateComponentsFormatter::ZeroFormattingBehavior;
-  EXPECT_EQ(RelativeTimeFormatter::stringForDifference(0, 3723, foundation::CalendarUnit::hour | foundation::CalendarUnit::minute,
-                                                       Style::full, Zero::dropAll),
+  EXPECT_EQ(RelativeTimeFormatter::stringForDifference(
+                0, 3723, foundation::CalendarUnit::hour | foundation::CalendarUnit::minute, Style::full, Zero::dropAll),
             "1 hour, 2 minutes");
-  EXPECT_EQ(RelativeTimeFormatter::stringForDifference(0, 3723, foundation::CalendarUnit::era, Style::full, Zero::dropAll),
-            std::nullopt);
+  EXPECT_EQ(
+      RelativeTimeFormatter::stringForDifference(0, 3723, foundation::CalendarUnit::era, Style::full, Zero::dropAll),
+      std::nullopt);
 }
 
 TEST_F(RelativeTimeFormatterTest, DaysBetweenDatesCountsCalendarDays) {

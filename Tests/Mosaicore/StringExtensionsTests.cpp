@@ -58,7 +58,9 @@ TEST(StringExtensionsTest, TrimmersCountUserPerceivedCharacters) {
 }
 
 TEST(StringExtensionsTest, TrimmersKeepTheBytesOfBrokenText) {
-  const std::string broken = "\xFF" "ab\xC3";
+  const std::string broken =
+      "\xFF"
+      "ab\xC3";
   std::string trimmed = mosaicore::prefix(broken, 2);
   EXPECT_EQ(trimmed, broken.substr(0, trimmed.size()));
   EXPECT_LT(trimmed.size(), broken.size());

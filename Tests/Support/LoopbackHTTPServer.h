@@ -58,8 +58,10 @@ class LoopbackHTTPServer {
     // One request per connection: a client that keeps connections open (a shared session) would
     // otherwise hold the server's end for its keep-alive time.
     server_.set_keep_alive_max_count(1);
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-    server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    server_.Get(".*",
+                [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    server_.Post(".*",
+                 [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -88,7 +90,7 @@ class LoopbackHTTPServer {
   // Answers `path` with a status, a body and a content type.
   void reply(const std::string& path, int status, std::string body = {}, std::string contentType = "text/plain") {
     on(path, [status, body = std::move(body), contentType = std::move(contentType)](const httplib::Request&,
-                                                                                 httplib::Response& response) {
+                                                                                    httplib::Response& response) {
       response.status = status;
       if (!body.empty() || status == 200) response.set_content(body, contentType.c_str());
     });
@@ -218,7 +220,8 @@ class HostileHTTPServer {
   // "HTTP/1.1 200 OK" with `count` extra header fields and an empty body.
   static std::string manyHeaderFields(int count) {
     std::string answer = "HTTP/1.1 200 OK\r\n";
-    for (int field = 0; field < count; ++field) answer += "F" + std::to_string(field) + ": v\r\n";  // short: 20,000 of them stay below 256 KiB
+    for (int field = 0; field < count; ++field)
+      answer += "F" + std::to_string(field) + ": v\r\n";  // short: 20,000 of them stay below 256 KiB
     return answer + "Content-Length: 0\r\n\r\n";
   }
 
@@ -246,8 +249,8 @@ class HostileHTTPServer {
     std::lock_guard lock(mutex_);
     auto found = answers_.find(path);
     if (found != answers_.end()) return found->second;
-    static const auto notFound =
-        std::make_shared<const Answer>(Answer{Answer::Kind::close, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
+    static const auto notFound = std::make_shared<const Answer>(
+        Answer{Answer::Kind::close, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
     return notFound;
   }
 
@@ -301,7 +304,8 @@ class HostileHTTPServer {
     while (!stopping_) {
       watched.assign({pollfd{wake_[0], POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
       for (const Connection& connection : connections_) {
-        watched.push_back(pollfd{connection.fd, static_cast<short>(POLLIN | (wantsToWrite(connection) ? POLLOUT : 0)), 0});
+        watched.push_back(
+            pollfd{connection.fd, static_cast<short>(POLLIN | (wantsToWrite(connection) ? POLLOUT : 0)), 0});
       }
       if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) return;
       std::vector<Connection> kept;
@@ -311,7 +315,8 @@ class HostileHTTPServer {
         short events = watched[index + 2].revents;
         bool open = true;
         if (events & (POLLIN | POLLHUP | POLLERR)) open = readFrom(connection);
-        if (open && wantsToWrite(connection) && (events & POLLOUT || connection.written == 0)) open = writeTo(connection);
+        if (open && wantsToWrite(connection) && (events & POLLOUT || connection.written == 0))
+          open = writeTo(connection);
         if (open) {
           kept.push_back(std::move(connection));
         } else {

@@ -50,9 +50,8 @@ class ManualTimeSource final : public toolkit::TimeSource {
       std::lock_guard<std::mutex> guard(mutex_);
       elapsed_ += seconds;
       wallClock_ += seconds;
-      auto firstLater = std::stable_partition(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        return p.deadline <= elapsed_ + kTolerance;
-      });
+      auto firstLater = std::stable_partition(pending_.begin(), pending_.end(),
+                                              [&](const Pending& p) { return p.deadline <= elapsed_ + kTolerance; });
       due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(firstLater));
       pending_.erase(pending_.begin(), firstLater);
     }
@@ -76,8 +75,7 @@ class ManualTimeSource final : public toolkit::TimeSource {
   // Waits until every block submitted so far to a queue other than the main one has run.
   bool waitForBackgroundBlocks() {
     std::unique_lock<std::mutex> lock(mutex_);
-    return finished_.wait_for(lock, std::chrono::duration<double>(kDeadlineSeconds),
-                              [&] { return outstanding_ == 0; });
+    return finished_.wait_for(lock, std::chrono::duration<double>(kDeadlineSeconds), [&] { return outstanding_ == 0; });
   }
 
  private:

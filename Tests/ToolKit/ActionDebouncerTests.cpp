@@ -160,9 +160,9 @@ TEST_F(ActionDebouncerTest, LimitRunMovedLaterByASettlingPromiseWaitsForTheNewTi
   debouncer->execute(UnitPromise::async([&](UnitPromise::Completion completion) { pending = std::move(completion); }));
   dispatch::MainLoop::runUntilIdle();
   advance(0.1);
-  debouncer->execute(record("waiting"));  // no run finished yet: due at once
+  debouncer->execute(record("waiting"));            // no run finished yet: due at once
   pending(Result<Unit, NSError>::success(Unit{}));  // settles before the run comes
-  debouncer->execute(record("moved"));  // replaces it, now due 1 s after the settling
+  debouncer->execute(record("moved"));              // replaces it, now due 1 s after the settling
   advance(0.0);
   EXPECT_EQ(runs, Strings{});
   advance(0.99);

@@ -328,12 +328,11 @@ TEST(ContentMonitorWatchLimitTest, FoldersBeyondTheWatchLimitAreReportedForAResc
   }
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   int status = runAndWait({unshare, "-Ur", "/bin/sh", "-c",
-                           "echo 40 > /proc/sys/user/max_inotify_watches || exit " +
-                               std::to_string(kCannotLowerLimit) + "; exec \"$0\" \"$@\"",
+                           "echo 40 > /proc/sys/user/max_inotify_watches || exit " + std::to_string(kCannotLowerLimit) +
+                               "; exec \"$0\" \"$@\"",
                            self, "--gtest_filter=ContentMonitorTest.WatchLimitInsideUserNamespace"},
                           true);
-  if (status == kCannotLowerLimit)
-    GTEST_SKIP() << "the watch limit cannot be lowered in a user namespace here";
+  if (status == kCannotLowerLimit) GTEST_SKIP() << "the watch limit cannot be lowered in a user namespace here";
   EXPECT_EQ(status, 0) << "the part inside the namespace failed (see its output above)";
 }
 
@@ -378,8 +377,7 @@ TEST_F(ContentMonitorTest, WatchLimitInsideUserNamespace) {
   EXPECT_EQ(missed, 0);
   // The reason is logged once, not once a folder.
   std::size_t lines = 0;
-  for (std::size_t at = log.find("cannot watch"); at != std::string::npos;
-       at = log.find("cannot watch", at + 1))
+  for (std::size_t at = log.find("cannot watch"); at != std::string::npos; at = log.find("cannot watch", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << log;
 }

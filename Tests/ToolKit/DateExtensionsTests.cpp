@@ -32,9 +32,11 @@ TEST_F(DateExtensionsTest, CombineTakesTheChosenComponentsAndZeroesTheSeconds) {
   } cases[] = {
       {"nothing", {}, at(zone, 2024, 1, 31, 9, 15)},
       {"the time", {CalendarComponent::hour, CalendarComponent::minute}, at(zone, 2024, 1, 31, 18, 45)},
-      {"the day only", {CalendarComponent::year, CalendarComponent::month, CalendarComponent::day},
+      {"the day only",
+       {CalendarComponent::year, CalendarComponent::month, CalendarComponent::day},
        at(zone, 2023, 2, 28, 9, 15)},
-      {"seconds are never taken", {CalendarComponent::second, CalendarComponent::nanosecond},
+      {"seconds are never taken",
+       {CalendarComponent::second, CalendarComponent::nanosecond},
        at(zone, 2024, 1, 31, 9, 15)},
       // 31 with February's month carries into March, as the calendar forms it.
       {"the month alone", {CalendarComponent::month}, at(zone, 2024, 3, 2, 9, 15)},
@@ -50,8 +52,9 @@ TEST_F(DateExtensionsTest, AddAndComponentUseTheCurrentCalendar) {
   const char* zone = "America/New_York";
   EXPECT_EQ(toolkit::add(at(zone, 2024, 2, 28, 22), CalendarComponent::day, 1), at(zone, 2024, 2, 29, 22));
   EXPECT_EQ(toolkit::add(at(zone, 2024, 2, 29, 22), CalendarComponent::day, 1), at(zone, 2024, 3, 1, 22));
-  EXPECT_EQ(toolkit::add(at(zone, 2024, 3, 9, 22), CalendarComponent::day, 1)->timeIntervalSince(at(zone, 2024, 3, 9, 22)),
-            23 * 3600);
+  EXPECT_EQ(
+      toolkit::add(at(zone, 2024, 3, 9, 22), CalendarComponent::day, 1)->timeIntervalSince(at(zone, 2024, 3, 9, 22)),
+      23 * 3600);
   EXPECT_EQ(toolkit::add(at(zone, 2024, 3, 31), CalendarComponent::month, -1), at(zone, 2024, 2, 29));
   EXPECT_EQ(toolkit::add(Date{0}, CalendarComponent::era, 1), std::nullopt);
 

@@ -25,16 +25,16 @@ TEST(DictionaryExtensionsTest, TheOtherDictionaryWinsOnSharedKeys) {
 }
 
 TEST(DictionaryExtensionsTest, PrettyPrintedJSONEscapesSlashesUnlessAskedToRemoveEscapes) {
-  foundation::AnyDictionary dictionary{{"path", std::string("a/b")},
-                                       {"quote", std::string("say \"hi\"")},
-                                       {"list", std::vector<std::any>{1, true}}};
+  foundation::AnyDictionary dictionary{
+      {"path", std::string("a/b")}, {"quote", std::string("say \"hi\"")}, {"list", std::vector<std::any>{1, true}}};
   auto escaped = toolkit::toPrettyPrintedJSON(dictionary, false);
   ASSERT_TRUE(escaped.isSuccess());
   EXPECT_EQ(escaped.value(),
             "{\n  \"list\": [\n    1,\n    true\n  ],\n  \"path\": \"a\\/b\",\n  \"quote\": \"say \\\"hi\\\"\"\n}");
   auto removed = toolkit::toPrettyPrintedJSON(dictionary, true);
   ASSERT_TRUE(removed.isSuccess());
-  EXPECT_EQ(removed.value(), "{\n  \"list\": [\n    1,\n    true\n  ],\n  \"path\": \"a/b\",\n  \"quote\": \"say \"hi\"\"\n}");
+  EXPECT_EQ(removed.value(),
+            "{\n  \"list\": [\n    1,\n    true\n  ],\n  \"path\": \"a/b\",\n  \"quote\": \"say \"hi\"\"\n}");
   EXPECT_EQ(toolkit::toPrettyPrintedJSON({}, false).value(), "{}");
 }
 

@@ -40,8 +40,7 @@ TEST(EmailValidatorTest, AcceptsAndRejects) {
       {"", false},
       {std::string("user\0@example.com", 17), false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(EmailValidator::sharedValidator()->isValid(c.email), c.valid) << c.email;
+  for (const Case& c : cases) EXPECT_EQ(EmailValidator::sharedValidator()->isValid(c.email), c.valid) << c.email;
 }
 
 // Long input is answered (a backtracking matcher that recursed per character would overflow the stack).

@@ -115,9 +115,8 @@ TEST_P(EventsAndObserversTest, HandlersRunInRegistrationOrderOnTheAssigningThrea
   std::vector<std::pair<int, std::thread::id>> calls;
   DisposablesHolder holder;
   for (int index = 0; index < 3; ++index) {
-    holder.append(observable->addObserver({}, [&calls, index](const int&, const int&) {
-      calls.emplace_back(index, std::this_thread::get_id());
-    }));
+    holder.append(observable->addObserver(
+        {}, [&calls, index](const int&, const int&) { calls.emplace_back(index, std::this_thread::get_id()); }));
   }
   assign(observable, 7);
   ASSERT_EQ(calls.size(), 3u);
@@ -136,11 +135,9 @@ TEST_P(EventsAndObserversTest, HandlersMayUseTheirObservableReentrantly) {
   auto first = observable->addObserver({}, [&](const int& newValue, const int& oldValue) {
     log.push_back("first " + std::to_string(newValue) + "/" + std::to_string(oldValue));
     if (newValue == 1) {
-      lateRegistration = observable->addObserver(ObserverRegistrationOptions::invokeNow,
-                                                 [&](const int& n, const int& o) {
-                                                   log.push_back("late " + std::to_string(n) + "/" +
-                                                                 std::to_string(o));
-                                                 });
+      lateRegistration = observable->addObserver(
+          ObserverRegistrationOptions::invokeNow,
+          [&](const int& n, const int& o) { log.push_back("late " + std::to_string(n) + "/" + std::to_string(o)); });
       assign(observable, observable->get() + 10);
     }
   });
@@ -149,8 +146,8 @@ TEST_P(EventsAndObserversTest, HandlersMayUseTheirObservableReentrantly) {
   });
 
   assign(observable, 1);
-  EXPECT_EQ(log, (std::vector<std::string>{"first 1/0", "late 1/1", "first 11/1", "second 11/1", "late 11/1",
-                                           "second 1/0"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"first 1/0", "late 1/1", "first 11/1", "second 11/1", "late 11/1", "second 1/0"}));
 }
 
 // A handler that disposes a later registration does not keep it from the running notification, only
@@ -213,17 +210,16 @@ void PrintTo(const FirstCallCase& testCase, std::ostream* os) { *os << testCase.
 
 class RegistrationOptionsTest : public ::testing::TestWithParam<FirstCallCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistrationOptionsTest,
-    ::testing::Values(FirstCallCase{"EmptyNoQueue", 0, false, FirstCallCase::none},
-                      FirstCallCase{"EmptyQueue", 0, true, FirstCallCase::none},
-                      FirstCallCase{"BitTwoAloneQueue", 2, true, FirstCallCase::none},
-                      FirstCallCase{"BitTwoAloneNoQueue", 2, false, FirstCallCase::none},
-                      FirstCallCase{"InvokeNowNoQueue", 1, false, FirstCallCase::atOnce},
-                      FirstCallCase{"InvokeNowQueue", 1, true, FirstCallCase::atOnce},
-                      FirstCallCase{"InvokeNowAsyncNoQueue", 3, false, FirstCallCase::atOnce},
-                      FirstCallCase{"InvokeNowAsyncQueue", 3, true, FirstCallCase::throughQueue}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RegistrationOptionsTest,
+                         ::testing::Values(FirstCallCase{"EmptyNoQueue", 0, false, FirstCallCase::none},
+                                           FirstCallCase{"EmptyQueue", 0, true, FirstCallCase::none},
+                                           FirstCallCase{"BitTwoAloneQueue", 2, true, FirstCallCase::none},
+                                           FirstCallCase{"BitTwoAloneNoQueue", 2, false, FirstCallCase::none},
+                                           FirstCallCase{"InvokeNowNoQueue", 1, false, FirstCallCase::atOnce},
+                                           FirstCallCase{"InvokeNowQueue", 1, true, FirstCallCase::atOnce},
+                                           FirstCallCase{"InvokeNowAsyncNoQueue", 3, false, FirstCallCase::atOnce},
+                                           FirstCallCase{"InvokeNowAsyncQueue", 3, true, FirstCallCase::throughQueue}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(RegistrationOptionsTest, FirstCallFollowsTheOptionsAndLaterCallsTheQueue) {
   const FirstCallCase& c = GetParam();
@@ -393,7 +389,8 @@ TEST(EventsAndObserversTest, ConcurrentAssignmentsAndRegistrations) {
   std::atomic<bool> stop{false};
   std::thread churn([&] {
     while (!stop.load()) {
-      auto registration = observable->addObserver(ObserverRegistrationOptions::invokeNow, [](const int&, const int&) {});
+      auto registration = observable->addObserver(ObserverRegistrationOptions::invokeNow,
+                                                  [](const int&, const int&) {});
       registration->dispose();
     }
   });

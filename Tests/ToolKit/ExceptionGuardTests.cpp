@@ -27,8 +27,7 @@ class GuardTestError : public foundation::ErrorBase<GuardTestError> {
 // Runs the guard and records every error handed to the catch handler.
 std::vector<AnyError> caughtBy(const std::function<void()>& block) {
   std::vector<AnyError> caught;
-  tryBlockCatchingExceptions([&] { block(); },
-                             [&](const foundation::Error& error) { caught.emplace_back(error); });
+  tryBlockCatchingExceptions([&] { block(); }, [&](const foundation::Error& error) { caught.emplace_back(error); });
   return caught;
 }
 
@@ -59,8 +58,7 @@ TEST(ExceptionGuardTest, AThrownErrorReachesCatchItselfOnce) {
                              [&](const foundation::Error& error) {
                                ++calls;
                                seen = &error;
-                               if (const auto* own = dynamic_cast<const GuardTestError*>(&error))
-                                 code = own->code;
+                               if (const auto* own = dynamic_cast<const GuardTestError*>(&error)) code = own->code;
                              });
   EXPECT_EQ(calls, 1);
   EXPECT_NE(seen, nullptr);
@@ -77,10 +75,10 @@ TEST(ExceptionGuardTest, PlatformExceptionsBecomeErrors) {
     bool hasCallStack;
   };
   const std::vector<Case> cases = {
-      {"NSException", [] { NSException("NSRangeException", "index 3 beyond bounds").raise(); },
-       "NSRangeException", "index 3 beyond bounds", true},
-      {"NSException without reason", [] { NSException("NSGenericException", "").raise(); },
-       "NSGenericException", std::nullopt, true},
+      {"NSException", [] { NSException("NSRangeException", "index 3 beyond bounds").raise(); }, "NSRangeException",
+       "index 3 beyond bounds", true},
+      {"NSException without reason", [] { NSException("NSGenericException", "").raise(); }, "NSGenericException",
+       std::nullopt, true},
   };
   for (const Case& c : cases) {
     auto caught = caughtBy(c.block);
@@ -106,16 +104,15 @@ TEST(ExceptionGuardTest, PlatformExceptionsBecomeErrors) {
 // the converted exception.
 TEST(ExceptionGuardTest, CatchRaisingWhileHandlingAnErrorRunsAgain) {
   std::vector<std::string> seen;
-  tryBlockCatchingExceptions(
-      [] { throw GuardTestError(1); },
-      [&](const foundation::Error& error) {
-        if (dynamic_cast<const GuardTestError*>(&error) != nullptr) {
-          seen.emplace_back("thrown error");
-          NSException("NSInternalInconsistencyException", "while handling").raise();
-        }
-        const auto* converted = dynamic_cast<const NSError*>(&error);
-        seen.emplace_back(converted ? *text(*converted, toolkit::kExceptionReasonKey) : "?");
-      });
+  tryBlockCatchingExceptions([] { throw GuardTestError(1); },
+                             [&](const foundation::Error& error) {
+                               if (dynamic_cast<const GuardTestError*>(&error) != nullptr) {
+                                 seen.emplace_back("thrown error");
+                                 NSException("NSInternalInconsistencyException", "while handling").raise();
+                               }
+                               const auto* converted = dynamic_cast<const NSError*>(&error);
+                               seen.emplace_back(converted ? *text(*converted, toolkit::kExceptionReasonKey) : "?");
+                             });
   EXPECT_EQ(seen, (std::vector<std::string>{"thrown error", "while handling"}));
 }
 

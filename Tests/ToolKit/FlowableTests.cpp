@@ -28,10 +28,11 @@ TEST(FlowableTest, ThenChangesACopyOfAValueButTheObjectItself) {
   auto changed = toolkit::then(original, [](std::vector<int>& v) { v.push_back(2); });
   EXPECT_EQ(original, std::vector<int>{1});
   EXPECT_EQ(changed, (std::vector<int>{1, 2}));
-  EXPECT_THROW((void)toolkit::then(original, [](std::vector<int>& v) {
-                 v.clear();
-                 throw std::runtime_error("no");
-               }),
+  EXPECT_THROW((void)toolkit::then(original,
+                                   [](std::vector<int>& v) {
+                                     v.clear();
+                                     throw std::runtime_error("no");
+                                   }),
                std::runtime_error);
   EXPECT_EQ(original, std::vector<int>{1});
 
@@ -50,10 +51,11 @@ TEST(FlowableTest, TheOtherScopeFunctions) {
   EXPECT_EQ(name, "mosaic!");
   EXPECT_EQ(toolkit::let(name, [](const std::string& n) { return n.size(); }), 7U);
   EXPECT_EQ(toolkit::with(std::vector<int>{1}, [](std::vector<int>& v) { v.push_back(3); }), (std::vector<int>{1, 3}));
-  EXPECT_EQ(toolkit::withLet(name, [](std::string& n) {
-              n.clear();
-              return n.empty();
-            }),
+  EXPECT_EQ(toolkit::withLet(name,
+                             [](std::string& n) {
+                               n.clear();
+                               return n.empty();
+                             }),
             true);
   EXPECT_EQ(name, "mosaic!");
   EXPECT_EQ(toolkit::run([] { return 42; }), 42);

@@ -17,9 +17,7 @@ using toolkit::JsonValueGetter;
 
 using Strings = std::vector<std::string>;
 
-AnyDictionary document(const char* json) {
-  return foundation::toAnyDictionary(foundation::parseJSON(json));
-}
+AnyDictionary document(const char* json) { return foundation::toAnyDictionary(foundation::parseJSON(json)); }
 
 // The reached values as compact JSON, for comparison.
 Strings found(const char* query, const AnyDictionary& from) {

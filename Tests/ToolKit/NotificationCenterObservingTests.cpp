@@ -53,8 +53,7 @@ TEST(NotificationCenterObservingTest, SenderRestrictionAndDelivery) {
   auto a = std::make_shared<Object>();
   auto b = std::make_shared<Object>();
   Strings fromA, fromAny;
-  NotificationCenterObserving onlyA(name, a, nullptr,
-                                    [&](const Notification& n) { fromA.push_back(tagOf(n)); });
+  NotificationCenterObserving onlyA(name, a, nullptr, [&](const Notification& n) { fromA.push_back(tagOf(n)); });
   NotificationCenterObserving any(name, nullptr, [&](const Notification& n) { fromAny.push_back(tagOf(n)); });
   post(name, a, "a");
   post(name, b, "b");
@@ -78,8 +77,7 @@ TEST(NotificationCenterObservingTest, BlockRunsOnTheGivenQueue) {
 TEST(NotificationCenterObservingTest, DisposeEndsTheRegistrationOnce) {
   const std::string name = uniqueName("changed");
   int calls = 0;
-  auto observing =
-      std::make_unique<NotificationCenterObserving>(name, nullptr, [&](const Notification&) { ++calls; });
+  auto observing = std::make_unique<NotificationCenterObserving>(name, nullptr, [&](const Notification&) { ++calls; });
   EXPECT_NE(observing->token(), nullptr);
   post(name);
   observing->dispose();
@@ -244,9 +242,8 @@ TEST(RxNotificationCenterObservingTest, DroppingTheObjectEndsTheRegistration) {
 
 TEST(NotificationCenterObservingDeathTest, MisuseStopsTheProcess) {
   const std::string name = uniqueName("changed");
-  EXPECT_DEATH(
-      { NotificationCenterObserving observing(name, nullptr, NotificationCenterObserving::Block()); },
-      "Fatal error: .*block");
+  EXPECT_DEATH({ NotificationCenterObserving observing(name, nullptr, NotificationCenterObserving::Block()); },
+               "Fatal error: .*block");
   EXPECT_DEATH({ NotificationCenterObserving observing(name, nullptr, 0.5, [](const Notification&) {}); },
                "Fatal error: .*operation queue");
 }

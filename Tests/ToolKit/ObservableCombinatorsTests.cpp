@@ -4,10 +4,10 @@
 #include <barrier>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <latch>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -117,9 +117,9 @@ TEST(ObservableCombinatorsTest, JoinReadsCurrentValuesAndConcatenatesLists) {
   assign(values[0], 7);
   EXPECT_EQ(join(values), (std::vector<int>{7, 2}));
 
-  std::vector<std::shared_ptr<RxObservable<std::vector<int>>>> lists{
-      Observable<std::vector<int>>::create({1, 2}, true), Observable<std::vector<int>>::create({}, true),
-      Observable<std::vector<int>>::create({3}, true)};
+  std::vector<std::shared_ptr<RxObservable<std::vector<int>>>> lists{Observable<std::vector<int>>::create({1, 2}, true),
+                                                                     Observable<std::vector<int>>::create({}, true),
+                                                                     Observable<std::vector<int>>::create({3}, true)};
   EXPECT_EQ(join(lists), (std::vector<int>{1, 2, 3}));
 }
 
@@ -160,7 +160,11 @@ TEST(ObservableCombinatorsTest, WaitAlreadySatisfiedAnswersAtOnceAndLeavesNoRegi
   std::atomic<int> predicateCalls{0};
   WaitOutcome outcome;
   observable->wait(
-      0.05, [&](const int& n, const int&) { ++predicateCalls; return n >= 5; },
+      0.05,
+      [&](const int& n, const int&) {
+        ++predicateCalls;
+        return n >= 5;
+      },
       ObserverRegistrationOptions::invokeNow, nullptr, outcome.handler());
 
   EXPECT_EQ(outcome.snapshot(), (std::vector<WaitResult>{Pair{5, 5}}));
@@ -176,8 +180,12 @@ TEST(ObservableCombinatorsTest, WaitSatisfiedByALaterAssignmentOnAnotherThread) 
   WaitOutcome outcome;
   std::thread::id predicateThread;
   observable->wait(
-      30, [&](const int& n, const int&) { predicateThread = std::this_thread::get_id(); return n == 2; }, {},
-      nullptr, outcome.handler());
+      30,
+      [&](const int& n, const int&) {
+        predicateThread = std::this_thread::get_id();
+        return n == 2;
+      },
+      {}, nullptr, outcome.handler());
   EXPECT_TRUE(outcome.snapshot().empty());
 
   std::thread assigner([&] {
@@ -197,8 +205,9 @@ TEST(ObservableCombinatorsTest, WaitSatisfiedByALaterAssignmentOnAnotherThread) 
 TEST(ObservableCombinatorsTest, WaitTimesOutWithNoneOnceAndDisposesTheRegistration) {
   auto observable = InspectableObservable<int>::create(0);
   WaitOutcome outcome;
-  observable->wait(0.05, [](const int&, const int&) { return false; }, ObserverRegistrationOptions::invokeNow,
-                   nullptr, outcome.handler());
+  observable->wait(
+      0.05, [](const int&, const int&) { return false; }, ObserverRegistrationOptions::invokeNow, nullptr,
+      outcome.handler());
   EXPECT_EQ(observable->registrationCount(), 1u);
   ASSERT_TRUE(outcome.awaitFirst());
   EXPECT_EQ(outcome.snapshot(), (std::vector<WaitResult>{std::nullopt}));
@@ -211,8 +220,9 @@ TEST(ObservableCombinatorsTest, WaitTimesOutWithNoneOnceAndDisposesTheRegistrati
 TEST(ObservableCombinatorsTest, WaitWithoutTimeOutAnswersOnSuccessOnly) {
   auto observable = InspectableObservable<int>::create(0);
   WaitOutcome outcome;
-  observable->wait(std::numeric_limits<double>::infinity(), [](const int& n, const int&) { return n == 1; }, {},
-                   nullptr, outcome.handler());
+  observable->wait(
+      std::numeric_limits<double>::infinity(), [](const int& n, const int&) { return n == 1; }, {}, nullptr,
+      outcome.handler());
   EXPECT_EQ(observable->registrationCount(), 1u);
   assign(observable, 1);
   EXPECT_EQ(outcome.snapshot(), (std::vector<WaitResult>{Pair{1, 0}}));
@@ -220,8 +230,9 @@ TEST(ObservableCombinatorsTest, WaitWithoutTimeOutAnswersOnSuccessOnly) {
 
   auto forgotten = Observable<int>::create(0, true);
   std::weak_ptr<Observable<int>> weakForgotten = forgotten;
-  forgotten->wait(std::numeric_limits<double>::infinity(), [](const int&, const int&) { return false; }, {},
-                  nullptr, [](WaitResult) { ADD_FAILURE() << "a dropped wait must not answer"; });
+  forgotten->wait(
+      std::numeric_limits<double>::infinity(), [](const int&, const int&) { return false; }, {}, nullptr,
+      [](WaitResult) { ADD_FAILURE() << "a dropped wait must not answer"; });
   forgotten.reset();
   EXPECT_TRUE(weakForgotten.expired());
 }
@@ -235,10 +246,12 @@ TEST(ObservableCombinatorsTest, WaitWithAQueueDeliversThereInBothCases) {
     results.push_back(result);
     onMain.push_back(dispatch::isMainThread());
   };
-  observable->wait(30, [](const int& n, const int&) { return n == 1; }, ObserverRegistrationOptions::invokeNow,
-                   dispatch::DispatchQueue::main(), handler);
+  observable->wait(
+      30, [](const int& n, const int&) { return n == 1; }, ObserverRegistrationOptions::invokeNow,
+      dispatch::DispatchQueue::main(), handler);
   EXPECT_TRUE(results.empty());
-  observable->wait(0.05, [](const int&, const int&) { return false; }, {}, dispatch::DispatchQueue::main(), handler);
+  observable->wait(
+      0.05, [](const int&, const int&) { return false; }, {}, dispatch::DispatchQueue::main(), handler);
 
   testsupport::pumpUntil([&] { return results.size() == 2; });
   EXPECT_EQ(results, (std::vector<WaitResult>{Pair{1, 1}, std::nullopt}));
@@ -252,8 +265,8 @@ TEST(ObservableCombinatorsTest, WaitAnswersExactlyOnceWhenSuccessRacesTheTimeout
   std::vector<std::unique_ptr<WaitOutcome>> outcomes;
   for (int i = 0; i < kWaits; ++i) {
     outcomes.push_back(std::make_unique<WaitOutcome>());
-    observable->wait(0.001 * (i % 4), [](const int& n, const int&) { return n > 0; }, {}, nullptr,
-                     outcomes.back()->handler());
+    observable->wait(
+        0.001 * (i % 4), [](const int& n, const int&) { return n > 0; }, {}, nullptr, outcomes.back()->handler());
   }
   std::thread assigner([&] {
     for (int i = 1; i <= 50; ++i) assign(observable, i);
@@ -357,8 +370,7 @@ class SlowReadObservable : public Observable<int> {
 
 TEST(ObservableMergerTest, ConcurrentRecomputationsNeverLeaveMergedStale) {
   constexpr int kRounds = 5000;
-  std::vector<std::shared_ptr<RxObservable<int>>> sources{SlowReadObservable::create(),
-                                                          SlowReadObservable::create()};
+  std::vector<std::shared_ptr<RxObservable<int>>> sources{SlowReadObservable::create(), SlowReadObservable::create()};
   auto merger = RxObservableMerger<int>::create(sources);
   std::barrier sync(3);
   std::vector<std::thread> threads;
@@ -394,9 +406,8 @@ TEST(ObservableMergerTest, ARecomputationStoredLaterIsHeardLater) {
     release.wait();
   });
   std::vector<int> heard;
-  auto recorder = merger->merged()->addObserver({}, [&](const std::vector<int>& now, const std::vector<int>&) {
-    heard.push_back(now.at(0));
-  });
+  auto recorder = merger->merged()->addObserver(
+      {}, [&](const std::vector<int>& now, const std::vector<int>&) { heard.push_back(now.at(0)); });
 
   std::thread first([&] { assign(source, 1); });
   entered.wait();

@@ -58,8 +58,7 @@ TEST(OperatorsTest, SameObject) {
   std::shared_ptr<Right> right = both;
   EXPECT_TRUE(toolkit::isSameObject(left, right));
   EXPECT_FALSE(toolkit::isSameObject(left, std::make_shared<Both>()));
-  EXPECT_FALSE(toolkit::isSameObject(std::shared_ptr<Left>(), std::shared_ptr<Left>()))
-      << "absent is no object";
+  EXPECT_FALSE(toolkit::isSameObject(std::shared_ptr<Left>(), std::shared_ptr<Left>())) << "absent is no object";
   EXPECT_FALSE(toolkit::isSameObject(left, std::shared_ptr<Right>()));
 }
 

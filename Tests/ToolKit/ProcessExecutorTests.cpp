@@ -37,10 +37,12 @@ class ProcessExecutorTest : public ::testing::Test {
       onQueue = queue->isCurrent();
       outcome.emplace(std::move(result));
     });
-    testsupport::pumpUntil([&] {
-      std::lock_guard<std::mutex> guard(mutex);
-      return outcome.has_value();
-    }, 60);
+    testsupport::pumpUntil(
+        [&] {
+          std::lock_guard<std::mutex> guard(mutex);
+          return outcome.has_value();
+        },
+        60);
     std::lock_guard<std::mutex> guard(mutex);
     return outcome ? *outcome : Outcome::failure(Errors::exception{});
   }
@@ -55,8 +57,8 @@ struct OutcomeCase {
   std::string executable;  // "@name" is a script of the temporary folder, made from `script`
   std::vector<std::string> arguments;
   std::string script;
-  std::optional<std::string> text;   // the expected success
-  std::optional<Errors> error;       // or the expected failure
+  std::optional<std::string> text;  // the expected success
+  std::optional<Errors> error;      // or the expected failure
 };
 
 class ProcessExecutorOutcomeTest : public ProcessExecutorTest, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -86,33 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"WritesAbc", "/usr/bin/printf", {"abc"}, "", "abc", std::nullopt},
         // Arguments reach the program as they are: no shell sees them.
-        OutcomeCase{"ArgumentsAreNotInterpreted",
-                    "/usr/bin/printf",
-                    {"%s|", "$HOME;", "a b"},
-                    "",
-                    "$HOME;|a b|",
-                    std::nullopt},
         OutcomeCase{
-            "ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
+            "ArgumentsAreNotInterpreted", "/usr/bin/printf", {"%s|", "$HOME;", "a b"}, "", "$HOME;|a b|", std::nullopt},
+        OutcomeCase{"ExitsWithThree", "@three", {}, "echo ignored; exit 3", std::nullopt, Errors::exitCode{3}},
         OutcomeCase{"False", "/bin/false", {}, "", std::nullopt, Errors::exitCode{1}},
         OutcomeCase{"NoSuchProgram", "/nonexistent/program", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"NotExecutable", "@plain", {}, "", std::nullopt, Errors::exception{}},
         OutcomeCase{"InvalidUtf8GivesEmptyText", "/usr/bin/printf", {"ok\\377\\376"}, "", "", std::nullopt},
-        OutcomeCase{"FourByteCharacter",
-                    "/usr/bin/printf",
-                    {"\\360\\237\\230\\200"},
-                    "",
-                    "\xF0\x9F\x98\x80",
-                    std::nullopt},
-        OutcomeCase{"SurrogateGivesEmptyText", "/usr/bin/printf", {"a\\355\\240\\200"}, "", "", std::nullopt},
         OutcomeCase{
-            "OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
-        OutcomeCase{"PastTheLastCodePointGivesEmptyText",
-                    "/usr/bin/printf",
-                    {"\\364\\220\\200\\200"},
-                    "",
-                    "",
-                    std::nullopt}),
+            "FourByteCharacter", "/usr/bin/printf", {"\\360\\237\\230\\200"}, "", "\xF0\x9F\x98\x80", std::nullopt},
+        OutcomeCase{"SurrogateGivesEmptyText", "/usr/bin/printf", {"a\\355\\240\\200"}, "", "", std::nullopt},
+        OutcomeCase{"OverlongFormGivesEmptyText", "/usr/bin/printf", {"\\340\\200\\257"}, "", "", std::nullopt},
+        OutcomeCase{
+            "PastTheLastCodePointGivesEmptyText", "/usr/bin/printf", {"\\364\\220\\200\\200"}, "", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More than a pipe holds: the output is read while the program runs, so it exits normally.
@@ -235,8 +223,7 @@ TEST_F(ProcessExecutorTest, TwoHundredRunsAtOnce) {
   std::vector<std::optional<Outcome>> outcomes(kRuns);
   int finished = 0;
   for (int i = 0; i < kRuns; ++i) {
-    ProcessExecutor::execute("/usr/bin/printf", {"%s", std::to_string(i)}, 60,
-                             dispatch::DispatchQueue::global())
+    ProcessExecutor::execute("/usr/bin/printf", {"%s", std::to_string(i)}, 60, dispatch::DispatchQueue::global())
         ->finally([&, i](Outcome result) {
           std::lock_guard<std::mutex> guard(mutex);
           outcomes[i].emplace(std::move(result));

@@ -16,8 +16,8 @@
 
 #include "Tests/Support/MainLoopPump.h"
 #include "Tests/Support/ManualTimeSource.h"
-#include "ToolKit/Promise.h"
 #include "Tests/Support/SmallStack.h"
+#include "ToolKit/Promise.h"
 
 namespace {
 
@@ -33,9 +33,7 @@ using IntPromise = Promise<int, NSError>;
 using IntResult = Result<int, NSError>;
 using Outcomes = std::vector<IntResult>;
 
-NSError failure(int code) {
-  return NSError("test", code);
-}
+NSError failure(int code) { return NSError("test", code); }
 
 std::string describe(const IntResult& result) {
   if (const int* value = result.ifSuccess()) return std::to_string(*value);
@@ -56,9 +54,7 @@ std::string describe(const Result<V, NSError>& result) {
   if (const V* value = result.ifSuccess()) return "ok:" + describe(*value);
   return "e" + std::to_string(result.ifFailure()->code);
 }
-std::string describe(const Result<Unit, NSError>& result) {
-  return result.isSuccess() ? "ok" : "failed";
-}
+std::string describe(const Result<Unit, NSError>& result) { return result.isSuccess() ? "ok" : "failed"; }
 
 // The outcome delivered before `finally` returned, or "pending".
 template <class P>
@@ -142,7 +138,7 @@ TEST(OptionalQueueFlagsTest, FlagsReachTheQueueAndAnAbsentQueueRunsAtOnce) {
   EXPECT_TRUE(ran);
 
   auto queue = dispatch::DispatchQueue::create("test.flags", dispatch::QoS::default_,
-                                                dispatch::DispatchQueue::Attributes::concurrent);
+                                               dispatch::DispatchQueue::Attributes::concurrent);
   std::mutex mutex;
   std::vector<std::string> order;
   std::atomic<bool> release{false};
@@ -207,9 +203,7 @@ TEST(PromiseRetryTest, AsynchronousAttemptsContinueOnTheCompletingThread) {
     completion(number < 4 ? IntResult::failure(failure(number)) : IntResult::success(number));
   });
   Captured captured;
-  IntPromise::retry(attempt, retryWhileFailed, 0, 60.0)->finally([&](IntResult result) {
-    captured.set(result);
-  });
+  IntPromise::retry(attempt, retryWhileFailed, 0, 60.0)->finally([&](IntResult result) { captured.set(result); });
   testsupport::pumpUntil([&] { return captured.count() == 1; });
   EXPECT_EQ(captured.text(), "4");
 }
@@ -218,8 +212,9 @@ TEST(PromiseRetryTest, PositiveDelayWaitsOnTheGlobalQueueBetweenAttempts) {
   auto time = std::make_shared<ManualTimeSource>();
   std::atomic<int> attempts{0};
   Captured captured;
-  IntPromise::retry(counting(attempts, 3), retryWhileFailed, 2.0, std::nullopt, time)
-      ->finally([&](IntResult result) { captured.set(result); });
+  IntPromise::retry(counting(attempts, 3), retryWhileFailed, 2.0, std::nullopt, time)->finally([&](IntResult result) {
+    captured.set(result);
+  });
   EXPECT_EQ(attempts, 1);
   time->advance(1.9);
   ASSERT_TRUE(time->waitForBackgroundBlocks());
@@ -257,8 +252,9 @@ TEST(PromiseRetryTest, AttemptWaitingOutItsDelayAtTheTimeOutIsTheLast) {
   auto time = std::make_shared<ManualTimeSource>();
   std::atomic<int> attempts{0};
   Captured captured;
-  IntPromise::retry(counting(attempts, 100), retryWhileFailed, 1.0, 1.5, time)
-      ->finally([&](IntResult result) { captured.set(result); });
+  IntPromise::retry(counting(attempts, 100), retryWhileFailed, 1.0, 1.5, time)->finally([&](IntResult result) {
+    captured.set(result);
+  });
   time->advance(1.0);  // second attempt
   ASSERT_TRUE(time->waitForBackgroundBlocks());
   time->advance(0.5);  // the time-out
@@ -302,8 +298,8 @@ TEST(PromiseRetryTest, PromisePredicateDecidesAndItsFailureEndsTheRetries) {
   const std::vector<Case> cases = {
       {"true until the third", [](int attempt) { return Verdict::value(attempt < 3); }, 3, "3"},
       {"fails at once", [](int) { return Verdict::error(AnyError(failure(99))); }, 1, "1"},
-      {"true, then fails",
-       [](int attempt) { return attempt == 1 ? Verdict::value(true) : Verdict::error(failure(9)); }, 2, "2"},
+      {"true, then fails", [](int attempt) { return attempt == 1 ? Verdict::value(true) : Verdict::error(failure(9)); },
+       2, "2"},
       {"asynchronous true, then false",
        [](int attempt) {
          return Verdict::onQueue(DispatchQueue::global(), [attempt](Verdict::Completion done) {
@@ -327,9 +323,7 @@ TEST(PromiseRetryTest, PromisePredicateDecidesAndItsFailureEndsTheRetries) {
 
 // ----- withParallel
 
-TEST(PromiseParallelTest, EmptyListSucceedsAtOnce) {
-  EXPECT_EQ(outcomeOf(IntPromise::withParallel({})), "ok:");
-}
+TEST(PromiseParallelTest, EmptyListSucceedsAtOnce) { EXPECT_EQ(outcomeOf(IntPromise::withParallel({})), "ok:"); }
 
 TEST(PromiseParallelTest, StartsEveryPromiseAtOnceAndCollectsOutcomesInCompletionOrder) {
   Gate a, b, c;
@@ -349,9 +343,8 @@ TEST(PromiseParallelTest, StartsEveryPromiseAtOnceAndCollectsOutcomesInCompletio
 TEST(PromiseParallelTest, ConcurrentOutcomesCompleteOnce) {
   std::vector<std::shared_ptr<IntPromise>> promises;
   for (int i = 0; i < 32; ++i) {
-    promises.push_back(IntPromise::onQueue(DispatchQueue::global(), [i](IntPromise::Completion completion) {
-      completion(IntResult::success(i));
-    }));
+    promises.push_back(IntPromise::onQueue(
+        DispatchQueue::global(), [i](IntPromise::Completion completion) { completion(IntResult::success(i)); }));
   }
   std::atomic<int> calls{0};
   std::atomic<std::size_t> size{0};
@@ -398,8 +391,7 @@ TEST(PromiseSequenceTest, ChainFailStopsAtTheFirstSuccess) {
     ++thirdRuns;
     throw failure(3);
   });
-  EXPECT_EQ(outcomeOf(IntPromise::chainFail(failure(0),
-                                            {IntPromise::error(failure(1)), IntPromise::value(5), third})),
+  EXPECT_EQ(outcomeOf(IntPromise::chainFail(failure(0), {IntPromise::error(failure(1)), IntPromise::value(5), third})),
             "5");
   EXPECT_EQ(thirdRuns, 0);
   EXPECT_EQ(outcomeOf(IntPromise::chainFail(failure(0), {IntPromise::error(failure(1)), third})), "e3");

@@ -38,21 +38,11 @@ class TestError : public foundation::ErrorBase<TestError> {
   int code;
 };
 
-std::string describe(const NSError& error) {
-  return "err:" + error.domain + ":" + std::to_string(error.code);
-}
-std::string describe(const TestError& error) {
-  return "test:" + std::to_string(error.code);
-}
-std::string describe(int value) {
-  return std::to_string(value);
-}
-std::string describe(Unit) {
-  return "unit";
-}
-std::string describe(const std::string& value) {
-  return value;
-}
+std::string describe(const NSError& error) { return "err:" + error.domain + ":" + std::to_string(error.code); }
+std::string describe(const TestError& error) { return "test:" + std::to_string(error.code); }
+std::string describe(int value) { return std::to_string(value); }
+std::string describe(Unit) { return "unit"; }
+std::string describe(const std::string& value) { return value; }
 template <class T>
 std::string describe(const std::optional<T>& value) {
   return value ? "some(" + describe(*value) + ")" : "none";
@@ -263,9 +253,8 @@ TEST(PromiseTest, CombinatorsHandleTheirCaseAndPassTheOtherOn) {
          }));
        },
        "err:M:3", "err:D:7", 1, 0},
-      {"thenMap to nothing",
-       [](auto source, int& calls) { return outcomeOf(source->thenMap([&](int) { ++calls; })); }, "ok:unit",
-       "err:D:7", 1, 0},
+      {"thenMap to nothing", [](auto source, int& calls) { return outcomeOf(source->thenMap([&](int) { ++calls; })); },
+       "ok:unit", "err:D:7", 1, 0},
       {"otherwiseMapError",
        [](auto source, int& calls) {
          return outcomeOf(source->otherwiseMapError([&](const NSError& error) {
@@ -349,10 +338,9 @@ TEST(PromiseTest, ThenMapReturningAPromiseKeepsItUnrun) {
 }
 
 TEST(PromiseTest, EmptyValuePromisesTakeCallbacksWithoutArguments) {
-  auto promise =
-      Promise<Unit, NSError>::value()->then([] { return Promise<Unit, NSError>::value(); })->thenMap([] {
-        return 4;
-      });
+  auto promise = Promise<Unit, NSError>::value()->then([] { return Promise<Unit, NSError>::value(); })->thenMap([] {
+    return 4;
+  });
   EXPECT_EQ(outcomeOf(promise), "ok:4");
 }
 
@@ -530,8 +518,8 @@ TEST(PromiseTest, TheBlockCacheOfALongChainIsGivenBackAfterIt) {
       for (int i = 0; i < links; ++i) mapped = mapped->thenMap([](int value) { return value + 1; });
       return outcomeOf(mapped);
     };
-    constexpr std::size_t kSmallCache =
-        toolkit::detail::kPoolMaxCached * toolkit::detail::kPoolGranule * (1 + 2 + 3 + 4);
+    constexpr std::size_t kSmallCache = toolkit::detail::kPoolMaxCached * toolkit::detail::kPoolGranule *
+                                        (1 + 2 + 3 + 4);
     EXPECT_EQ(chain(5000), "ok:5000");
     EXPECT_EQ(chain(5000), "ok:5000");
     EXPECT_GT(toolkit::detail::poolCachedBytes(), kSmallCache);  // kept for the next long chain
@@ -551,9 +539,8 @@ TEST(PromiseTest, LongSequencesOfNestedRunsDoNotExhaustTheStack) {
     for (int i = 0; i < kSteps; ++i) {
       sequence = sequence->then([increment](int sum) {
         return IntPromise::async([increment, sum](IntPromise::Completion completion) {
-          increment->run(IntPromise::Completion([completion, sum](IntResult result) {
-            completion(IntResult::success(sum + *result.ifSuccess()));
-          }));
+          increment->run(IntPromise::Completion(
+              [completion, sum](IntResult result) { completion(IntResult::success(sum + *result.ifSuccess())); }));
         });
       });
     }
@@ -565,8 +552,8 @@ TEST(PromiseTest, LongSequencesOfNestedRunsDoNotExhaustTheStack) {
 TEST(PromiseTest, LongChainSettlingOnAQueueCompletes) {
   constexpr int kLinks = 10000;
   auto queue = DispatchQueue::create("promise.long");
-  std::shared_ptr<IntPromise> promise =
-      IntPromise::onQueue(queue, [](auto completion) { completion(IntResult::success(0)); });
+  std::shared_ptr<IntPromise> promise = IntPromise::onQueue(queue,
+                                                            [](auto completion) { completion(IntResult::success(0)); });
   for (int i = 0; i < kLinks; ++i) promise = promise->thenMap([](int value) { return value + 1; });
   std::optional<std::string> outcome;
   promise->finally(DispatchQueue::main(), [&](IntResult result) { outcome = describe(result); });
@@ -602,8 +589,7 @@ TEST(PromiseTest, ThrowsFromDownTheChainAreNotTheStepsFailure) {
       {"sync", IntPromise::sync([] { return 1; })},
       {"thenMap", IntPromise::value(0)->thenMap([](int value) { return value + 1; })},
       {"then", IntPromise::value(0)->then([](int value) { return IntPromise::value(value + 1); })},
-      {"recover",
-       IntPromise::error(NSError("R", 1))->recover([](const NSError&) { return std::optional<int>(1); })},
+      {"recover", IntPromise::error(NSError("R", 1))->recover([](const NSError&) { return std::optional<int>(1); })},
   };
   for (const Case& c : cases) {
     int calls = 0;
@@ -640,9 +626,8 @@ TEST(PromiseDeathTest, CallbackFailingWithAnotherErrorTypeStopsTheProcess) {
                "foundation::NSError");
   EXPECT_DEATH(IntPromise::sync([]() -> int { throw std::runtime_error("boom"); })->finally(),
                "failed with std::runtime_error \\(boom\\)");
-  EXPECT_DEATH(
-      AnyIntPromise::value(1)->thenMap([](int) -> int { throw std::out_of_range("range"); })->finally(),
-      "std::out_of_range.*not the promise's failure type foundation::AnyError");
+  EXPECT_DEATH(AnyIntPromise::value(1)->thenMap([](int) -> int { throw std::out_of_range("range"); })->finally(),
+               "std::out_of_range.*not the promise's failure type foundation::AnyError");
 }
 
 TEST(PromiseDeathTest, ThenCallbackReturningNoPromiseStopsTheProcess) {

@@ -120,7 +120,8 @@ TEST_F(RunnableQueueTest, RunsTasksInOrderEachAfterThePreviousFinished) {
   c->finish();
   waitForEntries(6, 4);
   EXPECT_EQ(log.entries(), (Entries{"start a", "returned a", "start b", "returned b", "start c", "returned c"}));
-  EXPECT_EQ(sorted(delegateLog), (Entries{"all done on work queue", "finished task", "finished task", "finished task"}));
+  EXPECT_EQ(sorted(delegateLog),
+            (Entries{"all done on work queue", "finished task", "finished task", "finished task"}));
 }
 
 TEST_F(RunnableQueueTest, PrependWhileRunningMakesTheTaskNext) {
@@ -211,9 +212,8 @@ TEST_F(RunnableQueueTest, RunnablePromiseDeliversOnItsQueueBeforeFinishing) {
       target);
   auto second = std::make_shared<toolkit::RunnablePromise>(
       Failing::error(foundation::NSError("test", 3)),
-      std::function<void(toolkit::Result<int, foundation::NSError>)>([&](auto result) {
-        log.add("failed with " + std::to_string(result.ifFailure()->code));
-      }));
+      std::function<void(toolkit::Result<int, foundation::NSError>)>(
+          [&](auto result) { log.add("failed with " + std::to_string(result.ifFailure()->code)); }));
   queue->workQueue()->async([&] {
     queue->appendNoLock(second);
     queue->prependNoLock(first);

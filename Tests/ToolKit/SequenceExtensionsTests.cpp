@@ -57,8 +57,8 @@ TEST(SequenceExtensionsTest, DiffPairsDuplicatesOneByOne) {
   // Kept holds the old element, in the order of the new list.
   std::vector<File> before{{"a", 1}, {"b", 2}, {"c", 3}};
   std::vector<File> after{{"c", 30}, {"a", 10}, {"d", 40}};
-  auto [removed, kept, added] =
-      toolkit::diffArrays(before, after, [](const File& old, const File& now) { return old.name == now.name; });
+  auto [removed, kept, added] = toolkit::diffArrays(
+      before, after, [](const File& old, const File& now) { return old.name == now.name; });
   EXPECT_EQ(removed, (std::vector<File>{{"b", 2}}));
   EXPECT_EQ(kept, (std::vector<File>{{"c", 3}, {"a", 1}}));
   EXPECT_EQ(added, (std::vector<File>{{"d", 40}}));

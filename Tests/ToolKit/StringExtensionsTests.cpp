@@ -65,7 +65,8 @@ TEST_F(StringExtensionsTest, TruncationCountsCharactersAtEveryPosition) {
       {decomposed + decomposed + decomposed + decomposed + decomposed, 4, TruncationPosition::tail, "\u2026",
        decomposed + decomposed + decomposed + "\u2026"},
       {decomposed + decomposed + decomposed, 3, TruncationPosition::head, "R", decomposed + decomposed + decomposed},
-      {family + flag + "ab" + flag + family, 4, TruncationPosition::middle, "\u2026", family + flag + "\u2026" + family},
+      {family + flag + "ab" + flag + family, 4, TruncationPosition::middle, "\u2026",
+       family + flag + "\u2026" + family},
       {family + flag + "ab" + flag + family, 3, TruncationPosition::head, "-", "-" + flag + family},
       // Right-to-left text is cut in logical order: head keeps its end, which is shown at the left.
       {"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", 5, TruncationPosition::head, "\u2026",
@@ -107,7 +108,8 @@ TEST_F(StringExtensionsTest, PathTruncationKeepsWholePieces) {
       {"/a//b//c//", 6, TruncationPosition::middle, "/a/b/c"},
       {"/a//b//", 5, TruncationPosition::head, "a/b"},
       {"/a//b//", 5, TruncationPosition::tail, "/a/b/"},
-      {"/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD/x", 6, TruncationPosition::head, "/R/\u05E2\u05D5\u05DC\u05DD/x"},
+      {"/\u05E9\u05DC\u05D5\u05DD/\u05E2\u05D5\u05DC\u05DD/x", 6, TruncationPosition::head,
+       "/R/\u05E2\u05D5\u05DC\u05DD/x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toolkit::truncatedPath(c.path, c.limit, c.position, "R"), c.expected)
@@ -133,10 +135,17 @@ TEST_F(StringExtensionsTest, AddressTestsReadTheWholeText) {
     std::string text;
     bool v4, v6;
   } cases[] = {
-      {"192.168.0.1", true, false},  {"256.1.1.1", false, false},   {"1.2.3", false, false},
-      {" 1.2.3.4", false, false},    {"::1", false, true},          {"2001:DB8::1", false, true},
-      {"2001:db8::g", false, false}, {"::ffff:1.2.3.4", false, true}, {"", false, false},
-      {"1.2.3.4\0junk"s, false, false}, {"::1\0"s, false, false},
+      {"192.168.0.1", true, false},
+      {"256.1.1.1", false, false},
+      {"1.2.3", false, false},
+      {" 1.2.3.4", false, false},
+      {"::1", false, true},
+      {"2001:DB8::1", false, true},
+      {"2001:db8::g", false, false},
+      {"::ffff:1.2.3.4", false, true},
+      {"", false, false},
+      {"1.2.3.4\0junk"s, false, false},
+      {"::1\0"s, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toolkit::isIPv4(c.text), c.v4) << c.text;
@@ -174,7 +183,9 @@ TEST(CharactersTest, BoundariesOfUserPerceivedCharacters) {
   // e + combining acute (3 bytes), a four-person family joined by ZWJ (18 bytes), a flag (8 bytes).
   std::string text = "e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F1E6\U0001F1F9";
   EXPECT_EQ(toolkit::characterBoundaries(text), (std::vector<std::size_t>{0, 3, 28, 36}));
-  EXPECT_EQ(toolkit::characterCount("\xFF\xFE" "a"), 3U);
+  EXPECT_EQ(toolkit::characterCount("\xFF\xFE"
+                                    "a"),
+            3U);
 }
 
 }  // namespace

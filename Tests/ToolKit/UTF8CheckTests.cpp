@@ -48,9 +48,18 @@ TEST(UTF8CheckTest, AnswersAlikeHoweverTheTextIsCut) {
       {"F5 lead", "\xF5\x80\x80\x80", false},
       {"FF byte", "\xFF", false},
       {"five-byte form", "\xF8\x88\x80\x80\x80", false},
-      {"lead before ASCII", "\xC3" "a", false},
-      {"three-byte cut short", "\xE2\x82" "a", false},
-      {"four-byte cut short", "\xF0\x9D\x84" "a", false},
+      {"lead before ASCII",
+       "\xC3"
+       "a",
+       false},
+      {"three-byte cut short",
+       "\xE2\x82"
+       "a",
+       false},
+      {"four-byte cut short",
+       "\xF0\x9D\x84"
+       "a",
+       false},
       {"continuation too many", "\xC3\xA9\x80", false},
       {"unfinished two at the end", "\xC3", false},
       {"unfinished three at the end", "\xE2\x82", false},
@@ -91,10 +100,17 @@ TEST(UTF8CheckTest, BlocksAndBytesAgreeOnRandomText) {
     const std::size_t length = random() % 40;
     while (text.size() < length) {
       switch (random() % 4) {
-        case 0: text += "\xC3\xA9"; break;
-        case 1: text += "\xE2\x82\xAC"; break;
-        case 2: text += "\xF0\x9D\x84\x9E"; break;
-        default: text += static_cast<char>(interesting[random() % interesting.size()]);
+        case 0:
+          text += "\xC3\xA9";
+          break;
+        case 1:
+          text += "\xE2\x82\xAC";
+          break;
+        case 2:
+          text += "\xF0\x9D\x84\x9E";
+          break;
+        default:
+          text += static_cast<char>(interesting[random() % interesting.size()]);
       }
     }
     const std::vector<std::size_t> cuts = text.size() > 1 ? std::vector<std::size_t>{1 + random() % (text.size() - 1)}

@@ -32,7 +32,8 @@ class ManualWallClock final : public toolkit::WallTimerClock {
                                        [&](const Pending& p) { return p.deadline > loop_ + 1e-9; });
     due.assign(later, pending_.end());
     pending_.erase(later, pending_.end());
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.deadline < b.deadline; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Pending& a, const Pending& b) { return a.deadline < b.deadline; });
     for (const Pending& p : due) dispatch::DispatchQueue::main()->async(p.item);
     dispatch::MainLoop::runUntilIdle();
   }
@@ -40,8 +41,8 @@ class ManualWallClock final : public toolkit::WallTimerClock {
 
   // Main-loop timers armed and not cancelled.
   std::size_t armedCount() const {
-    return static_cast<std::size_t>(std::count_if(pending_.begin(), pending_.end(),
-                                                  [](const Pending& p) { return !p.item->isCancelled(); }));
+    return static_cast<std::size_t>(
+        std::count_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.item->isCancelled(); }));
   }
 
   std::vector<double> scheduled;  // the delay of every arming, in order
@@ -62,8 +63,8 @@ class WallTimerTest : public ::testing::Test {
  protected:
   std::shared_ptr<WallTimer> schedule(double interval, bool repeats,
                                       std::optional<WallTimer::ToleranceRange> tolerance = std::nullopt) {
-    return WallTimer::scheduledTimer(interval, tolerance, repeats, [this](const auto&) { firedAt.push_back(clock->now()); },
-                                     clock);
+    return WallTimer::scheduledTimer(
+        interval, tolerance, repeats, [this](const auto&) { firedAt.push_back(clock->now()); }, clock);
   }
 
   std::shared_ptr<ManualWallClock> clock = std::make_shared<ManualWallClock>();
@@ -89,11 +90,14 @@ TEST_F(WallTimerTest, OneShotFiresOnceAtItsDeadlineAndIsThenInert) {
 // A repeating timer whose block takes 5 s fires again 60 s after the start of the previous firing.
 TEST_F(WallTimerTest, RepeatingTimerCountsEachPeriodFromTheFiring) {
   int firings = 0;
-  auto timer = WallTimer::scheduledTimer(60, std::nullopt, true, [&](const auto&) {
-    ++firings;
-    firedAt.push_back(clock->now());
-    if (firings == 1) clock->advance(5);
-  }, clock);
+  auto timer = WallTimer::scheduledTimer(
+      60, std::nullopt, true,
+      [&](const auto&) {
+        ++firings;
+        firedAt.push_back(clock->now());
+        if (firings == 1) clock->advance(5);
+      },
+      clock);
   clock->advance(60);
   ASSERT_EQ(firings, 1);
   EXPECT_NEAR(timer->timeRemaining(), 55, 1e-9);
@@ -159,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WallTimerTest, InvalidatedOrReleasedTimerNeverFiresAndIgnoresSleepAndWake) {
   auto owned = std::make_shared<int>(0);
-  auto timer = WallTimer::scheduledTimer(60, std::nullopt, true, [owned, this](const auto&) { firedAt.push_back(0); },
-                                         clock);
+  auto timer = WallTimer::scheduledTimer(
+      60, std::nullopt, true, [owned, this](const auto&) { firedAt.push_back(0); }, clock);
   auto released = schedule(30, false);
   clock->advance(10);
   timer->invalidate();
@@ -178,11 +182,14 @@ TEST_F(WallTimerTest, InvalidatedOrReleasedTimerNeverFiresAndIgnoresSleepAndWake
 TEST_F(WallTimerTest, BlockMayReleaseItsOwnTimer) {
   std::shared_ptr<WallTimer> timer;
   bool ran = false;
-  timer = WallTimer::scheduledTimer(1, std::nullopt, true, [&](const std::shared_ptr<WallTimer>& fired) {
-    EXPECT_EQ(fired, timer);
-    timer.reset();
-    ran = true;
-  }, clock);
+  timer = WallTimer::scheduledTimer(
+      1, std::nullopt, true,
+      [&](const std::shared_ptr<WallTimer>& fired) {
+        EXPECT_EQ(fired, timer);
+        timer.reset();
+        ran = true;
+      },
+      clock);
   clock->advance(1);
   EXPECT_TRUE(ran);
   clock->advance(10);
@@ -205,7 +212,9 @@ TEST_F(WallTimerDeathTest, EmptyOrNonFiniteToleranceStopsAtCreation) {
       {{NAN, 1}, "tolerance range \\[nan, 1\\)"},
   };
   for (const auto& [range, message] : cases) {
-    EXPECT_DEATH((void)WallTimer::scheduledTimer(1, range, false, [](const auto&) {}, clock), message);
+    EXPECT_DEATH((void)WallTimer::scheduledTimer(
+                     1, range, false, [](const auto&) {}, clock),
+                 message);
   }
 }
 

@@ -66,8 +66,8 @@ struct ThreadState {
   std::uint32_t poolLow[kPoolClasses];          // fewest blocks cached since the last quiet point
   std::uint32_t poolPreviousLow[kPoolClasses];  // the same for the interval before
   bool poolCleanupRegistered;
-  bool poolEnded;   // the thread is ending: freed blocks go straight back
-  bool poolGrown;   // some size holds more than `kPoolMaxCached` blocks
+  bool poolEnded;  // the thread is ending: freed blocks go straight back
+  bool poolGrown;  // some size holds more than `kPoolMaxCached` blocks
 };
 
 // The calling thread's state (constant-initialised: reading it needs no guard).
@@ -179,17 +179,14 @@ class RefCounted {
   void retain() noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
   void release() noexcept {
     // The sole owner can see a count of one and skip the atomic decrement: nobody else can add a reference.
-    if (references_.load(std::memory_order_acquire) == 1 ||
-        references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (references_.load(std::memory_order_acquire) == 1 || references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       destroy(this);
     }
   }
 
   static void* operator new(std::size_t size) { return poolAllocate(size); }
   static void operator delete(void* pointer, std::size_t size) noexcept { poolDeallocate(pointer, size); }
-  static void* operator new(std::size_t size, std::align_val_t alignment) {
-    return ::operator new(size, alignment);
-  }
+  static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
   static void operator delete(void* pointer, std::size_t size, std::align_val_t alignment) noexcept {
     ::operator delete(pointer, size, alignment);
   }
@@ -266,8 +263,7 @@ class Ref {
 // the stack of the thread that opened it and is used by that thread only.
 class SyncScope {
  public:
-  explicit SyncScope(ThreadState& state) noexcept
-      : state_(state), outer_(state.scope), outerDepth_(state.depth) {
+  explicit SyncScope(ThreadState& state) noexcept : state_(state), outer_(state.scope), outerDepth_(state.depth) {
     state.scope = this;
     state.depth = outerDepth_ + 1;
   }

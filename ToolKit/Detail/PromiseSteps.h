@@ -39,8 +39,7 @@ class HandlerReceiver final : public Receiver<V, F> {
 // Runs the promise a callback returned, handing its outcome on; a failure thrown by the callback goes on
 // as is.
 template <class P, class A, class E>
-void continueWith(Result<std::shared_ptr<P>, E>&& next, const PromiseCompletion<A, E>& down,
-                  const char* combinator) {
+void continueWith(Result<std::shared_ptr<P>, E>&& next, const PromiseCompletion<A, E>& down, const char* combinator) {
   if (E* error = next.ifFailure()) {
     down(Result<A, E>::failure(std::move(*error)));
     return;
@@ -90,8 +89,7 @@ struct ThenStep : OnSuccess {
 struct OtherwiseStep : OnFailure {
   template <class Fn, class V, class F, class A, class E>
   static void proceed(Fn& f, Result<V, F>&& result, const PromiseCompletion<A, E>& down) {
-    continueWith(attempt<E>([&] { return invokeWith(f, std::move(*result.ifFailure())); }), down,
-                 "otherwise");
+    continueWith(attempt<E>([&] { return invokeWith(f, std::move(*result.ifFailure())); }), down, "otherwise");
   }
 };
 
@@ -203,8 +201,7 @@ struct LinkBlock {
   Fn f;
 
   template <class G>
-  LinkBlock(std::shared_ptr<const Promise<V, F>> source, std::shared_ptr<dispatch::DispatchQueue> queue,
-            G&& f)
+  LinkBlock(std::shared_ptr<const Promise<V, F>> source, std::shared_ptr<dispatch::DispatchQueue> queue, G&& f)
       : source(std::move(source)), queue(std::move(queue)), f(std::forward<G>(f)) {}
   // NOLINTNEXTLINE(performance-noexcept-move-constructor): noexcept when the step's function moves so
   LinkBlock(LinkBlock&&) noexcept(std::is_nothrow_move_constructible_v<Fn>) = default;

@@ -40,14 +40,12 @@ decltype(auto) invokeWith(Fn& f, Arg&& arg) {
   } else if constexpr (std::is_same_v<std::decay_t<Arg>, foundation::Unit> && std::is_invocable_v<Fn&>) {
     return std::invoke(f);
   } else {
-    static_assert(kAlwaysFalse<Fn>,
-                  "the callback cannot be called with this promise's value, error or result");
+    static_assert(kAlwaysFalse<Fn>, "the callback cannot be called with this promise's value, error or result");
   }
 }
 
 template <class Fn, class Arg>
-using InvokeWithResult =
-    std::remove_cvref_t<decltype(invokeWith(std::declval<Fn&>(), std::declval<Arg&&>()))>;
+using InvokeWithResult = std::remove_cvref_t<decltype(invokeWith(std::declval<Fn&>(), std::declval<Arg&&>()))>;
 
 // Stops the process: a callback failed with an exception that is not of the promise's failure type. Called
 // inside a `catch` block.

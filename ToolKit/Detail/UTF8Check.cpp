@@ -144,24 +144,34 @@ namespace {
 // What a pair of bytes (the one before, then this one) may be wrong by: each bit is one kind of error,
 // and a pair is wrong by a kind when the first byte's high half, its low half and the second byte's high
 // half all have that bit.
-constexpr std::uint8_t kTooShort = 1 << 0;     // a lead byte followed by no continuation byte
-constexpr std::uint8_t kTooLong = 1 << 1;      // ASCII followed by a continuation byte
-constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 followed by 80-9F
-constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 followed by 90-BF, or F5-FF followed by 90-BF
-constexpr std::uint8_t kSurrogate = 1 << 4;    // ED followed by A0-BF
-constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0 or C1 followed by a continuation byte
-constexpr std::uint8_t kTooLarge1000 = 1 << 6; // F5-FF followed by 80-8F
-constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 followed by 80-8F
+constexpr std::uint8_t kTooShort = 1 << 0;          // a lead byte followed by no continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;           // ASCII followed by a continuation byte
+constexpr std::uint8_t kOverlong3 = 1 << 2;         // E0 followed by 80-9F
+constexpr std::uint8_t kTooLarge = 1 << 3;          // F4 followed by 90-BF, or F5-FF followed by 90-BF
+constexpr std::uint8_t kSurrogate = 1 << 4;         // ED followed by A0-BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;         // C0 or C1 followed by a continuation byte
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;      // F5-FF followed by 80-8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;         // F0 followed by 80-8F
 constexpr std::uint8_t kTwoContinuations = 1 << 7;  // right only as a third or fourth byte
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
 
 constexpr std::uint8_t kFirstHigh[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // 0_______: ASCII
-    kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,      // 10______
-    kTooShort | kOverlong2,                                                           // 1100____
-    kTooShort,                                                                        // 1101____
-    kTooShort | kOverlong3 | kSurrogate,                                              // 1110____
-    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,                               // 1111____
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,  // 0_______: ASCII
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,                                   // 10______
+    kTooShort | kOverlong2,                              // 1100____
+    kTooShort,                                           // 1101____
+    kTooShort | kOverlong3 | kSurrogate,                 // 1110____
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,  // 1111____
 };
 constexpr std::uint8_t kFirstLow[16] = {
     kCarry | kOverlong3 | kOverlong2 | kOverlong4,  // ____0000
@@ -182,12 +192,22 @@ constexpr std::uint8_t kFirstLow[16] = {
     kCarry | kTooLarge | kTooLarge1000,
 };
 constexpr std::uint8_t kSecondHigh[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,  // ASCII
-    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,     // 1000____
-    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,                      // 1001____
-    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,                      // 1010____
-    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,                      // 1011____
-    kTooShort, kTooShort, kTooShort, kTooShort,                                              // 11______
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,                                                                            // ASCII
+    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,  // 1000____
+    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,                   // 1001____
+    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,                   // 1010____
+    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,                   // 1011____
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,  // 11______
 };
 
 // The vector loads and stores take the addresses of bytes as vectors.
@@ -205,10 +225,10 @@ __attribute__((target("ssse3"))) void checkVector(const std::uint8_t* block, std
   const __m128i before1 = _mm_alignr_epi8(input, previous, 15);
   const __m128i before2 = _mm_alignr_epi8(input, previous, 14);
   const __m128i before3 = _mm_alignr_epi8(input, previous, 13);
-  const __m128i pairs =
-      _mm_and_si128(_mm_and_si128(lookup(kFirstHigh, _mm_and_si128(_mm_srli_epi16(before1, 4), lowHalf)),
-                                  lookup(kFirstLow, _mm_and_si128(before1, lowHalf))),
-                    lookup(kSecondHigh, _mm_and_si128(_mm_srli_epi16(input, 4), lowHalf)));
+  const __m128i pairs = _mm_and_si128(
+      _mm_and_si128(lookup(kFirstHigh, _mm_and_si128(_mm_srli_epi16(before1, 4), lowHalf)),
+                    lookup(kFirstLow, _mm_and_si128(before1, lowHalf))),
+      lookup(kSecondHigh, _mm_and_si128(_mm_srli_epi16(input, 4), lowHalf)));
   // A third byte (two after E0-FF) or a fourth (three after F0-FF) must be a continuation after one:
   // there, and only there, two continuations in a row are right.
   const __m128i third = _mm_subs_epu8(before2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));

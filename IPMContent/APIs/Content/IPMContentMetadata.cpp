@@ -165,13 +165,12 @@ IPMContentMetadata metadataFromJSON(const nlohmann::json& j) {
     json::PathScope scope("illustrationURL");
     illustrationURL = urlFromJSON(*member);
   }
-  return IPMContentMetadata(json::requireString(j, "uniqueId"), json::get<IPMContentPlacement>(j, "placement"),
-                            json::get<IPMContentCategories>(j, "category"), json::requireInt<std::int32_t>(j, "priority"),
-                            json::optionalString(j, "iconID"), json::optionalString(j, "illustrationID"),
-                            std::move(illustrationURL), json::get<IPMContentTitle>(j, "title"),
-                            json::requireString(j, "text"), json::get<IPMContentAction>(j, "action"),
-                            json::requireBool(j, "ignorable"), json::get<IPMContentEventTracking>(j, "eventTracking"),
-                            countersFromJSON(j));
+  return IPMContentMetadata(
+      json::requireString(j, "uniqueId"), json::get<IPMContentPlacement>(j, "placement"),
+      json::get<IPMContentCategories>(j, "category"), json::requireInt<std::int32_t>(j, "priority"),
+      json::optionalString(j, "iconID"), json::optionalString(j, "illustrationID"), std::move(illustrationURL),
+      json::get<IPMContentTitle>(j, "title"), json::requireString(j, "text"), json::get<IPMContentAction>(j, "action"),
+      json::requireBool(j, "ignorable"), json::get<IPMContentEventTracking>(j, "eventTracking"), countersFromJSON(j));
 }
 
 }  // namespace ipmcontent

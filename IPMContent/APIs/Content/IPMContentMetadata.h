@@ -33,7 +33,8 @@ struct IPMContentTitle {
 // parameters in server order (see `IPMContentGeneralActionValidator` for the function's grammar).
 struct IPMContentAction {
   IPMContentAction() = default;
-  IPMContentAction(std::string title, IPMContentColorSchemes color, std::string function, std::vector<std::string> params)
+  IPMContentAction(std::string title, IPMContentColorSchemes color, std::string function,
+                   std::vector<std::string> params)
       : title(std::move(title)), color(color), function(std::move(function)), params(std::move(params)) {}
 
   std::string title;
@@ -90,10 +91,10 @@ class IPMContentMetadataProtocol : public virtual foundation::Object {
 class IPMContentMetadata final : public IPMContentMetadataProtocol {
  public:
   IPMContentMetadata(std::string uniqueId, IPMContentPlacement placement, IPMContentCategories category,
-                     std::int32_t priority, std::optional<std::string> iconID, std::optional<std::string> illustrationID,
-                     std::optional<foundation::URL> illustrationURL, IPMContentTitle title, std::string text,
-                     IPMContentAction action, bool ignorable, IPMContentEventTracking eventTracking,
-                     IPMContentCounters counters);
+                     std::int32_t priority, std::optional<std::string> iconID,
+                     std::optional<std::string> illustrationID, std::optional<foundation::URL> illustrationURL,
+                     IPMContentTitle title, std::string text, IPMContentAction action, bool ignorable,
+                     IPMContentEventTracking eventTracking, IPMContentCounters counters);
 
   const std::string& uniqueId() const override { return uniqueId_; }
   IPMContentPlacement placement() const override { return placement_; }

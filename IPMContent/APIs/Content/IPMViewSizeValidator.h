@@ -39,12 +39,10 @@ struct IPMViewSizeValidatorOptions {
   }
   constexpr bool isEmpty() const { return rawValue == 0; }
 
-  friend constexpr IPMViewSizeValidatorOptions operator|(IPMViewSizeValidatorOptions a,
-                                                         IPMViewSizeValidatorOptions b) {
+  friend constexpr IPMViewSizeValidatorOptions operator|(IPMViewSizeValidatorOptions a, IPMViewSizeValidatorOptions b) {
     return IPMViewSizeValidatorOptions(a.rawValue | b.rawValue);
   }
-  friend constexpr IPMViewSizeValidatorOptions operator&(IPMViewSizeValidatorOptions a,
-                                                         IPMViewSizeValidatorOptions b) {
+  friend constexpr IPMViewSizeValidatorOptions operator&(IPMViewSizeValidatorOptions a, IPMViewSizeValidatorOptions b) {
     return IPMViewSizeValidatorOptions(a.rawValue & b.rawValue);
   }
   friend constexpr bool operator==(IPMViewSizeValidatorOptions, IPMViewSizeValidatorOptions) = default;

@@ -54,7 +54,8 @@ T readValue(const nlohmann::json& value, std::string_view key) {
 template <class T, class Decode>
 std::vector<T> decodeArray(nlohmann::json& value, std::string_view key, Decode decode) {
   json::PathScope scope(key);
-  if (!value.is_array()) json::fail(foundation::JSONError::Code::typeMismatch, "expected an array, found " + json::kindName(value));
+  if (!value.is_array())
+    json::fail(foundation::JSONError::Code::typeMismatch, "expected an array, found " + json::kindName(value));
   std::vector<T> result;
   result.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -92,9 +93,9 @@ class RequiredKeys {
 constexpr std::array<std::string_view, 2> kCounterKeys{"name", "age"};
 constexpr std::array<std::string_view, 4> kCountersKeys{"Action", "Close", "Download", "View"};
 constexpr std::array<std::string_view, 3> kActionKeys{"ButtonCaption", "FncName", "Params"};
-constexpr std::array<std::string_view, 10> kItemKeys{"ActionTracking", "Action", "Category", "Counters",
-                                                     "CloseTracking", "CustomColor", "Desc", "Priority",
-                                                     "Title", "ViewTracking"};
+constexpr std::array<std::string_view, 10> kItemKeys{"ActionTracking", "Action",      "Category", "Counters",
+                                                     "CloseTracking",  "CustomColor", "Desc",     "Priority",
+                                                     "Title",          "ViewTracking"};
 
 }  // namespace
 

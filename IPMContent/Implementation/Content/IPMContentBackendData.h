@@ -50,20 +50,20 @@ struct IPMContentBackendAction {
 
 // One item object.
 struct IPMContentBackendData {
-  std::vector<std::string> actionTracking;  // "ActionTracking"
-  IPMContentBackendAction action;           // "Action"
-  std::string category;                     // "Category"
-  IPMContentBackendCounters counters;       // "Counters"
-  std::vector<std::string> closeTracking;   // "CloseTracking"
-  std::string customColor;                  // "CustomColor"
-  std::string desc;                         // "Desc"
-  std::optional<std::string> icon;          // "Icon"
-  std::optional<bool> ignorable;            // "Ignorable"
-  std::optional<std::string> illustration;  // "Illustration"
+  std::vector<std::string> actionTracking;     // "ActionTracking"
+  IPMContentBackendAction action;              // "Action"
+  std::string category;                        // "Category"
+  IPMContentBackendCounters counters;          // "Counters"
+  std::vector<std::string> closeTracking;      // "CloseTracking"
+  std::string customColor;                     // "CustomColor"
+  std::string desc;                            // "Desc"
+  std::optional<std::string> icon;             // "Icon"
+  std::optional<bool> ignorable;               // "Ignorable"
+  std::optional<std::string> illustration;     // "Illustration"
   std::optional<std::string> illustrationURL;  // "IllustrationURL"
-  std::int32_t priority = 0;                // "Priority"
-  std::string title;                        // "Title", in title markup
-  std::vector<std::string> viewTracking;    // "ViewTracking"
+  std::int32_t priority = 0;                   // "Priority"
+  std::string title;                           // "Title", in title markup
+  std::vector<std::string> viewTracking;       // "ViewTracking"
 };
 
 // Decoders of one object each; they take the texts out of `j`, which is left in an unspecified state.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include <exception>
 #include "IPMContent/APIs/Content/IPMContentStoring.h"
 #include "IPMContent/Implementation/Content/IPMContentSystemTimeProvider.h"
-#include <exception>
 #include "Platform/Foundation/JSON.h"
 
 namespace ipmcontent {
@@ -27,8 +27,10 @@ IPMContentCache::IPMContentCache(std::shared_ptr<IPMContentTimeProviderProtocol>
 
 std::string IPMContentCache::cacheKey(IPMContentPlacement placement) {
   switch (placement) {
-    case IPMContentPlacement::dashboard: return "ipm.cache.dashbooard";
-    case IPMContentPlacement::messages: return "ipm.cache.messages";
+    case IPMContentPlacement::dashboard:
+      return "ipm.cache.dashbooard";
+    case IPMContentPlacement::messages:
+      return "ipm.cache.messages";
   }
   return "ipm.cache.messages";
 }

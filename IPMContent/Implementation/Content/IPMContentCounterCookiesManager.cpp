@@ -91,8 +91,9 @@ IPMContentCounterCookiesManager::IPMContentCounterCookiesManager(
     std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage)
     : logger_(std::move(logger)),
       timeProvider_(timeProvider ? std::move(timeProvider) : std::make_shared<IPMContentSystemTimeProvider>()),
-      cookieStorage_(cookieStorage ? std::move(cookieStorage)
-                                   : std::shared_ptr<foundation::HTTPCookieStorage>(foundation::HTTPCookieStorage::shared())) {}
+      cookieStorage_(cookieStorage
+                         ? std::move(cookieStorage)
+                         : std::shared_ptr<foundation::HTTPCookieStorage>(foundation::HTTPCookieStorage::shared())) {}
 
 std::string IPMContentCounterCookiesManager::cookieName(IPMContentEventTypes event, const IPMContentCounter& counter) {
   std::string name(kCookiePrefix);
@@ -185,9 +186,8 @@ std::map<std::string, std::string> IPMContentCounterCookiesManager::counterCooki
   return HTTPCookie::requestHeaderFields(counterCookies);
 }
 
-std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const std::vector<IPMContentMetadata>& contents,
-                                                                          IPMContentPlacement,
-                                                                          const IPMContentMetadataValidating& with) {
+std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(
+    const std::vector<IPMContentMetadata>& contents, IPMContentPlacement, const IPMContentMetadataValidating& with) {
   static constexpr std::string_view kFunction = "evaluate(contents:for:with:)";
   CookieTimes stored(*cookieStorage_);
   const double now = timeProvider_->currentTime();
@@ -206,8 +206,9 @@ std::vector<IPMContentMetadata> IPMContentCounterCookiesManager::evaluate(const 
   std::vector<const IPMContentMetadata*> sorted;
   sorted.reserve(contents.size());
   for (const IPMContentMetadata& item : contents) sorted.push_back(&item);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const IPMContentMetadata* a, const IPMContentMetadata* b) { return a->priority() < b->priority(); });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const IPMContentMetadata* a, const IPMContentMetadata* b) {
+    return a->priority() < b->priority();
+  });
 
   std::vector<IPMContentMetadata> result;
   for (const IPMContentMetadata* item : sorted) {

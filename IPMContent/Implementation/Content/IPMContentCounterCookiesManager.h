@@ -27,8 +27,8 @@ class IPMContentCounterCookiesManager final : public IPMContentCounterCookiesMan
 
   // `timeProvider` defaults to the system clock, `cookieStorage` to the process's shared store.
   explicit IPMContentCounterCookiesManager(std::shared_ptr<IPMLogger> logger,
-                                  std::shared_ptr<IPMContentTimeProviderProtocol> timeProvider = nullptr,
-                                  std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
+                                           std::shared_ptr<IPMContentTimeProviderProtocol> timeProvider = nullptr,
+                                           std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
 
   // The cookie name of a counter of an event.
   static std::string cookieName(IPMContentEventTypes event, const IPMContentCounter& counter);

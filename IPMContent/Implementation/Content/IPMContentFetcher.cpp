@@ -115,29 +115,29 @@ std::shared_ptr<IPMContentFetcher::LoadPromise> IPMContentFetcher::loadContent(
               std::optional<foundation::Data> bytes = foundation::FileManager::defaultManager()->contents(path);
               if (!bytes) throw IPMErrors::invalidData();
               return std::move(*bytes);
-            })
-                ->thenMap([self](const foundation::Data& data) { return self->parser_->parse(data, self->placement_); })
-                ->thenMap([self](const std::vector<IPMContentMetadata>& parsed) {
-                  return self->cookies_->evaluate(parsed, self->placement_, *self->validator_);
-                });
-  } else {
-    items = LoadPromise::value()->then([self, url = *from, debug](foundation::Unit) {
-      return self->fetchContent(url, debug);
+            })->thenMap([self](const foundation::Data& data) {
+                return self->parser_->parse(data, self->placement_);
+              })->thenMap([self](const std::vector<IPMContentMetadata>& parsed) {
+      return self->cookies_->evaluate(parsed, self->placement_, *self->validator_);
     });
+  } else {
+    items = LoadPromise::value()->then(
+        [self, url = *from, debug](foundation::Unit) { return self->fetchContent(url, debug); });
   }
-  return items->thenMap(dispatch::DispatchQueue::main(), [self, withProduct](const std::vector<IPMContentMetadata>& chosen) {
-    self->logger_->info([] { return std::string("Sending fetched content for display"); },
-                        "loadContent(withProduct:from:debug:)");
-    self->storeCachedItems(chosen, withProduct);
-    self->display_->display(chosen, self->placement_);
-  });
+  return items->thenMap(dispatch::DispatchQueue::main(),
+                        [self, withProduct](const std::vector<IPMContentMetadata>& chosen) {
+                          self->logger_->info([] { return std::string("Sending fetched content for display"); },
+                                              "loadContent(withProduct:from:debug:)");
+                          self->storeCachedItems(chosen, withProduct);
+                          self->display_->display(chosen, self->placement_);
+                        });
 }
 
-std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchFromServer(std::optional<foundation::URL> debug) {
-  return urlBuilder_->url(placement_)->then(dispatch::DispatchQueue::main(),
-                                            [self = shared_from_this(), debug](const foundation::URL& url) {
-                                              return self->fetchContent(url, debug);
-                                            });
+std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchFromServer(
+    std::optional<foundation::URL> debug) {
+  return urlBuilder_->url(placement_)
+      ->then(dispatch::DispatchQueue::main(),
+             [self = shared_from_this(), debug](const foundation::URL& url) { return self->fetchContent(url, debug); });
 }
 
 std::shared_ptr<IPMContentFetcher::ItemsPromise> IPMContentFetcher::fetchContent(const foundation::URL& fromWeb,

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "IPMContent/APIs/Content/IPMContentDataParsing.h"
-#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
 #include "IPMContent/APIs/Content/IPMContentCaching.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentDataParsing.h"
+#include "IPMContent/APIs/Content/IPMContentDisplaying.h"
 #include "IPMContent/APIs/Content/IPMContentHTTPFetching.h"
 #include "IPMContent/APIs/Content/IPMContentTimeProviderProtocol.h"
 #include "IPMContent/APIs/Content/IPMErrors.h"
@@ -41,15 +41,13 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   // cache and parser; `time` defaults to the system clock, `fetcher` (the HTTP transport of the content
   // request) to a fetcher on the shared URL session, `cookieStorage` (where the view counters are kept)
   // to the process's shared cookie store.
-  static std::shared_ptr<IPMContentFetcher> create(std::shared_ptr<IPMContentStoring> storage,
-                                                   IPMContentPlacement placement,
-                                                   std::shared_ptr<IPMContentMetadataValidating> validator,
-                                                   std::shared_ptr<IPMContentDisplaying> display,
-                                                   std::shared_ptr<IPMContentURLBuilding> urlBuilder,
-                                                   std::shared_ptr<IPMLogger> logger,
-                                                   std::shared_ptr<IPMContentTimeProviderProtocol> time = nullptr,
-                                                   std::shared_ptr<IPMContentHTTPFetching> fetcher = nullptr,
-                                                   std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
+  static std::shared_ptr<IPMContentFetcher> create(
+      std::shared_ptr<IPMContentStoring> storage, IPMContentPlacement placement,
+      std::shared_ptr<IPMContentMetadataValidating> validator, std::shared_ptr<IPMContentDisplaying> display,
+      std::shared_ptr<IPMContentURLBuilding> urlBuilder, std::shared_ptr<IPMLogger> logger,
+      std::shared_ptr<IPMContentTimeProviderProtocol> time = nullptr,
+      std::shared_ptr<IPMContentHTTPFetching> fetcher = nullptr,
+      std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage = nullptr);
 
   // Drops the cached content of another product and clears the display; leaves the last-fetch time alone.
   void handleProductChange(int product);
@@ -72,9 +70,10 @@ class IPMContentFetcher final : public foundation::Object, public std::enable_sh
   using ItemsPromise = toolkit::Promise<std::vector<IPMContentMetadata>, IPMErrors>;
 
   IPMContentFetcher(std::shared_ptr<IPMContentStoring> storage, IPMContentPlacement placement,
-                    std::shared_ptr<IPMContentMetadataValidating> validator, std::shared_ptr<IPMContentDisplaying> display,
-                    std::shared_ptr<IPMContentURLBuilding> urlBuilder, std::shared_ptr<IPMLogger> logger,
-                    std::shared_ptr<IPMContentTimeProviderProtocol> time, std::shared_ptr<IPMContentHTTPFetching> fetcher,
+                    std::shared_ptr<IPMContentMetadataValidating> validator,
+                    std::shared_ptr<IPMContentDisplaying> display, std::shared_ptr<IPMContentURLBuilding> urlBuilder,
+                    std::shared_ptr<IPMLogger> logger, std::shared_ptr<IPMContentTimeProviderProtocol> time,
+                    std::shared_ptr<IPMContentHTTPFetching> fetcher,
                     std::shared_ptr<foundation::HTTPCookieStorage> cookieStorage);
 
   std::shared_ptr<ItemsPromise> fetchFromServer(std::optional<foundation::URL> debug);

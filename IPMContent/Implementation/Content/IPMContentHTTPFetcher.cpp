@@ -39,8 +39,9 @@ IPMContentHTTPFetcher::~IPMContentHTTPFetcher() {
 
 std::shared_ptr<toolkit::Promise<Data, IPMErrors>> IPMContentHTTPFetcher::performFetch(
     const foundation::URL& url, const std::map<std::string, std::string>& headers) {
-  return toolkit::Promise<Data, IPMErrors>::async(
-      [self = shared_from_this(), url, headers](Completion completion) { self->start(url, headers, std::move(completion)); });
+  return toolkit::Promise<Data, IPMErrors>::async([self = shared_from_this(), url, headers](Completion completion) {
+    self->start(url, headers, std::move(completion));
+  });
 }
 
 void IPMContentHTTPFetcher::start(const foundation::URL& url, const std::map<std::string, std::string>& headers,

@@ -39,8 +39,7 @@ void IPMContentMetadataOperator::report(IPMContentEventTypes event) {
     if (detail::isTrackingAddress(address)) {
       tracking_->request(address);
     } else if (logger_) {
-      logger_->warning([text = address.absoluteString()] { return "Tracking address skipped " + text; },
-                       "report");
+      logger_->warning([text = address.absoluteString()] { return "Tracking address skipped " + text; }, "report");
     }
   }
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 #include "IPMContent/APIs/Content/IPMContentCounterCookiesManaging.h"
+#include "IPMContent/APIs/Content/IPMContentMetadataDisplayer.h"
 
 namespace ipmcontent {
 

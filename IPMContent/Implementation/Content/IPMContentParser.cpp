@@ -108,11 +108,11 @@ IPMContentMetadata IPMContentParser::convert(const IPMContentBackendData& data, 
     if (!illustrationURL) throw IPMErrors::invalidData();
   }
 
-  return IPMContentMetadata(foundation::UUID().uuidString(), placement, *category, data.priority, data.icon,
-                            data.illustration, std::move(illustrationURL),
-                            IPMContentTitle(std::move(titleText), highlight), data.desc,
-                            IPMContentAction(data.action.buttonCaption, *color, data.action.fncName, data.action.params),
-                            data.ignorable.value_or(false), std::move(tracking), std::move(eventCounters));
+  return IPMContentMetadata(
+      foundation::UUID().uuidString(), placement, *category, data.priority, data.icon, data.illustration,
+      std::move(illustrationURL), IPMContentTitle(std::move(titleText), highlight), data.desc,
+      IPMContentAction(data.action.buttonCaption, *color, data.action.fncName, data.action.params),
+      data.ignorable.value_or(false), std::move(tracking), std::move(eventCounters));
 }
 
 std::vector<nlohmann::json> parsedJSONs(const std::vector<std::string>& texts) {

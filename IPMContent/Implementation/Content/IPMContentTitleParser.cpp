@@ -85,8 +85,8 @@ struct ParserFree {
 }  // namespace
 
 std::pair<std::string, IPMContentHighlight> IPMContentTitleParser::parseTitleMarkup(std::string_view title,
-                                                                                     std::string_view tag,
-                                                                                     IPMLogger& logger) const {
+                                                                                    std::string_view tag,
+                                                                                    IPMLogger& logger) const {
   std::string document;
   document.reserve(title.size() + 2 * tag.size() + 5);
   document.append("<").append(tag).append(">").append(title).append("</").append(tag).append(">");

@@ -80,8 +80,8 @@ void IPMDisplayableContentPlacementStorage::invalidate(const IPMContentMetadataP
 
 IPMDisplayableContentStorage::IPMDisplayableContentStorage() {
   for (IPMContentPlacement placement : foundation::allCases<IPMContentPlacement>()) {
-    storages_.emplace(placement, std::shared_ptr<IPMDisplayableContentPlacementStorage>(
-                                     new IPMDisplayableContentPlacementStorage()));
+    storages_.emplace(
+        placement, std::shared_ptr<IPMDisplayableContentPlacementStorage>(new IPMDisplayableContentPlacementStorage()));
   }
 }
 

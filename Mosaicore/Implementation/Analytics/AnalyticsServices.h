@@ -19,7 +19,8 @@ namespace mosaicore {
 
 // The analytics service: what the user saw and did, placed by section and view. The host registers it
 // under `ServiceName::AnalyticsReporting`. Main thread.
-class ReporterProtocol : public virtual modulekit::AnalyticsReporting, public virtual modulekit::BackgroundServiceProtocol {
+class ReporterProtocol : public virtual modulekit::AnalyticsReporting,
+                         public virtual modulekit::BackgroundServiceProtocol {
  public:
   virtual void reportCustomEvent(const std::string& event, const std::string& section, const std::string& view) = 0;
   virtual void reportButtonClick(const std::string& id, const std::string& section, const std::string& view) = 0;
@@ -54,7 +55,8 @@ class TallyProductRating final : public koapi::KOAPITallyProductRatingProtocol {
 
 // The product a telemetry report speaks for. Plain value; any thread.
 struct TallyMetadata {
-  TallyMetadata(std::uint32_t code, std::optional<std::uint32_t> variant) : productCode(code), productVariant(variant) {}
+  TallyMetadata(std::uint32_t code, std::optional<std::uint32_t> variant)
+      : productCode(code), productVariant(variant) {}
 
   std::uint32_t productCode;
   std::optional<std::uint32_t> productVariant;

@@ -9,7 +9,8 @@ namespace mosaicore {
 namespace {
 
 std::shared_ptr<ReporterProtocol> requireReporter(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
-  auto reporter = services ? services->serviceAs<ReporterProtocol>(modulekit::ServiceName::AnalyticsReporting) : nullptr;
+  auto reporter = services ? services->serviceAs<ReporterProtocol>(modulekit::ServiceName::AnalyticsReporting)
+                           : nullptr;
   if (!reporter) {
     foundation::fatalError("Reporting: no analytics service adopting ReporterProtocol is registered under \"" +
                            modulekit::ServiceName::AnalyticsReporting + "\"");
@@ -55,7 +56,8 @@ Reporting Reporting::forSheet(const std::string& name) const {
 }
 
 Reporting Reporting::appended(const std::string& component) const {
-  return Reporting(reporting_, std::make_shared<modulekit::ModuleRouteInfo>(modulekit::appended(*routeInfo_, component)));
+  return Reporting(reporting_,
+                   std::make_shared<modulekit::ModuleRouteInfo>(modulekit::appended(*routeInfo_, component)));
 }
 
 void Reporting::reportCustomEvent(const std::string& event) const {

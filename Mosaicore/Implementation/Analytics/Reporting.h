@@ -64,7 +64,8 @@ class Reporting {
   static std::pair<std::string, std::string> parseSectionAndView(std::string_view from);
 
  private:
-  Reporting(std::shared_ptr<ReporterProtocol> reporting, std::shared_ptr<const modulekit::ModuleRouteProtocol> routeInfo);
+  Reporting(std::shared_ptr<ReporterProtocol> reporting,
+            std::shared_ptr<const modulekit::ModuleRouteProtocol> routeInfo);
 
   std::shared_ptr<ReporterProtocol> reporting_;
   std::shared_ptr<const modulekit::ModuleRouteProtocol> routeInfo_;

@@ -23,7 +23,7 @@ class OverallApplicationStatusManaging : public virtual foundation::Object {
  public:
   // Asks for `state` because of `reason`; disposing the answer withdraws the request.
   virtual std::shared_ptr<toolkit::Disposable> requestState(OverallApplicationStates state,
-                                                           const std::string& reason) = 0;
+                                                            const std::string& reason) = 0;
 };
 
 // The state of the whole product: its components, the system rights it holds and the overall state shown

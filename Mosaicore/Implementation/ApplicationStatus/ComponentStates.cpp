@@ -28,14 +28,21 @@ std::int64_t mask(const std::vector<E>& codes) {
 ComponentStates stateOf(const koapi::KOAPIShieldStatusProtocol& status) {
   const auto raw = static_cast<std::int64_t>(status.status());
   switch (raw) {
-    case 0: return ComponentStates::error{status.errors()};
-    case 1: return ComponentStates::disabled{};
-    case 2: return ComponentStates::onboarding{status.onboardings()};
-    case 3: return ComponentStates::running{true};
-    case 4: return ComponentStates::running{false};
+    case 0:
+      return ComponentStates::error{status.errors()};
+    case 1:
+      return ComponentStates::disabled{};
+    case 2:
+      return ComponentStates::onboarding{status.onboardings()};
+    case 3:
+      return ComponentStates::running{true};
+    case 4:
+      return ComponentStates::running{false};
     case 6:
-    case 7: return ComponentStates::notInstalled{};
-    default: break;
+    case 7:
+      return ComponentStates::notInstalled{};
+    default:
+      break;
   }
   logger()->error("Unexpected shield status from the back end, treated as an error: " + std::to_string(raw));
   return ComponentStates::error{};

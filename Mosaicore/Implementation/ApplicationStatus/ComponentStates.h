@@ -35,10 +35,10 @@ enum class Components {
 
 // Every component, in declaration order.
 inline constexpr std::array<Components, 16> allComponents{
-    Components::fileShield,         Components::mailShield,         Components::webShield,
-    Components::ransomware,         Components::airwarden,          Components::secureDns,
-    Components::shadeveil,          Components::firewall,           Components::networkMonitor,
-    Components::usbProtection,      Components::smartVPN,           Components::killSwitch,
+    Components::fileShield,          Components::mailShield,         Components::webShield,
+    Components::ransomware,          Components::airwarden,          Components::secureDns,
+    Components::shadeveil,           Components::firewall,           Components::networkMonitor,
+    Components::usbProtection,       Components::smartVPN,           Components::killSwitch,
     Components::intrusionPrevention, Components::remoteAccessShield, Components::downloadProtection,
     Components::household,
 };
@@ -75,11 +75,11 @@ struct ComponentStates {
     friend bool operator==(const notInstalled&, const notInstalled&) = default;
   };
 
-  ComponentStates(error value) : value(std::move(value)) {}              // NOLINT(google-explicit-constructor)
-  ComponentStates(onboarding value) : value(std::move(value)) {}         // NOLINT(google-explicit-constructor)
-  ComponentStates(running value) : value(value) {}                       // NOLINT(google-explicit-constructor)
-  ComponentStates(disabled value) : value(value) {}                      // NOLINT(google-explicit-constructor)
-  ComponentStates(notInstalled value) : value(value) {}                  // NOLINT(google-explicit-constructor)
+  ComponentStates(error value) : value(std::move(value)) {}       // NOLINT(google-explicit-constructor)
+  ComponentStates(onboarding value) : value(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  ComponentStates(running value) : value(value) {}                // NOLINT(google-explicit-constructor)
+  ComponentStates(disabled value) : value(value) {}               // NOLINT(google-explicit-constructor)
+  ComponentStates(notInstalled value) : value(value) {}           // NOLINT(google-explicit-constructor)
 
   // The state of a back-end status object: 0 error (with its errors), 1 disabled, 2 onboarding (with its
   // onboardings), 3 running and starting, 4 running, 6 and 7 not installed. Any other value (5, which the

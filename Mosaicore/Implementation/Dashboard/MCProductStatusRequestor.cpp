@@ -24,7 +24,8 @@ void MCProductStatusRequestor::request(OverallApplicationStates state, const std
   dispatch::preconditionOnMainThread();
   revoke();
   auto manager = appStatus_->overallStatusManager();
-  if (!manager) foundation::fatalError("MCProductStatusRequestor: the application status has no overall status manager");
+  if (!manager)
+    foundation::fatalError("MCProductStatusRequestor: the application status has no overall status manager");
   productStatusRegistrationHolder_ = manager->requestState(state, reason);
 }
 

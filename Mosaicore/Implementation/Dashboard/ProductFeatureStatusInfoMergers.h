@@ -52,9 +52,8 @@ class ProductFeatureFirstOfStatusInfoMerger final
 // messages: while no message is displayed, the application's items unchanged; while any is, only the
 // application's errors (its suggestions give way to the messages) followed by the displayed contexts
 // that are status items, dashboard placement first. Any thread.
-class ProductFeatureStatusInfoIPMMerger final
-    : public MCProductFeatureStatusInfoSource,
-      public std::enable_shared_from_this<ProductFeatureStatusInfoIPMMerger> {
+class ProductFeatureStatusInfoIPMMerger final : public MCProductFeatureStatusInfoSource,
+                                                public std::enable_shared_from_this<ProductFeatureStatusInfoIPMMerger> {
  public:
   // `appSource` may be null (no items of the application's own); `ipmSource` may not.
   static std::shared_ptr<ProductFeatureStatusInfoIPMMerger> create(

@@ -30,14 +30,14 @@ constexpr std::uint32_t subtractOrZero(std::uint32_t value, std::uint32_t other)
 // `value` plus `other`; the unsigned 64-bit maximum when the sum does not fit.
 constexpr std::uint64_t addOrMax(std::uint64_t value, std::uint64_t other) {
   return other > std::numeric_limits<std::uint64_t>::max() - value ? std::numeric_limits<std::uint64_t>::max()
-                                                                    : value + other;
+                                                                   : value + other;
 }
 
 namespace detail {
 
 constexpr std::uint64_t multiplyOrMax(std::uint64_t n, std::uint64_t factor) {
   return n > std::numeric_limits<std::uint64_t>::max() / factor ? std::numeric_limits<std::uint64_t>::max()
-                                                                 : n * factor;
+                                                                : n * factor;
 }
 
 }  // namespace detail

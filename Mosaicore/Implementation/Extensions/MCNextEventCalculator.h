@@ -29,9 +29,10 @@ struct MCNextEventCalculator {
       friend bool operator==(const eventMissed&, const eventMissed&) = default;
     };
 
-    MCNextEventCalcuatorResults(timeToEvent value) : value(value) {}               // NOLINT(google-explicit-constructor)
-    MCNextEventCalcuatorResults(systemTimeMovedBackwards value) : value(value) {}  // NOLINT(google-explicit-constructor)
-    MCNextEventCalcuatorResults(eventMissed value) : value(value) {}               // NOLINT(google-explicit-constructor)
+    MCNextEventCalcuatorResults(timeToEvent value) : value(value) {}  // NOLINT(google-explicit-constructor)
+    MCNextEventCalcuatorResults(systemTimeMovedBackwards value)
+        : value(value) {}                                             // NOLINT(google-explicit-constructor)
+    MCNextEventCalcuatorResults(eventMissed value) : value(value) {}  // NOLINT(google-explicit-constructor)
 
     bool isMissed() const { return std::holds_alternative<eventMissed>(value); }
     bool isTimeMoved() const { return std::holds_alternative<systemTimeMovedBackwards>(value); }

@@ -116,7 +116,8 @@ std::string initials(std::string_view string) {
 }
 
 std::string prefix(std::string_view string, std::ptrdiff_t n) {
-  if (n < 0) foundation::fatalError("prefix: the number of characters must not be negative, found " + std::to_string(n));
+  if (n < 0)
+    foundation::fatalError("prefix: the number of characters must not be negative, found " + std::to_string(n));
   auto length = lengthOfFirstCharactersIfLonger(string, static_cast<std::size_t>(n));
   return std::string(length ? string.substr(0, *length) : string);
 }

@@ -12,11 +12,16 @@ using Code = FinderExtensionError::Code;
 
 std::string_view caseName(Code code) {
   switch (code) {
-    case Code::encodingFailed: return "encodingFailed";
-    case Code::decodingFailed: return "decodingFailed";
-    case Code::serviceNotAvailable: return "serviceNotAvailable";
-    case Code::assetsNotAvailable: return "assetsNotAvailable";
-    case Code::invalidInput: return "invalidInput";
+    case Code::encodingFailed:
+      return "encodingFailed";
+    case Code::decodingFailed:
+      return "decodingFailed";
+    case Code::serviceNotAvailable:
+      return "serviceNotAvailable";
+    case Code::assetsNotAvailable:
+      return "assetsNotAvailable";
+    case Code::invalidInput:
+      return "invalidInput";
   }
   return "unknown";
 }
@@ -50,13 +55,15 @@ foundation::Data serializeFinderExtensionMessage(const nlohmann::json& message) 
   } catch (const foundation::Error& error) {
     throw FinderExtensionError(Code::encodingFailed, error.description());
   }
-  if (text.size() > kFinderExtensionMaximumMessageSize) throw FinderExtensionError(Code::encodingFailed, sizeMessage(text.size()));
+  if (text.size() > kFinderExtensionMaximumMessageSize)
+    throw FinderExtensionError(Code::encodingFailed, sizeMessage(text.size()));
   return foundation::Data(text.begin(), text.end());
 }
 
 nlohmann::json parseFinderExtensionMessage(const foundation::Data& data) {
   // Refused before parsing, so that an oversized message costs nothing to turn away.
-  if (data.size() > kFinderExtensionMaximumMessageSize) throw FinderExtensionError(Code::invalidInput, sizeMessage(data.size()));
+  if (data.size() > kFinderExtensionMaximumMessageSize)
+    throw FinderExtensionError(Code::invalidInput, sizeMessage(data.size()));
   try {
     return foundation::parseJSON(foundation::charactersOf(data));
   } catch (const foundation::JSONError& error) {
@@ -68,8 +75,8 @@ nlohmann::json parseFinderExtensionMessage(const foundation::Data& data) {
 
 // Inside the serializers `json` names nlohmann's type, so the strict helpers go by their full name.
 
-void nlohmann::adl_serializer<mosaicore::FinderExtensionAction>::to_json(nlohmann::json& j,
-                                                                         const mosaicore::FinderExtensionAction& action) {
+void nlohmann::adl_serializer<mosaicore::FinderExtensionAction>::to_json(
+    nlohmann::json& j, const mosaicore::FinderExtensionAction& action) {
   j = nlohmann::json{{"identifier", action.identifier},
                      {"scannerAvailable", action.scannerAvailable},
                      {"actionAvailable", action.actionAvailable}};
@@ -77,20 +84,21 @@ void nlohmann::adl_serializer<mosaicore::FinderExtensionAction>::to_json(nlohman
 
 mosaicore::FinderExtensionAction nlohmann::adl_serializer<mosaicore::FinderExtensionAction>::from_json(
     const nlohmann::json& j) {
-  return mosaicore::FinderExtensionAction(foundation::json::get<mosaicore::FinderExtensionActionIdentifier>(j, "identifier"),
-                                          foundation::json::requireBool(j, "scannerAvailable"),
-                                          foundation::json::requireBool(j, "actionAvailable"));
+  return mosaicore::FinderExtensionAction(
+      foundation::json::get<mosaicore::FinderExtensionActionIdentifier>(j, "identifier"),
+      foundation::json::requireBool(j, "scannerAvailable"), foundation::json::requireBool(j, "actionAvailable"));
 }
 
-void nlohmann::adl_serializer<mosaicore::FinderExtensionAssets>::to_json(nlohmann::json& j,
-                                                                         const mosaicore::FinderExtensionAssets& assets) {
+void nlohmann::adl_serializer<mosaicore::FinderExtensionAssets>::to_json(
+    nlohmann::json& j, const mosaicore::FinderExtensionAssets& assets) {
   j = nlohmann::json{{"title", assets.title}};
   if (assets.imageBase64Encoded) j["imageBase64Encoded"] = *assets.imageBase64Encoded;
 }
 
 mosaicore::FinderExtensionAssets nlohmann::adl_serializer<mosaicore::FinderExtensionAssets>::from_json(
     const nlohmann::json& j) {
-  return mosaicore::FinderExtensionAssets(foundation::json::requireString(j, "title"), foundation::json::optionalString(j, "imageBase64Encoded"));
+  return mosaicore::FinderExtensionAssets(foundation::json::requireString(j, "title"),
+                                          foundation::json::optionalString(j, "imageBase64Encoded"));
 }
 
 void nlohmann::adl_serializer<mosaicore::FinderExtensionError>::to_json(nlohmann::json& j,
@@ -102,5 +110,6 @@ mosaicore::FinderExtensionError nlohmann::adl_serializer<mosaicore::FinderExtens
     const nlohmann::json& j) {
   auto raw = foundation::json::get<std::int64_t>(j);
   if (auto error = mosaicore::FinderExtensionError::fromRawValue(raw)) return *error;
-  foundation::json::fail(foundation::JSONError::Code::unknownValue, "expected an error code from 0 to 4, found " + j.dump());
+  foundation::json::fail(foundation::JSONError::Code::unknownValue,
+                         "expected an error code from 0 to 4, found " + j.dump());
 }

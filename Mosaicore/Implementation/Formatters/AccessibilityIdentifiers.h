@@ -181,15 +181,10 @@ template <>
 struct foundation::EnumTraits<mosaicore::accessibility::Role> {
   using E = mosaicore::accessibility::Role;
   static constexpr std::array cases{
-      std::pair{E::button, std::string_view("btn")},
-      std::pair{E::radioButton, std::string_view("radioBtn")},
-      std::pair{E::toggle, std::string_view("toggle")},
-      std::pair{E::checkbox, std::string_view("checkbox")},
-      std::pair{E::select, std::string_view("select")},
-      std::pair{E::view, std::string_view("view")},
-      std::pair{E::scroll, std::string_view("scroll")},
-      std::pair{E::tab, std::string_view("tab")},
-      std::pair{E::tooltip, std::string_view("tooltip")},
-      std::pair{E::tile, std::string_view("tile")},
+      std::pair{E::button, std::string_view("btn")},      std::pair{E::radioButton, std::string_view("radioBtn")},
+      std::pair{E::toggle, std::string_view("toggle")},   std::pair{E::checkbox, std::string_view("checkbox")},
+      std::pair{E::select, std::string_view("select")},   std::pair{E::view, std::string_view("view")},
+      std::pair{E::scroll, std::string_view("scroll")},   std::pair{E::tab, std::string_view("tab")},
+      std::pair{E::tooltip, std::string_view("tooltip")}, std::pair{E::tile, std::string_view("tile")},
   };
 };

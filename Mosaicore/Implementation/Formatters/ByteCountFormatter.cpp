@@ -62,7 +62,8 @@ std::string formatNumber(std::uint64_t magnitude, bool negative, const Unit& uni
   auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
                        .precision(icu::number::Precision::maxFraction(unit.fractionDigits))
                        .roundingMode(UNUM_ROUND_HALFEVEN);
-  auto formatted = formatter.formatDecimal(icu::StringPiece(decimal.data(), static_cast<int32_t>(decimal.size())), status);
+  auto formatted = formatter.formatDecimal(icu::StringPiece(decimal.data(), static_cast<int32_t>(decimal.size())),
+                                           status);
   std::string result;
   if (U_FAILURE(status)) return decimal;
   icu::UnicodeString text = formatted.toString(status);

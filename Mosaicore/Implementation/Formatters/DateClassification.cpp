@@ -6,8 +6,7 @@
 namespace mosaicore {
 
 std::optional<EventsTimeIndex> dateClass(foundation::Date date, foundation::Date to) {
-  auto days =
-      foundation::Calendar::current().dateComponents({foundation::CalendarComponent::day}, date, to).day;
+  auto days = foundation::Calendar::current().dateComponents({foundation::CalendarComponent::day}, date, to).day;
   if (!days || *days < 0) return std::nullopt;
   if (*days == 0) return EventsTimeIndex::today;
   if (*days == 1) return EventsTimeIndex::yesterday;

@@ -38,8 +38,8 @@ std::string WeekdayOption::name() const {
   if (U_FAILURE(status)) return {};
   int32_t count = 0;
   // ICU's list is indexed by the same numbers as the days (Sunday 1), with nothing at index 0.
-  const icu::UnicodeString* names =
-      symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE,
+                                                        icu::DateFormatSymbols::WIDE);
   int index = foundation::rawValue(weekday_);
   if (names == nullptr || index >= count) return {};
   std::string result;
@@ -60,7 +60,8 @@ std::vector<WeekdayOption> WeekdayOption::all() {
 std::string DayInMonthOptions::name() const {
   std::vector<std::string> arguments{ordinal(value_)};
   try {
-    return formatPositional(foundation::FrameworkBundle::localizedString(kDayInMonthKey, kDayInMonthTemplate), arguments);
+    return formatPositional(foundation::FrameworkBundle::localizedString(kDayInMonthKey, kDayInMonthTemplate),
+                            arguments);
   } catch (const PositionalFormatError&) {
     return formatPositional(kDayInMonthTemplate, arguments);
   }

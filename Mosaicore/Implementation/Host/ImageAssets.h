@@ -32,8 +32,7 @@ namespace mosaicore {
 // A value that names an image asset by its raw text.
 template <class T>
 concept AssetIdentifier = std::convertible_to<const T&, std::string_view> || foundation::StringIdentifierType<T> ||
-                          (foundation::RawRepresentableEnum<T> &&
-                           std::is_same_v<foundation::RawValueType<T>, std::string>);
+    (foundation::RawRepresentableEnum<T>&& std::is_same_v<foundation::RawValueType<T>, std::string>);
 
 // The asset name an identifier stands for.
 template <AssetIdentifier T>

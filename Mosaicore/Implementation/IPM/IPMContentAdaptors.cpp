@@ -31,8 +31,7 @@ std::shared_ptr<IPMContentValidatorsAdaptor> requiredFeatures(
 
 }  // namespace
 
-std::vector<std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>>
-IPMContentValidatorsAdaptor::validators() const {
+std::vector<std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>> IPMContentValidatorsAdaptor::validators() const {
   std::vector<std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>> result;
   for (const auto& feature : features->providers()) {
     const auto integrator = feature->ipmIntegrator();
@@ -51,8 +50,7 @@ std::optional<std::string> IPMContentFeatureValidatorAdaptor::validate(const std
 }
 
 void IPMContentLoggerAdaptor::log(ipmcontent::IPMLogLevel level, std::string_view functionName,
-                                  std::string_view fileName, int lineNumber,
-                                  ipmcontent::IPMLogMessage closure) {
+                                  std::string_view fileName, int lineNumber, ipmcontent::IPMLogMessage closure) {
   // A line below the output level costs neither its text nor copies of its call site.
   if (!logger->internalLogger()->isEnabled(coreLevel(level))) return;
   const std::string function(functionName);

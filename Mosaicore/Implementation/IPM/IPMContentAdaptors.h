@@ -52,8 +52,8 @@ class IPMContentLoggerAdaptor final : public ipmcontent::IPMLogger {
  public:
   explicit IPMContentLoggerAdaptor(std::shared_ptr<ExceptionSafeLogger> logger) : logger(std::move(logger)) {}
 
-  void log(ipmcontent::IPMLogLevel level, std::string_view functionName, std::string_view fileName,
-           int lineNumber, ipmcontent::IPMLogMessage closure) override;
+  void log(ipmcontent::IPMLogLevel level, std::string_view functionName, std::string_view fileName, int lineNumber,
+           ipmcontent::IPMLogMessage closure) override;
 
   const std::shared_ptr<ExceptionSafeLogger> logger;
 };

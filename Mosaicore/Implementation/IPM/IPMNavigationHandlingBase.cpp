@@ -16,8 +16,6 @@ bool IPMNavigationHandlingBase::navigate(const std::string& path) {
   return true;
 }
 
-bool IPMNavigationHandlingBase::validate(const std::string& path) const {
-  return navigationRoutes().contains(path);
-}
+bool IPMNavigationHandlingBase::validate(const std::string& path) const { return navigationRoutes().contains(path); }
 
 }  // namespace mosaicore

@@ -53,9 +53,7 @@ class IPMParametersManager : public IPMParametersProviding {
   // missing or no longer decodes as `Data` gives `defaultData`.
   IPMParametersManager(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
                        modulekit::UserStorageKeys confFileName, Data defaultData)
-      : storage_(requiredStorage(services)),
-        confFileName_(std::move(confFileName)),
-        data(std::move(defaultData)) {
+      : storage_(requiredStorage(services)), confFileName_(std::move(confFileName)), data(std::move(defaultData)) {
     try {
       data = storage_->template get<Data>(confFileName_);
     } catch (const std::exception&) {
@@ -79,18 +77,15 @@ class IPMParametersManager : public IPMParametersProviding {
   virtual std::optional<std::any> getIpmValue(const Parameter& /*param*/) const { return std::nullopt; }
   // The same, computed from a result of the activity statistics.
   virtual std::optional<std::any> getIpmValue(
-      const Parameter& /*param*/,
-      const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>& /*from*/) const {
+      const Parameter& /*param*/, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>& /*from*/) const {
     return std::nullopt;
   }
 
   std::shared_ptr<ParametersPromise> ipmParameters(DORIPMElements element) const override {
-    return ParametersPromise::value(
-        collect(element, [this](const Parameter& param) { return getIpmValue(param); }));
+    return ParametersPromise::value(collect(element, [this](const Parameter& param) { return getIpmValue(param); }));
   }
   foundation::AnyDictionary ipmParameters(
-      DORIPMElements element,
-      const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>& from) const override {
+      DORIPMElements element, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>& from) const override {
     return collect(element, [this, &from](const Parameter& param) { return getIpmValue(param, from); });
   }
 

@@ -37,9 +37,7 @@ std::string describeSize(appkit::Size size) {
 
 }  // namespace
 
-std::uint64_t IPMProviderError::errorCode() const {
-  return kCases[case_.index()].code;
-}
+std::uint64_t IPMProviderError::errorCode() const { return kCases[case_.index()].code; }
 
 std::string IPMProviderError::description() const {
   std::string text = kCases[case_.index()].name;

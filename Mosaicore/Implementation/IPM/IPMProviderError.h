@@ -35,9 +35,8 @@ class IPMProviderError : public foundation::ErrorBase<IPMProviderError> {
   struct InvalidToaster {};
   struct SilenceMode {};
   struct InvalidResponse {};
-  using Case =
-      std::variant<InvalidRequest, InvalidSize, Canceled, CleanupHelper, VpnCollect, StatsCollect,
-                   ProductCollect, BlockedByDOR, NoContent, InvalidToaster, SilenceMode, InvalidResponse>;
+  using Case = std::variant<InvalidRequest, InvalidSize, Canceled, CleanupHelper, VpnCollect, StatsCollect,
+                            ProductCollect, BlockedByDOR, NoContent, InvalidToaster, SilenceMode, InvalidResponse>;
 
   IPMProviderError(Case case_) : case_(std::move(case_)) {}  // NOLINT: a case is an error
 

@@ -43,8 +43,7 @@ class IPMProviderProtocol : public virtual modulekit::IPMProviderProtocol {
 inline std::shared_ptr<IPMProviderProtocol> ipm(modulekit::SharedServicesProtocol& services) {
   return services.serviceAs<IPMProviderProtocol>(modulekit::ServiceName::IPMProvider);
 }
-inline std::shared_ptr<IPMProviderProtocol> ipm(
-    const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
+inline std::shared_ptr<IPMProviderProtocol> ipm(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
   return services ? mosaicore::ipm(*services) : nullptr;
 }
 

@@ -14,8 +14,7 @@ namespace json = foundation::json;
 
 // The server's form of the element, decoded strictly: the badge object with its style and text.
 IPMStoreTileDataLoader::BadgeInfo decodeElement(const foundation::Data& data) {
-  const auto document =
-      foundation::parseJSON(foundation::charactersOf(data));
+  const auto document = foundation::parseJSON(foundation::charactersOf(data));
   const auto& badge = json::require(document, "Badge");
   json::PathScope scope("Badge");
   return {json::requireString(badge, "Class"), json::requireString(badge, "Text")};
@@ -29,19 +28,18 @@ void from_json(const nlohmann::json& value, IPMStoreTileDataLoader::BadgeInfo& b
 }
 
 std::shared_ptr<IPMStoreTileDataLoader> IPMStoreTileDataLoader::create(
-    const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-    std::shared_ptr<ExceptionSafeLogger> logger, LoadPredicate predicate) {
+    const std::shared_ptr<modulekit::SharedServicesProtocol>& services, std::shared_ptr<ExceptionSafeLogger> logger,
+    LoadPredicate predicate) {
   auto status = appStatus(services);
   if (!status) foundation::fatalError("IPMStoreTileDataLoader: no application status service is registered");
   auto provider = mosaicore::ipm(services);
-  if (!provider)
-    foundation::fatalError("IPMStoreTileDataLoader: no messaging provider service is registered");
+  if (!provider) foundation::fatalError("IPMStoreTileDataLoader: no messaging provider service is registered");
 
-  std::shared_ptr<IPMStoreTileDataLoader> loader(new IPMStoreTileDataLoader(
-      std::move(provider), std::move(status), std::move(logger), std::move(predicate)));
+  std::shared_ptr<IPMStoreTileDataLoader> loader(
+      new IPMStoreTileDataLoader(std::move(provider), std::move(status), std::move(logger), std::move(predicate)));
   std::weak_ptr<IPMStoreTileDataLoader> weak = loader;
-  loader->disposables_.append(loader->appStatus_->productStateReset()->addObserver(
-      {}, nullptr, [weak](const bool& reset, const bool& /*old*/) {
+  loader->disposables_.append(
+      loader->appStatus_->productStateReset()->addObserver({}, nullptr, [weak](const bool& reset, const bool& /*old*/) {
         if (reset) return;
         if (auto self = weak.lock()) self->load();
       }));
@@ -50,8 +48,7 @@ std::shared_ptr<IPMStoreTileDataLoader> IPMStoreTileDataLoader::create(
 
 IPMStoreTileDataLoader::IPMStoreTileDataLoader(std::shared_ptr<IPMProviderProtocol> ipm,
                                                std::shared_ptr<ApplicationStatusProviding> appStatus,
-                                               std::shared_ptr<ExceptionSafeLogger> logger,
-                                               LoadPredicate predicate)
+                                               std::shared_ptr<ExceptionSafeLogger> logger, LoadPredicate predicate)
     : ipm_(std::move(ipm)),
       appStatus_(std::move(appStatus)),
       logger_(std::move(logger)),

@@ -43,8 +43,8 @@ class IPMStoreTileDataLoader : public std::enable_shared_from_this<IPMStoreTileD
   // The application status and the messaging provider are prerequisites: without either the process
   // stops. No load is started here.
   static std::shared_ptr<IPMStoreTileDataLoader> create(
-      const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-      std::shared_ptr<ExceptionSafeLogger> logger, LoadPredicate predicate);
+      const std::shared_ptr<modulekit::SharedServicesProtocol>& services, std::shared_ptr<ExceptionSafeLogger> logger,
+      LoadPredicate predicate);
 
   IPMStoreTileDataLoader(const IPMStoreTileDataLoader&) = delete;
   IPMStoreTileDataLoader& operator=(const IPMStoreTileDataLoader&) = delete;

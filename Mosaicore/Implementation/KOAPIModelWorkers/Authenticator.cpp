@@ -31,8 +31,7 @@ std::shared_ptr<koapi::KOAPIXpcAuthenticatorProtocol> xpcAuthenticator() {
     std::lock_guard lock(s.mutex);
     if (!s.made) {
       s.made = true;
-      if (auto factory = koapi::KOAPIFactory::sharedInstance())
-        s.xpcAuthenticator = factory->createXpcAuthenticator();
+      if (auto factory = koapi::KOAPIFactory::sharedInstance()) s.xpcAuthenticator = factory->createXpcAuthenticator();
     }
     authenticator = s.xpcAuthenticator;
   }
@@ -63,17 +62,11 @@ void resetAuthenticatorForTesting() {
 
 }  // namespace detail
 
-void Authenticator::lockPreferences() {
-  xpcAuthenticator()->lockPreferences();
-}
+void Authenticator::lockPreferences() { xpcAuthenticator()->lockPreferences(); }
 
-void Authenticator::unlockFixAll() {
-  xpcAuthenticator()->unlockFixAllRight();
-}
+void Authenticator::unlockFixAll() { xpcAuthenticator()->unlockFixAllRight(); }
 
-void Authenticator::lockFixAll() {
-  xpcAuthenticator()->lockFixAllRight();
-}
+void Authenticator::lockFixAll() { xpcAuthenticator()->lockFixAllRight(); }
 
 WritePromise Authenticator::unlockFixAllPromise() {
   using UnlockPromise = toolkit::Promise<foundation::Unit, foundation::NSError>;

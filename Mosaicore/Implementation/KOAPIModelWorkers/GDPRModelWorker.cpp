@@ -17,7 +17,7 @@ constexpr const char* kQueueLabel = "gdpr";
 }  // namespace
 
 std::shared_ptr<GDPRModelWorker> GDPRModelWorker::create(ModelWorkerStart start,
-                                                        const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+                                                         const std::shared_ptr<koapi::KOAPIFactory>& factory) {
   auto worker = std::shared_ptr<GDPRModelWorker>(new GDPRModelWorker(factory));
   if (start == ModelWorkerStart::oneShot) return worker;
   worker->lifecycle_.observe(std::string(koapi::KOAPIGDPRConfigChangedNotification), worker,

@@ -58,8 +58,8 @@ class GDPRModelWorker final : public std::enable_shared_from_this<GDPRModelWorke
   explicit GDPRModelWorker(const std::shared_ptr<koapi::KOAPIFactory>& factory);
 
   ModelGenerations generations_;
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>> gdprConfiguration_{
-      generations_, nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol>> gdprConfiguration_{generations_,
+                                                                                                    nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
   ModelLifecycle lifecycle_;  // last: its observers end first

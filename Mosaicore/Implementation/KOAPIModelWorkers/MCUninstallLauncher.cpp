@@ -5,8 +5,6 @@
 
 namespace mosaicore {
 
-void MCUninstallLauncher::runUninstaller() {
-  openInWorkspace(foundation::URL::fileURLWithPath(kUninstallerPath));
-}
+void MCUninstallLauncher::runUninstaller() { openInWorkspace(foundation::URL::fileURLWithPath(kUninstallerPath)); }
 
 }  // namespace mosaicore

@@ -16,15 +16,14 @@ void missingManager(const char* managerName, bool factoryExists) {
 
 }  // namespace detail
 
-WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue,
-                              AuthCanceledHandling authCanceled, std::function<void()> block) {
+WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, AuthCanceledHandling authCanceled,
+                              std::function<void()> block) {
   using WriteCompletion = toolkit::PromiseCompletion<foundation::Unit, foundation::NSError>;
   return toolkit::Promise<foundation::Unit, foundation::NSError>::async(
       [queue = std::move(queue), authCanceled, block = std::move(block)](WriteCompletion&& completion) {
         executeAPICall(
             queue, APICallReporting::everyOutcome, authCanceled,
-            [completion = std::move(completion)](APICallResult result) { completion(std::move(result)); },
-            block);
+            [completion = std::move(completion)](APICallResult result) { completion(std::move(result)); }, block);
       });
 }
 

@@ -78,8 +78,8 @@ std::shared_ptr<T> requireReply(std::shared_ptr<T> reply) {
 // authorisation handled as `authCanceled` says) and settles with its outcome on the main queue. The
 // promise holds the queue and the block (with what it captured), never the worker. May be made on any
 // thread.
-WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue,
-                              AuthCanceledHandling authCanceled, std::function<void()> block);
+WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, AuthCanceledHandling authCanceled,
+                              std::function<void()> block);
 // The same, a cancelled authorisation counting as a success when `ignoreAuthCanceled` is set.
 inline WritePromise makeWritePromise(std::shared_ptr<dispatch::DispatchQueue> queue, bool ignoreAuthCanceled,
                                      std::function<void()> block) {
@@ -197,10 +197,8 @@ class ModelLifecycle {
   // the main queue, later, with `worker` kept alive until it has run.
   template <class Worker, class Take>
   void takeOnMain(std::shared_ptr<Worker> worker, Take take) {
-    dispatch::DispatchQueue::main()->async(
-        [worker = std::move(worker), take = std::move(take), generation = generations_.next()]() mutable {
-          take(generation);
-        });
+    dispatch::DispatchQueue::main()->async([worker = std::move(worker), take = std::move(take),
+                                            generation = generations_.next()]() mutable { take(generation); });
   }
 
   // The usual handler's work: the object `notification` carries under "KOAPIConfigurationKey", when it

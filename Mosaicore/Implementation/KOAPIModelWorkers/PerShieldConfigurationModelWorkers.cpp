@@ -32,17 +32,18 @@ MOSAICORE_DEFINE_NOTIFICATION_NAME(FirewallConfigurationModelWorker, RulesChange
 WritePromise SmartVPNConfigurationModelWorker::add(
     std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol> customDomain,
     std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol> replacing, bool ignoreAuthCanceled) const {
-  return write(ignoreAuthCanceled, [customDomain = std::move(customDomain), replacing = std::move(replacing)](
-                                       koapi::KOAPIConfigManagerProtocol& manager) {
+  return write(ignoreAuthCanceled, [customDomain = std::move(customDomain),
+                                    replacing = std::move(replacing)](koapi::KOAPIConfigManagerProtocol& manager) {
     manager.addWithSmartVPNCustomDomain(customDomain, replacing);
   });
 }
 
 WritePromise SmartVPNConfigurationModelWorker::remove(
     std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol> customDomain, bool ignoreAuthCanceled) const {
-  return write(ignoreAuthCanceled, [customDomain = std::move(customDomain)](koapi::KOAPIConfigManagerProtocol& manager) {
-    manager.removeWithSmartVPNCustomDomain(customDomain);
-  });
+  return write(ignoreAuthCanceled,
+               [customDomain = std::move(customDomain)](koapi::KOAPIConfigManagerProtocol& manager) {
+                 manager.removeWithSmartVPNCustomDomain(customDomain);
+               });
 }
 
 std::optional<FirewallRulesChangedPayload> FirewallRulesChangedPayload::fromNotification(

@@ -21,19 +21,19 @@ namespace detail {
 // What a per-shield worker is built from: the shield's protocol, its request member, the internal
 // model's observable, the reply's member and the `Config` member through which it writes.
 #define MOSAICORE_DEFINE_SHIELD_ROW(Row, ProtocolName, requestMember, observableMember, ConfigMember, configMember) \
-  struct Row {                                                                                                \
-    using Protocol = koapi::ProtocolName;                                                                     \
-    static constexpr koapi::KOAPIShieldsConfigReadRequest request =                                           \
-        koapi::KOAPIShieldsConfigReadRequest::requestMember;                                                  \
-    static const ShieldObservable<Protocol>& observable(const ShieldsConfigurationModelWorker& model) {       \
-      return model.observableMember();                                                                        \
-    }                                                                                                         \
-    static std::shared_ptr<Protocol> reply(const koapi::KOAPIShieldsConfigProtocol& config) {                 \
-      return config.configMember();                                                                           \
-    }                                                                                                         \
-    static void setMember(ShieldsConfigurationModelWorker::Config& config, std::shared_ptr<Protocol> value) { \
-      config.set##ConfigMember(std::move(value));                                                             \
-    }                                                                                                         \
+  struct Row {                                                                                                      \
+    using Protocol = koapi::ProtocolName;                                                                           \
+    static constexpr koapi::KOAPIShieldsConfigReadRequest request =                                                 \
+        koapi::KOAPIShieldsConfigReadRequest::requestMember;                                                        \
+    static const ShieldObservable<Protocol>& observable(const ShieldsConfigurationModelWorker& model) {             \
+      return model.observableMember();                                                                              \
+    }                                                                                                               \
+    static std::shared_ptr<Protocol> reply(const koapi::KOAPIShieldsConfigProtocol& config) {                       \
+      return config.configMember();                                                                                 \
+    }                                                                                                               \
+    static void setMember(ShieldsConfigurationModelWorker::Config& config, std::shared_ptr<Protocol> value) {       \
+      config.set##ConfigMember(std::move(value));                                                                   \
+    }                                                                                                               \
   };
 MOSAICORE_DEFINE_SHIELD_ROW(WebShieldRow, KOAPIWebShieldConfigurationProtocol, webShield, webShieldConfiguration,
                             WebShieldConfig, webShieldConfig)
@@ -93,9 +93,8 @@ class SingleShieldConfigurationModelWorker {
   // A write of the model-worker pattern on the internal model's queue, calling `call` with its manager.
   template <class Call>
   WritePromise write(bool ignoreAuthCanceled, Call call) const {
-    return makeWritePromise(
-        internalModel_->syncQueue(), authCanceledHandling(ignoreAuthCanceled),
-        [manager = internalModel_->configManager(), call = std::move(call)] { call(*manager); });
+    return makeWritePromise(internalModel_->syncQueue(), authCanceledHandling(ignoreAuthCanceled),
+                            [manager = internalModel_->configManager(), call = std::move(call)] { call(*manager); });
   }
 
  private:
@@ -108,23 +107,22 @@ class SingleShieldConfigurationModelWorker {
 // `create(start)` (or `create(oneShot)`): a following worker's internal model reads the shield and follows
 // its change notification and the services status; a one-shot one does neither and the observable stays
 // empty. The internal model's manager comes from `factory`, by default the process's shared one.
-#define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                                      \
-  class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {                 \
-   public:                                                                                                \
-    [[nodiscard]] static std::shared_ptr<Worker> create(                                                  \
-        ModelWorkerStart start,                                                                           \
-        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {    \
-      return std::shared_ptr<Worker>(new Worker(start, factory));                                         \
-    }                                                                                                     \
-    [[nodiscard]] static std::shared_ptr<Worker> create(                                                  \
-        bool oneShot,                                                                                     \
-        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {    \
-      return create(modelWorkerStart(oneShot), factory);                                                  \
-    }                                                                                           \
-    static const std::string& ConfigChangedNotification();                                      \
-                                                                                                \
-   private:                                                                                     \
-    using SingleShieldConfigurationModelWorker::SingleShieldConfigurationModelWorker;           \
+#define MOSAICORE_DECLARE_SHIELD_WORKER(Worker, Row)                                                                 \
+  class Worker final : public detail::SingleShieldConfigurationModelWorker<detail::Row> {                            \
+   public:                                                                                                           \
+    [[nodiscard]] static std::shared_ptr<Worker> create(                                                             \
+        ModelWorkerStart start,                                                                                      \
+        const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) {               \
+      return std::shared_ptr<Worker>(new Worker(start, factory));                                                    \
+    }                                                                                                                \
+    [[nodiscard]] static std::shared_ptr<Worker> create(                                                             \
+        bool oneShot, const std::shared_ptr<koapi::KOAPIFactory>& factory = koapi::KOAPIFactory::sharedInstance()) { \
+      return create(modelWorkerStart(oneShot), factory);                                                             \
+    }                                                                                                                \
+    static const std::string& ConfigChangedNotification();                                                           \
+                                                                                                                     \
+   private:                                                                                                          \
+    using SingleShieldConfigurationModelWorker::SingleShieldConfigurationModelWorker;                                \
   };
 MOSAICORE_DECLARE_SHIELD_WORKER(WebShieldConfigurationModelWorker, WebShieldRow)
 MOSAICORE_DECLARE_SHIELD_WORKER(FileShieldConfigurationModelWorker, FileShieldRow)
@@ -150,8 +148,9 @@ class SmartVPNConfigurationModelWorkerProtocol : public virtual foundation::Obje
 
 // The smart VPN's worker, with the two writes of its custom domains (run in order with its other writes
 // on the internal model's queue).
-class SmartVPNConfigurationModelWorker final : public SmartVPNConfigurationModelWorkerProtocol,
-                                               public detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow> {
+class SmartVPNConfigurationModelWorker final
+    : public SmartVPNConfigurationModelWorkerProtocol,
+      public detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow> {
   using Base = detail::SingleShieldConfigurationModelWorker<detail::SmartVPNRow>;
 
  public:

@@ -17,8 +17,7 @@ std::size_t indexOf(koapi::KOAPIRansomwareExtensionCategories category) {
 }
 
 // Full protection of one category's extensions `extensions` by the set `protectedSet`.
-bool coversCategory(const std::vector<std::string>& extensions,
-                    const std::unordered_set<std::string>& protectedSet) {
+bool coversCategory(const std::vector<std::string>& extensions, const std::unordered_set<std::string>& protectedSet) {
   if (extensions.empty()) return true;
   if (protectedSet.empty()) return false;
   for (const auto& extension : extensions) {
@@ -49,13 +48,12 @@ RansomwareExtensionsModel::State RansomwareExtensionsModel::state() const {
   return state_;
 }
 
-void RansomwareExtensionsModel::updateProtectedExtensions(
-    const std::vector<std::string>& protectedExtensions) {
+void RansomwareExtensionsModel::updateProtectedExtensions(const std::vector<std::string>& protectedExtensions) {
   store(stateFor(protectedExtensions));
 }
 
-bool RansomwareExtensionsModel::isCategoryProtected(
-    Category category, const std::vector<std::string>& protectedExtensions) const {
+bool RansomwareExtensionsModel::isCategoryProtected(Category category,
+                                                    const std::vector<std::string>& protectedExtensions) const {
   const std::unordered_set<std::string> protectedSet(protectedExtensions.begin(), protectedExtensions.end());
   return coversCategory(manager_->getExtensionsForCategory(category), protectedSet);
 }
@@ -121,13 +119,11 @@ void RansomwareConfigModelWorker::takeRules(std::shared_ptr<koapi::KOAPIRansomwa
   rsRules_.assign(std::move(rules), generation, [&] { rsExtensions_->store(std::move(state)); });
 }
 
-void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(
-    const foundation::Notification& notification) {
+void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(const foundation::Notification& notification) {
   if (!notification.userInfo) return;
   auto configuration = userInfoObjectAs<koapi::KOAPIRansomwareShieldConfigurationProtocol>(
       notification, koapi::KOAPIConfigurationKey);
-  auto rules =
-      userInfoObjectAs<koapi::KOAPIRansomwareShieldRulesProtocol>(notification, koapi::KOAPIExceptionsKey);
+  auto rules = userInfoObjectAs<koapi::KOAPIRansomwareShieldRulesProtocol>(notification, koapi::KOAPIExceptionsKey);
   if (configuration) {
     lifecycle_.takeOnMain(shared_from_this(), [this, configuration](std::uint64_t generation) mutable {
       rsConfiguration_.assign(std::move(configuration), generation);
@@ -142,8 +138,7 @@ void RansomwareConfigModelWorker::rsShieldConfigurationDidChange(
   }
 }
 
-std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>
-RansomwareConfigModelWorker::getConfiguration() {
+std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol> RansomwareConfigModelWorker::getConfiguration() {
   return requireReply(configManager_->getRansomwareShieldConfiguration());
 }
 
@@ -152,27 +147,24 @@ std::vector<std::string> RansomwareConfigModelWorker::extensions(Category inCate
 }
 
 WritePromise RansomwareConfigModelWorker::set(
-    std::shared_ptr<ShieldsConfigurationModelWorker::RansomwareConfiguration> config,
-    bool ignoreAuthCanceled) {
-  return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
-                          [manager = configManager_, config = std::move(config)] {
-                            manager->setWithRansomwareShieldConfig(config);
-                          });
+    std::shared_ptr<ShieldsConfigurationModelWorker::RansomwareConfiguration> config, bool ignoreAuthCanceled) {
+  return makeWritePromise(
+      syncQueue_, authCanceledHandling(ignoreAuthCanceled),
+      [manager = configManager_, config = std::move(config)] { manager->setWithRansomwareShieldConfig(config); });
 }
 
-WritePromise RansomwareConfigModelWorker::write(
-    bool ignoreAuthCanceled, std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call) {
+WritePromise RansomwareConfigModelWorker::write(bool ignoreAuthCanceled,
+                                                std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call) {
   return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = manager_, call = std::move(call)] { call(*manager); });
 }
 
-#define MOSAICORE_RANSOMWARE_LIST_WRITE(operation, argument, backEndCall)                           \
-  WritePromise RansomwareConfigModelWorker::operation(std::vector<std::string> argument,            \
-                                                      bool ignoreAuthCanceled) {                    \
-    return write(ignoreAuthCanceled,                                                                \
-                 [argument = std::move(argument)](koapi::KOAPIRansomwareManagerProtocol& manager) { \
-                   manager.backEndCall(argument);                                                   \
-                 });                                                                                \
+#define MOSAICORE_RANSOMWARE_LIST_WRITE(operation, argument, backEndCall)                                           \
+  WritePromise RansomwareConfigModelWorker::operation(std::vector<std::string> argument, bool ignoreAuthCanceled) { \
+    return write(ignoreAuthCanceled,                                                                                \
+                 [argument = std::move(argument)](koapi::KOAPIRansomwareManagerProtocol& manager) {                 \
+                   manager.backEndCall(argument);                                                                   \
+                 });                                                                                                \
   }
 MOSAICORE_RANSOMWARE_LIST_WRITE(protectDirectories, directories, addWithProtectedDirectories)
 MOSAICORE_RANSOMWARE_LIST_WRITE(unprotectDirectories, directories, removeWithProtectedDirectories)

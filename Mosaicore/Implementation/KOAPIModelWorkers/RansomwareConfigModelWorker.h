@@ -81,8 +81,8 @@ class RansomwareExtensionsModel {
 // `create`; the notification observer holds it weakly, the main-queue blocks it submits strongly.
 class RansomwareConfigModelWorker final : public std::enable_shared_from_this<RansomwareConfigModelWorker> {
  public:
-  using ConfigurationObservable = std::shared_ptr<
-      toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>>>;
+  using ConfigurationObservable =
+      std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>>>;
   using RulesObservable =
       std::shared_ptr<toolkit::RxObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>>>;
   using Category = koapi::KOAPIRansomwareExtensionCategories;
@@ -143,15 +143,13 @@ class RansomwareConfigModelWorker final : public std::enable_shared_from_this<Ra
   void initialize();
   // Takes over the rules taken at `generation`, the extension model matching them.
   void takeRules(std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol> rules, std::uint64_t generation);
-  WritePromise write(bool ignoreAuthCanceled,
-                     std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call);
+  WritePromise write(bool ignoreAuthCanceled, std::function<void(koapi::KOAPIRansomwareManagerProtocol&)> call);
 
   ModelGenerations generations_;
   const std::shared_ptr<RansomwareExtensionsModel> rsExtensions_;
   GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>> rsConfiguration_{
       generations_, nullptr};
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>> rsRules_{generations_,
-                                                                                              nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIRansomwareShieldRulesProtocol>> rsRules_{generations_, nullptr};
   const std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> manager_;
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;

@@ -4,12 +4,12 @@ namespace mosaicore {
 
 #define MOSAICORE_RUNTIME_PROPERTY(Type, name, Name) \
   koapi::runtimeProperty<Self, Type, &Self::name, &Self::set##Name>(#name),
-#define MOSAICORE_DEFINE_RUNTIME_PROPERTIES(Record, MEMBERS)                                           \
-  std::span<const koapi::RuntimeProperty<ShieldsConfigurationModelWorker::Record>>                   \
-  ShieldsConfigurationModelWorker::Record::runtimeProperties() {                                     \
-    using Self = ShieldsConfigurationModelWorker::Record;                                            \
+#define MOSAICORE_DEFINE_RUNTIME_PROPERTIES(Record, MEMBERS)                                        \
+  std::span<const koapi::RuntimeProperty<ShieldsConfigurationModelWorker::Record>>                  \
+  ShieldsConfigurationModelWorker::Record::runtimeProperties() {                                    \
+    using Self = ShieldsConfigurationModelWorker::Record;                                           \
     static const koapi::RuntimeProperty<Self> properties[] = {MEMBERS(MOSAICORE_RUNTIME_PROPERTY)}; \
-    return properties;                                                                               \
+    return properties;                                                                              \
   }
 
 MOSAICORE_DEFINE_RUNTIME_PROPERTIES(FileShieldConfig, KOAPI_FILE_SHIELD_MEMBERS)

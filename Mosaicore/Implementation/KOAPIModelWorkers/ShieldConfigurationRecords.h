@@ -23,22 +23,22 @@
 
 namespace mosaicore {
 
-#define MOSAICORE_RECORD_MEMBER(Type, name, Name)     \
- public:                                              \
-  Type name() const override { return name##_; }      \
+#define MOSAICORE_RECORD_MEMBER(Type, name, Name)            \
+ public:                                                     \
+  Type name() const override { return name##_; }             \
   void set##Name(Type value) { name##_ = std::move(value); } \
-                                                      \
- private:                                             \
+                                                             \
+ private:                                                    \
   Type name##_{};
 
-#define MOSAICORE_DEFINE_RECORD(Record, Protocol, MEMBERS)                                                  \
-  class ShieldsConfigurationModelWorker::Record final                                                        \
-      : public koapi::Protocol,                                                                              \
-        public koapi::RuntimeVisible<ShieldsConfigurationModelWorker::Record> {                              \
-   public:                                                                                                   \
-    Record() = default;                                                                                      \
-    static std::span<const koapi::RuntimeProperty<Record>> runtimeProperties();                              \
-    MEMBERS(MOSAICORE_RECORD_MEMBER)                                                                         \
+#define MOSAICORE_DEFINE_RECORD(Record, Protocol, MEMBERS)                      \
+  class ShieldsConfigurationModelWorker::Record final                           \
+      : public koapi::Protocol,                                                 \
+        public koapi::RuntimeVisible<ShieldsConfigurationModelWorker::Record> { \
+   public:                                                                      \
+    Record() = default;                                                         \
+    static std::span<const koapi::RuntimeProperty<Record>> runtimeProperties(); \
+    MEMBERS(MOSAICORE_RECORD_MEMBER)                                            \
   };
 
 MOSAICORE_DEFINE_RECORD(FileShieldConfig, KOAPIFileShieldConfigurationProtocol, KOAPI_FILE_SHIELD_MEMBERS)
@@ -76,12 +76,12 @@ class ShieldsConfigurationModelWorker::RansomwareConfiguration
 
   static std::span<const koapi::RuntimeProperty<RansomwareConfiguration>> runtimeProperties();
 
-#define MOSAICORE_OPEN_RECORD_MEMBER(Type, name, Name)        \
- public:                                                      \
-  Type name() const override { return name##_; }              \
+#define MOSAICORE_OPEN_RECORD_MEMBER(Type, name, Name)               \
+ public:                                                             \
+  Type name() const override { return name##_; }                     \
   virtual void set##Name(Type value) { name##_ = std::move(value); } \
-                                                              \
- private:                                                     \
+                                                                     \
+ private:                                                            \
   Type name##_{};
   KOAPI_RANSOMWARE_SHIELD_MEMBERS(MOSAICORE_OPEN_RECORD_MEMBER)
 #undef MOSAICORE_OPEN_RECORD_MEMBER

@@ -8,12 +8,10 @@ namespace mosaicore {
 std::span<const koapi::RuntimeProperty<ShieldDisableOptions>> ShieldDisableOptions::runtimeProperties() {
   static const koapi::RuntimeProperty<ShieldDisableOptions> properties[] = {
       {"type",
-       [](const ShieldDisableOptions& self) {
-         return std::any(foundation::Number(foundation::rawValue(self.type())));
-       },
+       [](const ShieldDisableOptions& self) { return std::any(foundation::Number(foundation::rawValue(self.type()))); },
        nullptr},
-      koapi::runtimeReadOnlyProperty<ShieldDisableOptions, koapi::OptionalDate,
-                                     &ShieldDisableOptions::untilTime>("untilTime"),
+      koapi::runtimeReadOnlyProperty<ShieldDisableOptions, koapi::OptionalDate, &ShieldDisableOptions::untilTime>(
+          "untilTime"),
   };
   return properties;
 }

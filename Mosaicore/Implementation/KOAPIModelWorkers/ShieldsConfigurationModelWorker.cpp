@@ -16,8 +16,7 @@ constexpr const char* kQueueLabel = "config";
 std::shared_ptr<ShieldsConfigurationModelWorker> ShieldsConfigurationModelWorker::create(
     koapi::KOAPIShieldsConfigReadRequest shields, ModelWorkerStart start,
     const std::shared_ptr<koapi::KOAPIFactory>& factory) {
-  auto worker =
-      std::shared_ptr<ShieldsConfigurationModelWorker>(new ShieldsConfigurationModelWorker(shields, factory));
+  auto worker = std::shared_ptr<ShieldsConfigurationModelWorker>(new ShieldsConfigurationModelWorker(shields, factory));
   if (start == ModelWorkerStart::oneShot) return worker;
   // Observers first: a change the back end posts while the read runs is then delivered, and the
   // generations keep the read from overwriting it with the older state.
@@ -37,8 +36,8 @@ ShieldsConfigurationModelWorker::~ShieldsConfigurationModelWorker() = default;
 
 void ShieldsConfigurationModelWorker::registerObservers() {
   const auto self = shared_from_this();
-#define MOSAICORE_OBSERVE_SHIELD(observable, Protocol, request, reply, notification)                  \
-  if (shields_.contains(koapi::KOAPIShieldsConfigReadRequest::request))                               \
+#define MOSAICORE_OBSERVE_SHIELD(observable, Protocol, request, reply, notification) \
+  if (shields_.contains(koapi::KOAPIShieldsConfigReadRequest::request))              \
     lifecycle_.observe(std::string(koapi::notification), self, &ShieldsConfigurationModelWorker::observable##DidChange);
   MOSAICORE_SHIELD_ROWS(MOSAICORE_OBSERVE_SHIELD)
 #undef MOSAICORE_OBSERVE_SHIELD
@@ -46,9 +45,9 @@ void ShieldsConfigurationModelWorker::registerObservers() {
                      &ShieldsConfigurationModelWorker::servicesStatusDidChange);
 }
 
-#define MOSAICORE_SHIELD_HANDLER(observable, Protocol, request, reply, notification)                   \
+#define MOSAICORE_SHIELD_HANDLER(observable, Protocol, request, reply, notification)                    \
   void ShieldsConfigurationModelWorker::observable##DidChange(const foundation::Notification& posted) { \
-    lifecycle_.takeConfiguration(shared_from_this(), observable##_, posted);                           \
+    lifecycle_.takeConfiguration(shared_from_this(), observable##_, posted);                            \
   }
 MOSAICORE_SHIELD_ROWS(MOSAICORE_SHIELD_HANDLER)
 #undef MOSAICORE_SHIELD_HANDLER

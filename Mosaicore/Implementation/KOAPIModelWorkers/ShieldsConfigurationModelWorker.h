@@ -18,32 +18,32 @@ namespace mosaicore {
 
 // The shields, in the order the worker always goes through them: observable, protocol of its objects,
 // request member, member of the back end's reply and change notification.
-#define MOSAICORE_SHIELD_ROWS(R)                                                                            \
-  R(fileShieldConfiguration, KOAPIFileShieldConfigurationProtocol, fileShield, fileShieldConfig,            \
-    KOAPIFileShieldConfigChangedNotification)                                                               \
-  R(webShieldConfiguration, KOAPIWebShieldConfigurationProtocol, webShield, webShieldConfig,                \
-    KOAPIWebShieldConfigChangedNotification)                                                                \
-  R(mailShieldConfiguration, KOAPIMailShieldConfigurationProtocol, mailShield, mailShieldConfig,            \
-    KOAPIMailShieldConfigChangedNotification)                                                               \
-  R(ransomwareShieldConfiguration, KOAPIRansomwareShieldConfigurationProtocol, ransomware,                  \
-    ransomwareShieldConfig, KOAPIRansomwareShieldConfigChangedNotification)                                 \
-  R(secureDNSConfiguration, KOAPISecureDNSConfigurationProtocol, secureDNS, secureDNSConfig,                \
-    KOAPISecureDNSConfigChangedNotification)                                                                \
-  R(shadeveilConfiguration, KOAPIShadeveilConfigurationProtocol, shadeveil, shadeveilConfig,                \
-    KOAPIShadeveilConfigChangedNotification)                                                                \
-  R(smartVPNConfiguration, KOAPISmartVPNConfigurationProtocol, smartVPN, smartVPNConfig,                    \
-    KOAPISmartVPNConfigChangedNotification)                                                                 \
-  R(firewallConfiguration, KOAPIFirewallConfigurationProtocol, firewall, firewallConfig,                    \
-    KOAPIFirewallConfigChangedNotification)                                                                 \
-  R(usbProtectionConfiguration, KOAPIUsbProtectionConfigurationProtocol, usbProtection, usbProtectionConfig, \
-    KOAPIUsbProtectionConfigChangedNotification)                                                            \
-  R(intrusionPreventionConfiguration, KOAPIIntrusionPreventionConfigurationProtocol, intrusionPrevention,   \
-    intrusionPreventionConfig, KOAPIIntrusionPreventionConfigChangedNotification)                           \
-  R(remoteAccessShieldConfiguration, KOAPIRemoteAccessShieldConfigurationProtocol, remoteAccessShield,      \
-    remoteAccessShieldConfig, KOAPIRemoteAccessShieldConfigChangedNotification)                             \
-  R(downloadProtectionConfiguration, KOAPIDownloadProtectionConfigurationProtocol, downloadProtection,      \
-    downloadProtectionConfig, KOAPIDownloadProtectionConfigurationChangedNotification)                      \
-  R(vpnKillSwitchConfiguration, KOAPIVPNKillSwitchConfigurationProtocol, vpnKillSwitch, vpnKillSwitchConfig, \
+#define MOSAICORE_SHIELD_ROWS(R)                                                                                   \
+  R(fileShieldConfiguration, KOAPIFileShieldConfigurationProtocol, fileShield, fileShieldConfig,                   \
+    KOAPIFileShieldConfigChangedNotification)                                                                      \
+  R(webShieldConfiguration, KOAPIWebShieldConfigurationProtocol, webShield, webShieldConfig,                       \
+    KOAPIWebShieldConfigChangedNotification)                                                                       \
+  R(mailShieldConfiguration, KOAPIMailShieldConfigurationProtocol, mailShield, mailShieldConfig,                   \
+    KOAPIMailShieldConfigChangedNotification)                                                                      \
+  R(ransomwareShieldConfiguration, KOAPIRansomwareShieldConfigurationProtocol, ransomware, ransomwareShieldConfig, \
+    KOAPIRansomwareShieldConfigChangedNotification)                                                                \
+  R(secureDNSConfiguration, KOAPISecureDNSConfigurationProtocol, secureDNS, secureDNSConfig,                       \
+    KOAPISecureDNSConfigChangedNotification)                                                                       \
+  R(shadeveilConfiguration, KOAPIShadeveilConfigurationProtocol, shadeveil, shadeveilConfig,                       \
+    KOAPIShadeveilConfigChangedNotification)                                                                       \
+  R(smartVPNConfiguration, KOAPISmartVPNConfigurationProtocol, smartVPN, smartVPNConfig,                           \
+    KOAPISmartVPNConfigChangedNotification)                                                                        \
+  R(firewallConfiguration, KOAPIFirewallConfigurationProtocol, firewall, firewallConfig,                           \
+    KOAPIFirewallConfigChangedNotification)                                                                        \
+  R(usbProtectionConfiguration, KOAPIUsbProtectionConfigurationProtocol, usbProtection, usbProtectionConfig,       \
+    KOAPIUsbProtectionConfigChangedNotification)                                                                   \
+  R(intrusionPreventionConfiguration, KOAPIIntrusionPreventionConfigurationProtocol, intrusionPrevention,          \
+    intrusionPreventionConfig, KOAPIIntrusionPreventionConfigChangedNotification)                                  \
+  R(remoteAccessShieldConfiguration, KOAPIRemoteAccessShieldConfigurationProtocol, remoteAccessShield,             \
+    remoteAccessShieldConfig, KOAPIRemoteAccessShieldConfigChangedNotification)                                    \
+  R(downloadProtectionConfiguration, KOAPIDownloadProtectionConfigurationProtocol, downloadProtection,             \
+    downloadProtectionConfig, KOAPIDownloadProtectionConfigurationChangedNotification)                             \
+  R(vpnKillSwitchConfiguration, KOAPIVPNKillSwitchConfigurationProtocol, vpnKillSwitch, vpnKillSwitchConfig,       \
     KOAPIVPNKillSwitchConfigurationChangedNotification)
 
 // A published shield configuration: the back end's object, or null.

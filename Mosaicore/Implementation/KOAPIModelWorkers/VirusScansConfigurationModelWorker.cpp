@@ -36,14 +36,12 @@ void VirusScansConfigurationModelWorker::configurationDidChange(const foundation
   lifecycle_.takeConfiguration(shared_from_this(), configuration_, notification);
 }
 
-std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>
-VirusScansConfigurationModelWorker::getConfiguration() {
+std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> VirusScansConfigurationModelWorker::getConfiguration() {
   return requireReply(configManager_->getVirusScansConfig());
 }
 
 WritePromise VirusScansConfigurationModelWorker::setConfiguration(
-    std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> configuration, bool ignoreAuthCanceled,
-    Scope scope) {
+    std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol> configuration, bool ignoreAuthCanceled, Scope scope) {
   return makeWritePromise(syncQueue_, authCanceledHandling(ignoreAuthCanceled),
                           [manager = configManager_, configuration = std::move(configuration), scope] {
                             manager->setWithVirusScansConfig(configuration, scope);
@@ -66,7 +64,6 @@ WritePromise VirusScansConfigurationModelWorker::remove(std::vector<std::string>
                           });
 }
 
-MOSAICORE_WRITE_RECORD_RUNTIME_PROPERTIES(VirusScansConfigurationModelWorker::Config,
-                                          KOAPI_VIRUS_SCANS_MEMBERS)
+MOSAICORE_WRITE_RECORD_RUNTIME_PROPERTIES(VirusScansConfigurationModelWorker::Config, KOAPI_VIRUS_SCANS_MEMBERS)
 
 }  // namespace mosaicore

@@ -72,8 +72,8 @@ class VirusScansConfigurationModelWorker final
   void configurationDidChange(const foundation::Notification& notification);
 
   ModelGenerations generations_;
-  GenerationalObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>> configuration_{
-      generations_, nullptr};
+  GenerationalObservable<std::shared_ptr<koapi::KOAPIVirusScansConfigurationProtocol>> configuration_{generations_,
+                                                                                                      nullptr};
   const std::shared_ptr<koapi::KOAPIConfigManagerProtocol> configManager_;
   const std::shared_ptr<dispatch::DispatchQueue> syncQueue_;
   ModelLifecycle lifecycle_;  // last: its observers end first

@@ -73,9 +73,8 @@ class ObservableAsyncData {
   template <class E>
   std::shared_ptr<toolkit::Promise<T, E>> promiseLoad(std::shared_ptr<toolkit::Promise<T, E>> promise) const {
     auto observable = value;
-    return toolkit::Promise<foundation::Unit, E>::sync([observable] {
-             toolkit::assign(observable, observable->get().busy());
-           })
+    return toolkit::Promise<foundation::Unit, E>::sync(
+               [observable] { toolkit::assign(observable, observable->get().busy()); })
         ->then([promise](foundation::Unit) { return promise; })
         ->anywayMap([observable](const toolkit::Result<T, E>& result) {
           if (const T* loaded = result.ifSuccess()) {

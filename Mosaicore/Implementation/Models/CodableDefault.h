@@ -33,7 +33,8 @@ template <class D>
 concept CodableDefaultValueDefining = requires {
   typename D::ValueType;
   { D::defaultValue() } -> std::convertible_to<typename D::ValueType>;
-} && std::equality_comparable<typename D::ValueType>;
+}
+&&std::equality_comparable<typename D::ValueType>;
 
 // Defaults to true.
 struct CodableDefaultBoolTrue {
@@ -55,7 +56,8 @@ struct CodableDefault {
   using ValueType = typename D::ValueType;
 
   CodableDefault() : wrappedValue(D::defaultValue()) {}
-  CodableDefault(ValueType wrappedValue) : wrappedValue(std::move(wrappedValue)) {}  // NOLINT(google-explicit-constructor)
+  CodableDefault(ValueType wrappedValue)
+      : wrappedValue(std::move(wrappedValue)) {}  // NOLINT(google-explicit-constructor)
 
   ValueType wrappedValue;
 
@@ -86,8 +88,7 @@ void to_json(nlohmann::json& j, const CodableDefault<D>& field) {
 // The field `forKey` of the object `container`: the default when the key is missing or null, else the
 // value decoded as above. Throws `JSONError` only when `container` is not an object.
 template <class W>
-  requires isCodableDefault<W>
-W decode(const nlohmann::json& container, std::string_view forKey) {
+requires isCodableDefault<W> W decode(const nlohmann::json& container, std::string_view forKey) {
   if (auto present = foundation::json::getIfPresent<W>(container, forKey)) return std::move(*present);
   return W(W::Defining::defaultValue());
 }
@@ -95,7 +96,7 @@ W decode(const nlohmann::json& container, std::string_view forKey) {
 }  // namespace mosaicore
 
 template <class D>
-  requires requires(const typename D::ValueType& value) { std::hash<typename D::ValueType>{}(value); }
+requires requires(const typename D::ValueType& value) { std::hash<typename D::ValueType>{}(value); }
 struct std::hash<mosaicore::CodableDefault<D>> {
   std::size_t operator()(const mosaicore::CodableDefault<D>& field) const {
     return std::hash<typename D::ValueType>{}(field.wrappedValue);

@@ -37,7 +37,9 @@ concept ModuleIdentifiers = requires {
 // The base name of the change notifications of the caches of `T`.
 template <ModuleIdentifiers T>
 std::string moduleNotificationName() {
-  if constexpr (requires { { T::notificationName() } -> std::convertible_to<std::string>; }) {
+  if constexpr (requires {
+                  { T::notificationName() } -> std::convertible_to<std::string>;
+                }) {
     return std::string(T::notificationName());
   } else {
     return std::string(T::moduleIdentifier()) + ".DataStorageDidChangeNotificationName";
@@ -52,8 +54,8 @@ struct CommonDataStorageCacheData {
   // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class Data>
   requires(!std::is_same_v<std::remove_cvref_t<Data>, CommonDataStorageCacheData> &&
-           std::is_constructible_v<std::any, Data &&>)
-  explicit CommonDataStorageCacheData(Data&& data) : data(std::forward<Data>(data)) {}
+           std::is_constructible_v<std::any, Data&&>) explicit CommonDataStorageCacheData(Data&& data)
+      : data(std::forward<Data>(data)) {}
   // NOLINTEND(bugprone-forwarding-reference-overload)
   std::any data;
 };

@@ -37,7 +37,13 @@ enum class NotificationSupressSourceId { dnd, fullScreen, uiStart };
 // dropped, what happens to it while notifications are suppressed (a `NotificationSilentDisplayAction`),
 // what its close button does, which shown notifications it replaces (a `NotificationReplacedPredicate`)
 // and whether it replaces older ones. The notification service says which value type each key carries.
-enum class NotificationDisplayingParameters { discardTimeout, silentDisplayAction, closeButtonAction, replacePredicate, replaceOlder };
+enum class NotificationDisplayingParameters {
+  discardTimeout,
+  silentDisplayAction,
+  closeButtonAction,
+  replacePredicate,
+  replaceOlder
+};
 
 // The parameters of one display request.
 using NotificationDisplayingParametersMap = std::map<NotificationDisplayingParameters, std::any>;
@@ -103,7 +109,9 @@ class NotificationDisposable : public toolkit::Disposable {
 };
 
 // Whether a notification handle is disposed: true for no handle at all.
-inline bool isDisposed(const std::shared_ptr<NotificationDisposable>& handle) { return !handle || handle->isDisposed(); }
+inline bool isDisposed(const std::shared_ptr<NotificationDisposable>& handle) {
+  return !handle || handle->isDisposed();
+}
 
 // The handle of an active suppression of notifications; disposing it ends the suppression.
 class NotificationSupressing : public toolkit::Disposable {};

@@ -64,7 +64,8 @@ class ApplicationMorphing : public virtual modulekit::ApplicationMorphing {
 inline std::shared_ptr<ApplicationMorphing> appMorphing(modulekit::SharedServicesProtocol& services) {
   return services.serviceAs<ApplicationMorphing>(modulekit::ServiceName::ApplicationMorphing);
 }
-inline std::shared_ptr<ApplicationMorphing> appMorphing(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
+inline std::shared_ptr<ApplicationMorphing> appMorphing(
+    const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
   return services ? mosaicore::appMorphing(*services) : nullptr;
 }
 

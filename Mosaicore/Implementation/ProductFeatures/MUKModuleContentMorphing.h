@@ -49,7 +49,8 @@ class MUKModuleContentMorphing : public virtual MUKModuleContentMorphingSettings
                                  public std::enable_shared_from_this<MUKModuleContentMorphing> {
  public:
   // Registers the new holder with the morphing service; the process stops when the registry has none.
-  static std::shared_ptr<MUKModuleContentMorphing> create(const std::shared_ptr<modulekit::SharedServicesProtocol>& withServices);
+  static std::shared_ptr<MUKModuleContentMorphing> create(
+      const std::shared_ptr<modulekit::SharedServicesProtocol>& withServices);
   // Removes itself from the morphing service, when that is still there.
   ~MUKModuleContentMorphing() override;
   MUKModuleContentMorphing(const MUKModuleContentMorphing&) = delete;

@@ -92,32 +92,46 @@ FeatureCategories category(ProductFeatureIdentifiers identifier) {
 
 std::string_view caseName(FeatureCategories category) {
   switch (category) {
-    case C::supportive: return "supportive";
-    case C::security: return "security";
-    case C::performance: return "performance";
-    case C::privacy: return "privacy";
-    case C::identity: return "identity";
-    case C::family: return "family";
-    case C::general: return "general";
+    case C::supportive:
+      return "supportive";
+    case C::security:
+      return "security";
+    case C::performance:
+      return "performance";
+    case C::privacy:
+      return "privacy";
+    case C::identity:
+      return "identity";
+    case C::family:
+      return "family";
+    case C::general:
+      return "general";
   }
   return "unknown";
 }
 
 std::string_view caseName(ProductFeatureWidgetPlacements placement) {
   switch (placement) {
-    case ProductFeatureWidgetPlacements::notificationSettings: return "notificationSettings";
-    case ProductFeatureWidgetPlacements::settings: return "settings";
+    case ProductFeatureWidgetPlacements::notificationSettings:
+      return "notificationSettings";
+    case ProductFeatureWidgetPlacements::settings:
+      return "settings";
   }
   return "unknown";
 }
 
 std::string_view caseName(ProductFeatureStatusInfoPlacement placement) {
   switch (placement) {
-    case ProductFeatureStatusInfoPlacement::dashboard: return "dashboard";
-    case ProductFeatureStatusInfoPlacement::alerts: return "alerts";
-    case ProductFeatureStatusInfoPlacement::detail: return "detail";
-    case ProductFeatureStatusInfoPlacement::preview: return "preview";
-    case ProductFeatureStatusInfoPlacement::fixAll: return "fixAll";
+    case ProductFeatureStatusInfoPlacement::dashboard:
+      return "dashboard";
+    case ProductFeatureStatusInfoPlacement::alerts:
+      return "alerts";
+    case ProductFeatureStatusInfoPlacement::detail:
+      return "detail";
+    case ProductFeatureStatusInfoPlacement::preview:
+      return "preview";
+    case ProductFeatureStatusInfoPlacement::fixAll:
+      return "fixAll";
   }
   return "unknown";
 }
@@ -139,7 +153,7 @@ void nlohmann::adl_serializer<mosaicore::ProductFeatureWidgetIdentifier>::to_jso
   mosaicore::keyedIdentifierToJSON(j, value);
 }
 
-mosaicore::ProductFeatureWidgetIdentifier nlohmann::adl_serializer<mosaicore::ProductFeatureWidgetIdentifier>::from_json(
-    const nlohmann::json& j) {
+mosaicore::ProductFeatureWidgetIdentifier
+nlohmann::adl_serializer<mosaicore::ProductFeatureWidgetIdentifier>::from_json(const nlohmann::json& j) {
   return mosaicore::keyedIdentifierFromJSON<mosaicore::ProductFeatureWidgetIdentifier>(j);
 }

@@ -199,8 +199,9 @@ template <>
 struct foundation::EnumTraits<mosaicore::ProductFeatureMessageInfo::Priority> {
   using E = mosaicore::ProductFeatureMessageInfo::Priority;
   static constexpr std::array cases{
-      std::pair{E::highest, std::uint8_t{0}}, std::pair{E::high, std::uint8_t{1}}, std::pair{E::medium, std::uint8_t{2}},
-      std::pair{E::low, std::uint8_t{3}},     std::pair{E::lowest, std::uint8_t{4}},
+      std::pair{E::highest, std::uint8_t{0}}, std::pair{E::high, std::uint8_t{1}},
+      std::pair{E::medium, std::uint8_t{2}},  std::pair{E::low, std::uint8_t{3}},
+      std::pair{E::lowest, std::uint8_t{4}},
   };
 };
 

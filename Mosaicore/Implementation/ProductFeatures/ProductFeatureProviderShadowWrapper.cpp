@@ -7,7 +7,8 @@
 
 namespace mosaicore {
 
-ProductFeatureProviderShadowWrapper::ProductFeatureProviderShadowWrapper(std::shared_ptr<ProductFeatureProviding> feature)
+ProductFeatureProviderShadowWrapper::ProductFeatureProviderShadowWrapper(
+    std::shared_ptr<ProductFeatureProviding> feature)
     : feature_(std::move(feature)) {
   if (!feature_) foundation::fatalError("ProductFeatureProviderShadowWrapper: the feature must not be null");
 }
@@ -15,7 +16,8 @@ ProductFeatureProviderShadowWrapper::ProductFeatureProviderShadowWrapper(std::sh
 std::shared_ptr<ProductFeatureProviderShadowWrapper> ProductFeatureProviderShadowWrapper::create(
     std::shared_ptr<ProductFeatureProviding> feature) {
   dispatch::preconditionOnMainThread();
-  auto wrapper = std::shared_ptr<ProductFeatureProviderShadowWrapper>(new ProductFeatureProviderShadowWrapper(std::move(feature)));
+  auto wrapper = std::shared_ptr<ProductFeatureProviderShadowWrapper>(
+      new ProductFeatureProviderShadowWrapper(std::move(feature)));
   wrapper->startMirroring();
   return wrapper;
 }
@@ -35,7 +37,8 @@ void ProductFeatureProviderShadowWrapper::setWidgets(
 
 void ProductFeatureProviderShadowWrapper::setStatusInformation(
     std::shared_ptr<toolkit::RxObservable<ProductFeatureStatusInfos>> statusInformation) {
-  if (!statusInformation) foundation::fatalError("ProductFeatureProviderShadowWrapper: statusInformation must not be null");
+  if (!statusInformation)
+    foundation::fatalError("ProductFeatureProviderShadowWrapper: statusInformation must not be null");
   statusInformation_ = std::move(statusInformation);
 }
 

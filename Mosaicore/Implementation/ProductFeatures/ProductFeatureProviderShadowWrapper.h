@@ -30,7 +30,7 @@ class ProductFeatureProviderShadowWrapper : public virtual ProductFeatureProvidi
   SmartScanWidgetProviders smartScanWidgets() const override { return feature_->smartScanWidgets(); }
   bool owns(const std::string& route) const override { return feature_->owns(route); }
   std::optional<MainMenuOptionIdentifier> mainMenuOptionIdentifier(const std::string& for_,
-                                                                  LeftSidebarLevel level) const override {
+                                                                   LeftSidebarLevel level) const override {
     return feature_->mainMenuOptionIdentifier(for_, level);
   }
 
@@ -46,7 +46,9 @@ class ProductFeatureProviderShadowWrapper : public virtual ProductFeatureProvidi
 
   // The wrapper's own observables, which follow the feature's.
   using ProductFeatureProviding::widgets;
-  std::shared_ptr<toolkit::RxObservable<ProductFeatureWidgetRegistrations>> widgets() const override { return widgets_; }
+  std::shared_ptr<toolkit::RxObservable<ProductFeatureWidgetRegistrations>> widgets() const override {
+    return widgets_;
+  }
   std::shared_ptr<toolkit::RxObservable<ProductFeatureStatusInfos>> statusInformation() const override {
     return statusInformation_;
   }

@@ -14,9 +14,9 @@ ProductFeatureWidgetRegistrations ProductFeatureProviding::widgets(ProductFeatur
   return result;
 }
 
-ProductFeatureProviderBase::ProductFeatureProviderBase(ProductFeatureIdentifiers identifier,
-                                                       const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
-                                                       std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache)
+ProductFeatureProviderBase::ProductFeatureProviderBase(
+    ProductFeatureIdentifiers identifier, const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,
+    std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache)
     : _widgets(toolkit::Observable<ProductFeatureWidgetRegistrations>::create({}, true)),
       _statusInformation(toolkit::Observable<ProductFeatureStatusInfos>::create({}, true)),
       identifier_(identifier),

@@ -72,7 +72,7 @@ class ProductFeatureProviding : public virtual foundation::Object {
   virtual std::shared_ptr<ProductFeatureOnboarding> onboarding() const = 0;
   virtual bool owns(const std::string& route) const = 0;
   virtual std::optional<MainMenuOptionIdentifier> mainMenuOptionIdentifier(const std::string& for_,
-                                                                          LeftSidebarLevel level) const = 0;
+                                                                           LeftSidebarLevel level) const = 0;
 
   // The current widgets that create a controller for the placement, in their published order.
   ProductFeatureWidgetRegistrations widgets(ProductFeatureWidgetPlacements for_) const;
@@ -102,7 +102,9 @@ class ProductFeatureProviderBase : public virtual ProductFeatureProviding {
   // The routes of `routeMapping()`, read on every call.
   std::set<std::string> featureRoutes() const override;
   using ProductFeatureProviding::widgets;
-  std::shared_ptr<toolkit::RxObservable<ProductFeatureWidgetRegistrations>> widgets() const override { return _widgets; }
+  std::shared_ptr<toolkit::RxObservable<ProductFeatureWidgetRegistrations>> widgets() const override {
+    return _widgets;
+  }
   std::shared_ptr<toolkit::RxObservable<ProductFeatureStatusInfos>> statusInformation() const override {
     return _statusInformation;
   }
@@ -116,7 +118,7 @@ class ProductFeatureProviderBase : public virtual ProductFeatureProviding {
   bool owns(const std::string& route) const override;
   // None.
   std::optional<MainMenuOptionIdentifier> mainMenuOptionIdentifier(const std::string& for_,
-                                                                  LeftSidebarLevel level) const override;
+                                                                   LeftSidebarLevel level) const override;
 
   // The registry, or null once it is gone: the registry owns, through the feature registry, the features.
   std::shared_ptr<modulekit::SharedServicesProtocol> services() const { return services_.lock(); }

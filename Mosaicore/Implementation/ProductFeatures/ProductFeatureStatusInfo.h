@@ -22,7 +22,8 @@ class ProductFeatureStatusInfo : public virtual foundation::Object {
   // The kind of the item's message, by which items of several features are ordered and filtered.
   virtual ProductFeatureMessageInfo messageInfo() const = 0;
   // What the placement needs to present the item. Default: nothing.
-  virtual std::shared_ptr<ProductFeatureStatusInfoMetadata> metadata(ProductFeatureStatusInfoPlacement /*forPlacement*/) const {
+  virtual std::shared_ptr<ProductFeatureStatusInfoMetadata> metadata(
+      ProductFeatureStatusInfoPlacement /*forPlacement*/) const {
     return nullptr;
   }
 };

@@ -47,8 +47,8 @@ ProductFeatureWidgetIdentifier ProductFeatureWidgetRegistrationBase::identifier(
   return ProductFeatureWidgetIdentifier(unqualifiedClassName(typeid(*this)));
 }
 
-std::map<ProductFeatureWidgetPlacements, modulekit::ViewControllerType> ProductFeatureWidgetRegistrationBase::projections()
-    const {
+std::map<ProductFeatureWidgetPlacements, modulekit::ViewControllerType>
+ProductFeatureWidgetRegistrationBase::projections() const {
   return {};
 }
 
@@ -167,7 +167,8 @@ bool ApplicationMorphing::compare(const ProductFeatureMessageInfo& leftMessage,
 
 // ----- MUKModuleContentMorphing
 
-MUKModuleContentMorphing::MUKModuleContentMorphing(const std::shared_ptr<modulekit::SharedServicesProtocol>& withServices)
+MUKModuleContentMorphing::MUKModuleContentMorphing(
+    const std::shared_ptr<modulekit::SharedServicesProtocol>& withServices)
     : services_(withServices) {
   auto morphing = mosaicore::appMorphing(withServices);
   if (!morphing) {
@@ -186,7 +187,8 @@ std::shared_ptr<MUKModuleContentMorphing> MUKModuleContentMorphing::create(
 
 void MUKModuleContentMorphing::attach() {
   if (auto morphing = appMorphing_.lock()) {
-    morphing->addVariantUpdatePreparation(std::static_pointer_cast<MUKMorphingVariantUpdatePreparation>(shared_from_this()));
+    morphing->addVariantUpdatePreparation(
+        std::static_pointer_cast<MUKMorphingVariantUpdatePreparation>(shared_from_this()));
   }
 }
 

@@ -74,7 +74,8 @@ class ProductFeatureWidgetRegistrationBase : public virtual ProductFeatureWidget
   // A new screen of the placement's class, made with the registration's registry and cache and the given
   // context. A placement without a projection stops the process.
   std::shared_ptr<appkit::ViewController> createController(
-      ProductFeatureWidgetPlacements forPlacement, const modulekit::ViewControllerSetupContext& withParentContext) override;
+      ProductFeatureWidgetPlacements forPlacement,
+      const modulekit::ViewControllerSetupContext& withParentContext) override;
   std::shared_ptr<ProductFeatureWidgetMetadata> metadata(ProductFeatureWidgetPlacements forPlacement) const override;
   // The morphing service's priority for this feature, widget and placement; the lowest priority (the
   // largest value) once the service is gone.
@@ -87,7 +88,8 @@ class ProductFeatureWidgetRegistrationBase : public virtual ProductFeatureWidget
   }
 
   // This registration narrowed to the placements that `contentMorphing` allows.
-  std::shared_ptr<ProductFeatureWidgetMorphingWrapper> with(std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing);
+  std::shared_ptr<ProductFeatureWidgetMorphingWrapper> with(
+      std::shared_ptr<MUKModuleContentMorphingSettings> contentMorphing);
 
  protected:
   // The registry, or null once it is gone.
@@ -118,7 +120,8 @@ class ProductFeatureWidgetMorphingWrapper : public virtual ProductFeatureWidgetR
   bool willCreateController(ProductFeatureWidgetPlacements forPlacement) const override;
   // The wrapped widget's controller; a placement the wrapper does not allow stops the process.
   std::shared_ptr<appkit::ViewController> createController(
-      ProductFeatureWidgetPlacements forPlacement, const modulekit::ViewControllerSetupContext& withParentContext) override;
+      ProductFeatureWidgetPlacements forPlacement,
+      const modulekit::ViewControllerSetupContext& withParentContext) override;
   // The wrapped widget's metadata for an allowed placement, else none.
   std::shared_ptr<ProductFeatureWidgetMetadata> metadata(ProductFeatureWidgetPlacements forPlacement) const override;
   std::uint16_t priority(ProductFeatureWidgetPlacements for_) const override { return widget_->priority(for_); }

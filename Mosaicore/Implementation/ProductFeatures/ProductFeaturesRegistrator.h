@@ -48,7 +48,8 @@ class ProductFeaturesRegistrator : public virtual modulekit::ProductFeaturesRegi
 inline std::shared_ptr<ProductFeaturesRegistrator> features(modulekit::SharedServicesProtocol& services) {
   return services.serviceAs<ProductFeaturesRegistrator>(modulekit::ServiceName::ProductFeatures);
 }
-inline std::shared_ptr<ProductFeaturesRegistrator> features(const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
+inline std::shared_ptr<ProductFeaturesRegistrator> features(
+    const std::shared_ptr<modulekit::SharedServicesProtocol>& services) {
   return services ? mosaicore::features(*services) : nullptr;
 }
 

@@ -16,8 +16,7 @@ namespace mosaicore {
 // Keeps the features in the order they were registered; registering a feature that is already there (the
 // same object) changes nothing. A module lists it in its services mapping under
 // `ServiceName::ProductFeatures`. Any thread.
-class ProductFeaturesRegistry : public modulekit::BackgroundServiceConcreteProtocol,
-                                public ProductFeaturesRegistrator {
+class ProductFeaturesRegistry : public modulekit::BackgroundServiceConcreteProtocol, public ProductFeaturesRegistrator {
  public:
   static std::shared_ptr<ProductFeaturesRegistry> createService(
       const std::shared_ptr<modulekit::SharedServicesProtocol>& sharedServices,

@@ -58,7 +58,8 @@ class DetectionProtecting : public virtual foundation::Object {
   using Outcome = toolkit::Promise<foundation::Unit, foundation::AnyError>;
 
   // Moves the detected items to the quarantine.
-  virtual std::shared_ptr<Outcome> moveToQuarantine(std::vector<std::shared_ptr<DetectionModelProtocol>> detections) = 0;
+  virtual std::shared_ptr<Outcome> moveToQuarantine(
+      std::vector<std::shared_ptr<DetectionModelProtocol>> detections) = 0;
   // Leaves the detected items where they are and stops reporting them.
   virtual std::shared_ptr<Outcome> ignore(std::vector<std::shared_ptr<DetectionModelProtocol>> detections) = 0;
 };

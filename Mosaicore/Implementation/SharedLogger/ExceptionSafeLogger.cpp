@@ -19,19 +19,18 @@ void ExceptionSafeLogger::guarded(Level level, const char* functionName, const c
 
 void ExceptionSafeLogger::log(std::string message, Level level, const char* functionName, const char* fileName,
                               int lineNumber) const {
-  guarded(level, functionName, fileName, lineNumber, {},
-          [&]() -> std::optional<std::string> { return message; });
+  guarded(level, functionName, fileName, lineNumber, {}, [&]() -> std::optional<std::string> { return message; });
 }
 
-#define MOSAICORE_EXCEPTION_SAFE_LEVEL(name, level)                                                            \
-  void ExceptionSafeLogger::name(std::string message, const char* functionName, const char* fileName,          \
-                                 int lineNumber, const foundation::AnyDictionary& userInfo) const {            \
-    guarded(level, functionName, fileName, lineNumber, userInfo,                                               \
-            [&]() -> std::optional<std::string> { return message; });                                          \
-  }                                                                                                            \
-  void ExceptionSafeLogger::name(const char* functionName, const char* fileName, int lineNumber,               \
-                                 const foundation::AnyDictionary& userInfo, MessageClosure closure) const {    \
-    guarded(level, functionName, fileName, lineNumber, userInfo, closure);                                     \
+#define MOSAICORE_EXCEPTION_SAFE_LEVEL(name, level)                                                                   \
+  void ExceptionSafeLogger::name(std::string message, const char* functionName, const char* fileName, int lineNumber, \
+                                 const foundation::AnyDictionary& userInfo) const {                                   \
+    guarded(level, functionName, fileName, lineNumber, userInfo,                                                      \
+            [&]() -> std::optional<std::string> { return message; });                                                 \
+  }                                                                                                                   \
+  void ExceptionSafeLogger::name(const char* functionName, const char* fileName, int lineNumber,                      \
+                                 const foundation::AnyDictionary& userInfo, MessageClosure closure) const {           \
+    guarded(level, functionName, fileName, lineNumber, userInfo, closure);                                            \
   }
 MOSAICORE_EXCEPTION_SAFE_LEVEL(verbose, Level::verbose)
 MOSAICORE_EXCEPTION_SAFE_LEVEL(debug, Level::debug)

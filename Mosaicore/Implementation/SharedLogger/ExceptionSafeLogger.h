@@ -32,15 +32,15 @@ class ExceptionSafeLogger final {
 
   // Per level: a message form, a closure form whose closure is not called for a line filtered out, and
   // the closure form with the call site taken from the caller.
-#define MOSAICORE_EXCEPTION_SAFE_LEVEL(name)                                                                  \
-  void name(std::string message, const char* functionName = __builtin_FUNCTION(),                             \
-            const char* fileName = __builtin_FILE(), int lineNumber = __builtin_LINE(),                       \
-            const foundation::AnyDictionary& userInfo = {}) const;                                            \
-  void name(const char* functionName, const char* fileName, int lineNumber,                                   \
-            const foundation::AnyDictionary& userInfo, MessageClosure closure) const;                         \
-  void name(MessageClosure closure, const char* functionName = __builtin_FUNCTION(),                          \
-            const char* fileName = __builtin_FILE(), int lineNumber = __builtin_LINE()) const {               \
-    name(functionName, fileName, lineNumber, {}, std::move(closure));                                         \
+#define MOSAICORE_EXCEPTION_SAFE_LEVEL(name)                                                                           \
+  void name(std::string message, const char* functionName = __builtin_FUNCTION(),                                      \
+            const char* fileName = __builtin_FILE(), int lineNumber = __builtin_LINE(),                                \
+            const foundation::AnyDictionary& userInfo = {}) const;                                                     \
+  void name(const char* functionName, const char* fileName, int lineNumber, const foundation::AnyDictionary& userInfo, \
+            MessageClosure closure) const;                                                                             \
+  void name(MessageClosure closure, const char* functionName = __builtin_FUNCTION(),                                   \
+            const char* fileName = __builtin_FILE(), int lineNumber = __builtin_LINE()) const {                        \
+    name(functionName, fileName, lineNumber, {}, std::move(closure));                                                  \
   }
   MOSAICORE_EXCEPTION_SAFE_LEVEL(verbose)
   MOSAICORE_EXCEPTION_SAFE_LEVEL(debug)

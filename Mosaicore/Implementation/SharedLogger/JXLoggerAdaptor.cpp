@@ -17,8 +17,7 @@ void JXLoggerAdaptor::debug(const TextClosure& closure, const char* functionName
   if (auto text = closure()) logger->debug(std::move(*text), functionName, fileName, lineNumber, {});
 }
 
-void JXLoggerAdaptor::info(const TextClosure& closure, const char* functionName, const char* fileName,
-                           int lineNumber) {
+void JXLoggerAdaptor::info(const TextClosure& closure, const char* functionName, const char* fileName, int lineNumber) {
   if (!passes(2)) return;
   if (auto text = closure()) logger->info(std::move(*text), functionName, fileName, lineNumber, {});
 }

@@ -135,7 +135,17 @@ class SmartScanMetroStopData : public virtual foundation::Object {
 };
 
 // Which kind of scanning screen a progress screen shows.
-enum class ScreenViewForScanningCategories { update, smartScan, security, performance, deep, target, drive, custom, mac };
+enum class ScreenViewForScanningCategories {
+  update,
+  smartScan,
+  security,
+  performance,
+  deep,
+  target,
+  drive,
+  custom,
+  mac
+};
 
 // What a step's progress screen shows. The observables are thread-safe and start empty, with progress 0
 // over 0 seconds; the plain members belong to the main thread.

@@ -27,12 +27,12 @@ void MCComponentInitWait::start(std::shared_ptr<ApplicationStatusProviding> with
     return;
   }
   std::uint64_t generation = generation_;
-  componentsInitTimer_ = schedule(*initialWait, [weak = weak_from_this(), generation, status = std::move(with),
-                                                 timeout, block = std::move(block)] {
-    auto self = weak.lock();
-    if (!self || self->generation_ != generation) return;
-    self->arm(status, timeout, block);
-  });
+  componentsInitTimer_ = schedule(
+      *initialWait, [weak = weak_from_this(), generation, status = std::move(with), timeout, block = std::move(block)] {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation) return;
+        self->arm(status, timeout, block);
+      });
 }
 
 void MCComponentInitWait::stop() {

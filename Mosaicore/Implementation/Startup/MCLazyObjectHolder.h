@@ -62,10 +62,11 @@ class MCLazyObjectHolder : public std::enable_shared_from_this<MCLazyObjectHolde
                              modulekit::ServiceName::ApplicationStatusProviding + "\" is not registered");
     }
     std::weak_ptr<MCLazyObjectHolder> weak = this->weak_from_this();
-    disposables.append(status->productStateReset()->addObserver(
-        toolkit::ObserverRegistrationOptions{}, [weak](const bool& reset, const bool&) {
-          if (auto self = weak.lock()) self->handleProductStateReset(reset);
-        }));
+    disposables.append(status->productStateReset()->addObserver(toolkit::ObserverRegistrationOptions{},
+                                                                [weak](const bool& reset, const bool&) {
+                                                                  if (auto self = weak.lock())
+                                                                    self->handleProductStateReset(reset);
+                                                                }));
   }
 };
 

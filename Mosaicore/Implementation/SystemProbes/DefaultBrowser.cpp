@@ -76,7 +76,8 @@ std::vector<std::string> associationFiles() {
 
   std::vector<std::string> files;
   for (const auto& folder : folders) {
-    for (const auto& desktop : desktops) files.push_back(std::string(folder).append("/").append(desktop).append("-mimeapps.list"));
+    for (const auto& desktop : desktops)
+      files.push_back(std::string(folder).append("/").append(desktop).append("-mimeapps.list"));
     files.push_back(folder + "/mimeapps.list");
   }
   return files;
@@ -104,8 +105,8 @@ std::vector<std::string> defaultHandlers(const std::string& contents, const std:
 
 // A desktop file ID names a file in an application folder; anything that could reach elsewhere is no ID.
 bool isDesktopFileID(const std::string& id) {
-  return id.size() > kDesktopSuffix.size() && id.compare(id.size() - kDesktopSuffix.size(), std::string::npos,
-                                                        kDesktopSuffix) == 0 &&
+  return id.size() > kDesktopSuffix.size() &&
+         id.compare(id.size() - kDesktopSuffix.size(), std::string::npos, kDesktopSuffix) == 0 &&
          id.find('/') == std::string::npos && id.front() != '.';
 }
 

@@ -33,17 +33,17 @@ struct Volume {
 
 const std::set<std::string>& networkFileSystems() {
   static const std::set<std::string> types{
-      "nfs",   "nfs4",      "cifs",   "smb3",        "smbfs",        "ncpfs",      "afs",
-      "9p",    "ceph",      "glusterfs", "lustre",   "fuse.sshfs",   "fuse.rclone", "fuse.s3fs",
-      "davfs", "fuse.davfs2", "fuse.glusterfs", "fuse.ceph", "coda", "orangefs", "fuse.smbnetfs"};
+      "nfs",   "nfs4",        "cifs",           "smb3",      "smbfs",      "ncpfs",       "afs",
+      "9p",    "ceph",        "glusterfs",      "lustre",    "fuse.sshfs", "fuse.rclone", "fuse.s3fs",
+      "davfs", "fuse.davfs2", "fuse.glusterfs", "fuse.ceph", "coda",       "orangefs",    "fuse.smbnetfs"};
   return types;
 }
 
 const std::set<std::string>& pseudoFileSystems() {
-  static const std::set<std::string> types{
-      "proc",     "sysfs",   "devtmpfs",   "devpts",   "securityfs", "cgroup",     "cgroup2", "pstore",
-      "bpf",      "debugfs", "tracefs",    "mqueue",   "hugetlbfs",  "configfs",   "fusectl", "autofs",
-      "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs", "selinuxfs", "devfs",     "ramfs"};
+  static const std::set<std::string> types{"proc",      "sysfs",      "devtmpfs",  "devpts",  "securityfs",  "cgroup",
+                                           "cgroup2",   "pstore",     "bpf",       "debugfs", "tracefs",     "mqueue",
+                                           "hugetlbfs", "configfs",   "fusectl",   "autofs",  "binfmt_misc", "efivarfs",
+                                           "nsfs",      "rpc_pipefs", "selinuxfs", "devfs",   "ramfs"};
   return types;
 }
 
@@ -208,8 +208,7 @@ std::optional<VolumeMetadata> RemovableDeviceInfoLoader::volumeMetadata(const fo
   // The file system answered, but the mount table says nothing of it: the defaults of missing values.
   if (!mount) return VolumeMetadata{false, false, true};
   bool local = isLocal(*mount);
-  return VolumeMetadata{local, local && !isRemovableDevice(mount->device),
-                        pseudoFileSystems().count(mount->type) == 0};
+  return VolumeMetadata{local, local && !isRemovableDevice(mount->device), pseudoFileSystems().count(mount->type) == 0};
 }
 
 }  // namespace mosaicore

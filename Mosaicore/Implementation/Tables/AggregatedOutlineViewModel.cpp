@@ -112,7 +112,8 @@ appkit::OutlineItem AggregatedOutlineViewModel::child(appkit::OutlineView& outli
   return row;
 }
 
-double AggregatedOutlineViewModel::heightOfRowByItem(appkit::OutlineView& outlineView, const appkit::OutlineItem& item) {
+double AggregatedOutlineViewModel::heightOfRowByItem(appkit::OutlineView& outlineView,
+                                                     const appkit::OutlineItem& item) {
   dispatch::preconditionOnMainThread();
   return sourceOf(item).originalDelegate->heightOfRowByItem(outlineView, item);
 }

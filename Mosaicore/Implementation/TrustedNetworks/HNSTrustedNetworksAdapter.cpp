@@ -82,8 +82,9 @@ std::shared_ptr<toolkit::Promise<foundation::Unit, foundation::AnyError>> HNSTru
     if (auto adapter = std::dynamic_pointer_cast<const HNSNetworkAdapter>(row)) networks.push_back(adapter->network());
   }
   const auto value = trust ? koapi::KOAPIHNSNetworkTrust::trusted : koapi::KOAPIHNSNetworkTrust::untrusted;
-  return hns_->setNetworksTrust(value, networks)->otherwiseMapError(
-      [](const foundation::NSError& error) { return foundation::AnyError(error); });
+  return hns_->setNetworksTrust(value, networks)->otherwiseMapError([](const foundation::NSError& error) {
+    return foundation::AnyError(error);
+  });
 }
 
 }  // namespace mosaicore

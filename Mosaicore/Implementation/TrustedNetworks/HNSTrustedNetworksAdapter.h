@@ -69,7 +69,7 @@ class HNSTrustedNetworksAdapter final : public MCNetworkManagerProtocol,
   // the service, as trusted or untrusted. The outcome and its timing are the service's; the lists change
   // only when the service publishes new values. Callable from any thread the service allows.
   std::shared_ptr<toolkit::Promise<foundation::Unit, foundation::AnyError>> set(bool trust,
-                                                                              const MCNetworks& for_) override;
+                                                                                const MCNetworks& for_) override;
 
  private:
   explicit HNSTrustedNetworksAdapter(std::shared_ptr<HNSProviding> hns);

@@ -62,7 +62,7 @@ class MCNetworkManagerProtocol : public virtual foundation::Object {
   virtual const std::shared_ptr<toolkit::RxObservable<MCNetworks>>& networks() const = 0;
   // Marks `for_` trusted or untrusted; the new trust arrives later through the source's lists.
   virtual std::shared_ptr<toolkit::Promise<foundation::Unit, foundation::AnyError>> set(bool trust,
-                                                                                      const MCNetworks& for_) = 0;
+                                                                                        const MCNetworks& for_) = 0;
 };
 
 // Tracks the network the computer is connected to. Thread rules are the implementation's.

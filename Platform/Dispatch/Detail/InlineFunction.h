@@ -69,8 +69,8 @@ class InlineFunction<R(Args...), Capacity> {
   };
 
   template <class D>
-  static constexpr bool kInline = sizeof(D) <= Capacity && alignof(D) <= alignof(std::max_align_t) &&
-                                  std::is_nothrow_move_constructible_v<D>;
+  static constexpr bool kInline = sizeof(D) <= Capacity &&
+                                  alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
 
   template <class D>
   static D* inlineTarget(void* storage) noexcept {

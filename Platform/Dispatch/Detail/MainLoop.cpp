@@ -169,5 +169,4 @@ bool MainLoop::runUntil(const std::function<bool()>& predicate, double timeoutSe
   }
 }
 
-
 }  // namespace dispatch

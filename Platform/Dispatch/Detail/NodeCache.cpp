@@ -49,7 +49,6 @@ void deleteChain(Node* node) noexcept {
   }
 }
 
-
 }  // namespace
 
 Node* NodeCache::allocate() {

@@ -184,9 +184,9 @@ struct ConcurrentState {
   };
   std::mutex mutex;
   Ring<Entry> waiting;
-  int running = 0;             // blocks (and sync callers) started and not yet finished
+  int running = 0;  // blocks (and sync callers) started and not yet finished
   bool barrierRunning = false;
-  bool orphaned = false;       // no reference is left
+  bool orphaned = false;  // no reference is left
 };
 
 // The state of one queue: pending blocks of a serial or concurrent queue. Usable from any thread.
@@ -305,7 +305,7 @@ class WorkerPool {
   std::condition_variable superviseCondition_;
   // Written under parkMutex_; read without it for a first look.
   std::atomic<int> threads_{0};
-  std::atomic<int> parked_{0};  // parked threads that no wake-up is meant for
+  std::atomic<int> parked_{0};          // parked threads that no wake-up is meant for
   std::atomic<bool> saturated_{false};  // work came while no thread was free: the supervisor looks
   int wakeups_ = 0;
   std::uint64_t threadsStarted_ = 0;

@@ -55,7 +55,7 @@ struct alignas(64) WorkerPool::Worker {
 namespace {
 // Initial-exec: this library is loaded with the program, and the hop path reads this often.
 __attribute__((tls_model("initial-exec"))) thread_local WorkerPool::Worker* currentWorker = nullptr;
-}
+}  // namespace
 
 WorkerPool& WorkerPool::shared() {
   // Never destroyed: pool threads keep running through static destruction.

@@ -4,13 +4,12 @@
 #include <utility>
 
 #include "Platform/KOAPI/Simulator/SimulatedManagers.h"
-#include "Platform/KOAPI/Simulator/SimulatedShields.h"
 #include "Platform/KOAPI/Simulator/SimulatedSettings.h"
+#include "Platform/KOAPI/Simulator/SimulatedShields.h"
 
 namespace koapi::simulator {
 
-std::shared_ptr<SimulatedBackEnd> SimulatedBackEnd::create(
-    std::shared_ptr<foundation::NotificationCenter> center) {
+std::shared_ptr<SimulatedBackEnd> SimulatedBackEnd::create(std::shared_ptr<foundation::NotificationCenter> center) {
   if (!center) center = foundation::NotificationCenter::defaultCenter();
   return std::shared_ptr<SimulatedBackEnd>(new SimulatedBackEnd(std::move(center)));
 }
@@ -71,8 +70,7 @@ void SimulatedBackEnd::setCallLogSeverity(std::optional<KOAPILogSeverity> severi
   callLogSeverity_ = severity;
 }
 
-void SimulatedBackEnd::postNotification(const std::string& name,
-                                        std::optional<foundation::UserInfo> userInfo) {
+void SimulatedBackEnd::postNotification(const std::string& name, std::optional<foundation::UserInfo> userInfo) {
   notificationQueue_->async([center = center_, name, userInfo = std::move(userInfo)]() mutable {
     center->post(name, nullptr, std::move(userInfo));
   });
@@ -82,9 +80,7 @@ void SimulatedBackEnd::waitForPostedNotifications() const {
   notificationQueue_->sync([] {});
 }
 
-bool SimulatedBackEnd::isNotificationThread() const {
-  return notificationQueue_->isCurrent();
-}
+bool SimulatedBackEnd::isNotificationThread() const { return notificationQueue_->isCurrent(); }
 
 CallOutcome SimulatedBackEnd::takeCall(const std::string& name, const std::string& details) {
   CallOutcome outcome;

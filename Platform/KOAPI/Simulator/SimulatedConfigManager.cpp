@@ -94,8 +94,8 @@ std::shared_ptr<KOAPIVirusScansConfigurationProtocol> SimulatedConfigManager::ge
   return backEnd()->virusScans().read();
 }
 
-void SimulatedConfigManager::setWithVirusScansConfig(const std::shared_ptr<KOAPIVirusScansConfigurationProtocol>& config,
-                                                     KOAPIVirusScansConfigurationScope scope) {
+void SimulatedConfigManager::setWithVirusScansConfig(
+    const std::shared_ptr<KOAPIVirusScansConfigurationProtocol>& config, KOAPIVirusScansConfigurationScope scope) {
   if (backEnd()->receiveCall("setWithVirusScansConfig", scopeDetails(scope))) return;
   requireArgument(config, "virus-scan configuration");
   backEnd()->virusScans().apply(*config, scope, posterFor(backEnd()));

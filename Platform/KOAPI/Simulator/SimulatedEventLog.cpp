@@ -155,7 +155,8 @@ void SimulatedEventLogManager::loadEventsDataWithQuery(std::shared_ptr<KOAPIEven
     }
     class EventsData final : public KOAPIEventLogEventsDataProtocol {
      public:
-      explicit EventsData(std::vector<std::shared_ptr<KOAPIEventLogEventProtocol>> events) : events_(std::move(events)) {}
+      explicit EventsData(std::vector<std::shared_ptr<KOAPIEventLogEventProtocol>> events)
+          : events_(std::move(events)) {}
       std::vector<std::shared_ptr<KOAPIEventLogEventProtocol>> events() const override { return events_; }
 
      private:

@@ -18,7 +18,12 @@ class SimulatedEvent final : public KOAPIEventLogEventProtocol {
  public:
   SimulatedEvent(std::uint64_t eventId, std::int64_t type, std::int64_t severity, std::uint32_t userId,
                  foundation::Date date, std::string message)
-      : eventId_(eventId), type_(type), severity_(severity), userId_(userId), date_(date), message_(std::move(message)) {}
+      : eventId_(eventId),
+        type_(type),
+        severity_(severity),
+        userId_(userId),
+        date_(date),
+        message_(std::move(message)) {}
 
   std::uint64_t eventId() const override { return eventId_; }
   std::int64_t type() const override { return type_; }
@@ -57,7 +62,8 @@ class SimulatedEventLog {
   std::shared_ptr<SimulatedEvent> addEvent(std::int64_t type, std::int64_t severity, std::uint32_t userId,
                                            foundation::Date date, std::string message);
   // The events the query selects, newest first (a null query selects all).
-  std::vector<std::shared_ptr<KOAPIEventLogEventProtocol>> select(const KOAPIEventLogEventQuerySpecProtocol* query) const;
+  std::vector<std::shared_ptr<KOAPIEventLogEventProtocol>> select(
+      const KOAPIEventLogEventQuerySpecProtocol* query) const;
 
   // Counts activity at `date`.
   void recordActivity(foundation::Date date, std::int64_t items, std::int64_t bytes);

@@ -24,8 +24,7 @@ std::shared_ptr<KOAPIRansomwareShieldRulesProtocol> SimulatedRansomwareManager::
 
 std::vector<std::string> SimulatedRansomwareManager::getExtensionsForCategory(
     KOAPIRansomwareExtensionCategories category) {
-  CallOutcome outcome =
-      backEnd()->takeCall("getExtensionsForCategory", std::to_string(foundation::rawValue(category)));
+  CallOutcome outcome = backEnd()->takeCall("getExtensionsForCategory", std::to_string(foundation::rawValue(category)));
   if (outcome.error || outcome.empty) return {};
   return backEnd()->ransomware().extensionsForCategory(category);
 }

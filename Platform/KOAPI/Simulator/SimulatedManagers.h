@@ -48,7 +48,8 @@ class SimulatedConfigManager : public KOAPIConfigManagerProtocol, public Simulat
   void removeWithSmartVPNCustomDomain(const std::shared_ptr<KOAPISmartVPNCustomDomainProtocol>& customDomain) override;
 
   std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() override;
-  void setWithRansomwareShieldConfig(const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) override;
+  void setWithRansomwareShieldConfig(
+      const std::shared_ptr<KOAPIRansomwareShieldConfigurationProtocol>& config) override;
 
   std::shared_ptr<KOAPIGDPRConfigurationProtocol> getGDPRConfiguration() override;
   void setWithGdprConfig(const std::shared_ptr<KOAPIGDPRConfigurationProtocol>& config) override;

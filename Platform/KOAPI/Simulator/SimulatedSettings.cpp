@@ -52,8 +52,7 @@ std::shared_ptr<SimulatedRansomwareShieldRules> SimulatedRansomware::rules() con
   return rules_;
 }
 
-std::vector<std::string> SimulatedRansomware::extensionsForCategory(
-    KOAPIRansomwareExtensionCategories category) const {
+std::vector<std::string> SimulatedRansomware::extensionsForCategory(KOAPIRansomwareExtensionCategories category) const {
   std::lock_guard lock(mutex_);
   auto found = categories_.find(category);
   return found == categories_.end() ? std::vector<std::string>() : found->second;
@@ -89,8 +88,7 @@ void SimulatedRansomware::add(List list, const std::vector<std::string>& entries
   postRules(post);
 }
 
-void SimulatedRansomware::remove(List list, const std::vector<std::string>& entries,
-                                 const SimulatedPost& post) {
+void SimulatedRansomware::remove(List list, const std::vector<std::string>& entries, const SimulatedPost& post) {
   std::lock_guard lock(mutex_);
   auto changed = std::make_shared<SimulatedRansomwareShieldRules>(*rules_);
   removeAll(listOf(*changed, list), entries);
@@ -123,8 +121,7 @@ void SimulatedPrivacyConsent::apply(const KOAPIGDPRConfigurationProtocol& change
   KOAPI_GDPR_MEMBERS(KOAPI_CONSENT_MERGE)
 #undef KOAPI_CONSENT_MERGE
   state_ = merged;
-  post(std::string(KOAPIGDPRConfigChangedNotification),
-       userInfoWith(KOAPIConfigurationKey, std::move(merged)));
+  post(std::string(KOAPIGDPRConfigChangedNotification), userInfoWith(KOAPIConfigurationKey, std::move(merged)));
 }
 
 // ----- Virus scans
@@ -175,8 +172,7 @@ std::shared_ptr<SimulatedVirusScansConfiguration> SimulatedVirusScans::effective
 }
 
 void SimulatedVirusScans::postEffective(const SimulatedPost& post) const {
-  post(std::string(KOAPIVirusScansConfigChangedNotification),
-       userInfoWith(KOAPIConfigurationKey, effective()));
+  post(std::string(KOAPIVirusScansConfigChangedNotification), userInfoWith(KOAPIConfigurationKey, effective()));
 }
 
 void SimulatedVirusScans::apply(const KOAPIVirusScansConfigurationProtocol& change,
@@ -204,8 +200,7 @@ void SimulatedVirusScans::addExceptions(const std::vector<std::string>& exceptio
 }
 
 void SimulatedVirusScans::removeExceptions(const std::vector<std::string>& exceptions,
-                                           KOAPIVirusScansConfigurationScope scope,
-                                           const SimulatedPost& post) {
+                                           KOAPIVirusScansConfigurationScope scope, const SimulatedPost& post) {
   std::lock_guard lock(mutex_);
   auto& state = scopeState(scope);
   auto changed = std::make_shared<SimulatedVirusScansConfiguration>(*state);

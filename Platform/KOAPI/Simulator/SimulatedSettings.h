@@ -18,9 +18,7 @@
 namespace koapi::simulator {
 
 #define KOAPI_SIMULATED_SETTING(Type, name, Name) \
-  Type name() const override {                    \
-    return name##_;                               \
-  }                                               \
+  Type name() const override { return name##_; }  \
   Type name##_{};
 #define KOAPI_SIMULATED_SETTINGS_CLASS(Class, Protocol, MEMBERS) \
   class Class final : public Protocol {                          \
@@ -55,8 +53,7 @@ class SimulatedRansomware {
   std::shared_ptr<SimulatedRansomwareShieldRules> rules() const;
   std::vector<std::string> extensionsForCategory(KOAPIRansomwareExtensionCategories category) const;
   // Replaces the extensions the back end counts in `category` (a test's choice; posts nothing).
-  void setExtensionsForCategory(KOAPIRansomwareExtensionCategories category,
-                                std::vector<std::string> extensions);
+  void setExtensionsForCategory(KOAPIRansomwareExtensionCategories category, std::vector<std::string> extensions);
 
   // Adds the entries not yet in the list, in their order, or removes every occurrence of the given ones;
   // then posts the ransomware notification with the new rules, also when nothing changed.
@@ -95,8 +92,7 @@ class SimulatedVirusScans {
   // global one; the global exceptions followed by the current user's that are not among them.
   std::shared_ptr<SimulatedVirusScansConfiguration> read() const;
   // The settings of one scope as they stand.
-  std::shared_ptr<SimulatedVirusScansConfiguration> configuration(
-      KOAPIVirusScansConfigurationScope scope) const;
+  std::shared_ptr<SimulatedVirusScansConfiguration> configuration(KOAPIVirusScansConfigurationScope scope) const;
 
   // Each change posts the virus-scan notification with the new effective configuration.
   void apply(const KOAPIVirusScansConfigurationProtocol& change, KOAPIVirusScansConfigurationScope scope,

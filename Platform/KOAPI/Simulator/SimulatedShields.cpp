@@ -64,12 +64,12 @@ void mergeMember(std::shared_ptr<KOAPIFirewallSmartConfigurationProtocol>& curre
 #define KOAPI_MERGE_MEMBER(Type, name, Name) \
   if (isSet(change.name())) mergeMember(result->name##_, change.name());
 // A new object of the back end: `current` (or nothing) with the members `change` sets.
-#define KOAPI_DEFINE_MERGED(Simulated, Protocol, MEMBERS)                                            \
+#define KOAPI_DEFINE_MERGED(Simulated, Protocol, MEMBERS)                                               \
   std::shared_ptr<Simulated> merged(const std::shared_ptr<Protocol>& current, const Protocol& change) { \
-    auto known = std::dynamic_pointer_cast<const Simulated>(current);                               \
-    auto result = known ? std::make_shared<Simulated>(*known) : std::make_shared<Simulated>();      \
-    MEMBERS(KOAPI_MERGE_MEMBER)                                                                     \
-    return result;                                                                                  \
+    auto known = std::dynamic_pointer_cast<const Simulated>(current);                                   \
+    auto result = known ? std::make_shared<Simulated>(*known) : std::make_shared<Simulated>();          \
+    MEMBERS(KOAPI_MERGE_MEMBER)                                                                         \
+    return result;                                                                                      \
   }
 KOAPI_DEFINE_MERGED(SimulatedFirewallSmartConfiguration, KOAPIFirewallSmartConfigurationProtocol,
                     KOAPI_FIREWALL_SMART_MEMBERS)
@@ -121,32 +121,32 @@ void initialValue(std::shared_ptr<KOAPIFirewallSmartConfigurationProtocol>& smar
 }
 
 // The rows of the container: member, simulated class, change notification and request member.
-#define KOAPI_SIMULATED_SHIELD_ROWS(R)                                                                     \
-  R(webShieldConfig, SimulatedWebShieldConfiguration, KOAPI_WEB_SHIELD_MEMBERS,                            \
-    KOAPIWebShieldConfigChangedNotification, webShield)                                                    \
-  R(mailShieldConfig, SimulatedMailShieldConfiguration, KOAPI_MAIL_SHIELD_MEMBERS,                         \
-    KOAPIMailShieldConfigChangedNotification, mailShield)                                                  \
-  R(fileShieldConfig, SimulatedFileShieldConfiguration, KOAPI_FILE_SHIELD_MEMBERS,                         \
-    KOAPIFileShieldConfigChangedNotification, fileShield)                                                  \
-  R(ransomwareShieldConfig, SimulatedRansomwareShieldConfiguration, KOAPI_RANSOMWARE_SHIELD_MEMBERS,       \
-    KOAPIRansomwareShieldConfigChangedNotification, ransomware)                                            \
-  R(secureDNSConfig, SimulatedSecureDNSConfiguration, KOAPI_SECURE_DNS_MEMBERS,                            \
-    KOAPISecureDNSConfigChangedNotification, secureDNS)                                                    \
-  R(shadeveilConfig, SimulatedShadeveilConfiguration, KOAPI_SHADEVEIL_MEMBERS,                             \
-    KOAPIShadeveilConfigChangedNotification, shadeveil)                                                    \
-  R(smartVPNConfig, SimulatedSmartVPNConfiguration, KOAPI_SMART_VPN_MEMBERS,                               \
-    KOAPISmartVPNConfigChangedNotification, smartVPN)                                                      \
-  R(firewallConfig, SimulatedFirewallConfiguration, KOAPI_FIREWALL_MEMBERS,                                \
-    KOAPIFirewallConfigChangedNotification, firewall)                                                      \
-  R(usbProtectionConfig, SimulatedUsbProtectionConfiguration, KOAPI_USB_PROTECTION_MEMBERS,                \
-    KOAPIUsbProtectionConfigChangedNotification, usbProtection)                                            \
-  R(intrusionPreventionConfig, SimulatedIntrusionPreventionConfiguration, KOAPI_INTRUSION_PREVENTION_MEMBERS, \
-    KOAPIIntrusionPreventionConfigChangedNotification, intrusionPrevention)                                \
-  R(remoteAccessShieldConfig, SimulatedRemoteAccessShieldConfiguration, KOAPI_REMOTE_ACCESS_SHIELD_MEMBERS, \
-    KOAPIRemoteAccessShieldConfigChangedNotification, remoteAccessShield)                                  \
-  R(downloadProtectionConfig, SimulatedDownloadProtectionConfiguration, KOAPI_DOWNLOAD_PROTECTION_MEMBERS, \
-    KOAPIDownloadProtectionConfigurationChangedNotification, downloadProtection)                           \
-  R(vpnKillSwitchConfig, SimulatedVPNKillSwitchConfiguration, KOAPI_VPN_KILL_SWITCH_MEMBERS,               \
+#define KOAPI_SIMULATED_SHIELD_ROWS(R)                                                                               \
+  R(webShieldConfig, SimulatedWebShieldConfiguration, KOAPI_WEB_SHIELD_MEMBERS,                                      \
+    KOAPIWebShieldConfigChangedNotification, webShield)                                                              \
+  R(mailShieldConfig, SimulatedMailShieldConfiguration, KOAPI_MAIL_SHIELD_MEMBERS,                                   \
+    KOAPIMailShieldConfigChangedNotification, mailShield)                                                            \
+  R(fileShieldConfig, SimulatedFileShieldConfiguration, KOAPI_FILE_SHIELD_MEMBERS,                                   \
+    KOAPIFileShieldConfigChangedNotification, fileShield)                                                            \
+  R(ransomwareShieldConfig, SimulatedRansomwareShieldConfiguration, KOAPI_RANSOMWARE_SHIELD_MEMBERS,                 \
+    KOAPIRansomwareShieldConfigChangedNotification, ransomware)                                                      \
+  R(secureDNSConfig, SimulatedSecureDNSConfiguration, KOAPI_SECURE_DNS_MEMBERS,                                      \
+    KOAPISecureDNSConfigChangedNotification, secureDNS)                                                              \
+  R(shadeveilConfig, SimulatedShadeveilConfiguration, KOAPI_SHADEVEIL_MEMBERS,                                       \
+    KOAPIShadeveilConfigChangedNotification, shadeveil)                                                              \
+  R(smartVPNConfig, SimulatedSmartVPNConfiguration, KOAPI_SMART_VPN_MEMBERS, KOAPISmartVPNConfigChangedNotification, \
+    smartVPN)                                                                                                        \
+  R(firewallConfig, SimulatedFirewallConfiguration, KOAPI_FIREWALL_MEMBERS, KOAPIFirewallConfigChangedNotification,  \
+    firewall)                                                                                                        \
+  R(usbProtectionConfig, SimulatedUsbProtectionConfiguration, KOAPI_USB_PROTECTION_MEMBERS,                          \
+    KOAPIUsbProtectionConfigChangedNotification, usbProtection)                                                      \
+  R(intrusionPreventionConfig, SimulatedIntrusionPreventionConfiguration, KOAPI_INTRUSION_PREVENTION_MEMBERS,        \
+    KOAPIIntrusionPreventionConfigChangedNotification, intrusionPrevention)                                          \
+  R(remoteAccessShieldConfig, SimulatedRemoteAccessShieldConfiguration, KOAPI_REMOTE_ACCESS_SHIELD_MEMBERS,          \
+    KOAPIRemoteAccessShieldConfigChangedNotification, remoteAccessShield)                                            \
+  R(downloadProtectionConfig, SimulatedDownloadProtectionConfiguration, KOAPI_DOWNLOAD_PROTECTION_MEMBERS,           \
+    KOAPIDownloadProtectionConfigurationChangedNotification, downloadProtection)                                     \
+  R(vpnKillSwitchConfig, SimulatedVPNKillSwitchConfiguration, KOAPI_VPN_KILL_SWITCH_MEMBERS,                         \
     KOAPIVPNKillSwitchConfigurationChangedNotification, vpnKillSwitch)
 
 #define KOAPI_FILL_INITIAL_ROW(member, Simulated, MEMBERS, notification, request) \
@@ -162,14 +162,14 @@ foundation::UserInfo configurationUserInfo(std::shared_ptr<foundation::Object> c
 
 }  // namespace
 
-SimulatedShields::SimulatedShields() {
+SimulatedShields::SimulatedShields(){
 #define KOAPI_INITIAL_ROW(member, Simulated, MEMBERS, notification, request) \
   {                                                                          \
     auto object = std::make_shared<Simulated>();                             \
     fillInitial(*object);                                                    \
     state_.member##_ = std::move(object);                                    \
   }
-  KOAPI_SIMULATED_SHIELD_ROWS(KOAPI_INITIAL_ROW)
+    KOAPI_SIMULATED_SHIELD_ROWS(KOAPI_INITIAL_ROW)
 #undef KOAPI_INITIAL_ROW
 }
 
@@ -186,10 +186,10 @@ std::shared_ptr<KOAPIShieldsConfigProtocol> SimulatedShields::read(KOAPIShieldsC
 void SimulatedShields::apply(const KOAPIShieldsConfigProtocol& change, const Post& post) {
   std::lock_guard lock(mutex_);
 #define KOAPI_APPLY_ROW(member, Simulated, MEMBERS, notification, shield) \
-  if (auto changed = change.member()) {                                  \
-    auto object = merged(state_.member##_, *changed);                    \
-    state_.member##_ = object;                                           \
-    post(std::string(notification), configurationUserInfo(object));     \
+  if (auto changed = change.member()) {                                   \
+    auto object = merged(state_.member##_, *changed);                     \
+    state_.member##_ = object;                                            \
+    post(std::string(notification), configurationUserInfo(object));       \
   }
   KOAPI_SIMULATED_SHIELD_ROWS(KOAPI_APPLY_ROW)
 #undef KOAPI_APPLY_ROW

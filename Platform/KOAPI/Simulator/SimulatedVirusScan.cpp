@@ -144,9 +144,8 @@ void SimulatedVirusScanManager::performWithAction(
   std::string details = std::to_string(static_cast<int>(action)) + " [" + idList(onDetections) + "] " +
                         operationId.uuidString();
   CallOutcome outcome = backEnd()->takeCall("performWithAction", details);
-  chestQueue()->async([backEnd = backEnd(), action, detections = std::move(onDetections),
-                       options = std::move(options), operationId, completion = std::move(completion),
-                       outcome = std::move(outcome)]() mutable {
+  chestQueue()->async([backEnd = backEnd(), action, detections = std::move(onDetections), options = std::move(options),
+                       operationId, completion = std::move(completion), outcome = std::move(outcome)]() mutable {
     SimulatedChest& chest = backEnd->chest();
     if (outcome.error || outcome.empty) {
       completion(nullptr, std::move(outcome.error), KOAPIDetectionActionStates::finished);
@@ -222,8 +221,8 @@ void SimulatedVirusScanManager::insertIntoChest(const std::string& path, const s
                                                 std::shared_ptr<foundation::Object> /*securityContext*/,
                                                 std::optional<std::string> /*comment*/, bool /*keepOriginal*/,
                                                 KOAPIEventLog::ActionSource source) {
-  if (backEnd()->receiveCall("insertIntoChest", path + " " + withVirusName + " " +
-                                                    std::to_string(static_cast<int>(source)))) {
+  if (backEnd()->receiveCall("insertIntoChest",
+                             path + " " + withVirusName + " " + std::to_string(static_cast<int>(source)))) {
     return;
   }
   if (path.empty()) throw makeKOAPIError(KOAPIErrorCodes::invalidArgument, "Missing path");

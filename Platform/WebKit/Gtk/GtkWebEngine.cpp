@@ -87,7 +87,8 @@ class GLibPump : public dispatch::MainLoopPump {
     // Deadlines of the main loop are kept with a time-out source of their own.
     auto milliseconds = static_cast<guint>(std::min(std::ceil(seconds * 1000.0), 86400000.0));
     GSource* timeout = g_timeout_source_new(milliseconds);
-    g_source_set_callback(timeout, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_set_callback(
+        timeout, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
     g_source_attach(timeout, nullptr);
     g_main_context_iteration(nullptr, TRUE);
     g_source_destroy(timeout);
@@ -106,8 +107,9 @@ WebKitWebContext* ephemeralContext() {
 
 // A document token as the page-world script draws it.
 bool isToken(const std::string& text) {
-  return !text.empty() && text.size() <= 64 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
+  return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) || c == '-';
+  });
 }
 
 std::optional<foundation::URL> parseURL(const char* text) {
@@ -122,10 +124,18 @@ foundation::NSError translate(const GError* error, const char* failingURI) {
   if (error->domain == WEBKIT_NETWORK_ERROR) {
     domain = URLErrorDomain;
     switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED: code = URLErrorCode::cancelled; break;
-      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: code = URLErrorCode::fileDoesNotExist; break;
-      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: code = URLErrorCode::unsupportedURL; break;
-      default: code = foundation::URLError::cannotConnectToHost; break;
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+        code = URLErrorCode::cancelled;
+        break;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+        code = URLErrorCode::fileDoesNotExist;
+        break;
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+        code = URLErrorCode::unsupportedURL;
+        break;
+      default:
+        code = foundation::URLError::cannotConnectToHost;
+        break;
     }
   } else if (error->domain == WEBKIT_POLICY_ERROR) {
     // The policy codes are the engine error codes of the web-view layer (102: interrupted by policy).
@@ -133,11 +143,21 @@ foundation::NSError translate(const GError* error, const char* failingURI) {
   } else if (error->domain == G_IO_ERROR) {
     domain = URLErrorDomain;
     switch (error->code) {
-      case G_IO_ERROR_CANCELLED: code = URLErrorCode::cancelled; break;
-      case G_IO_ERROR_TIMED_OUT: code = foundation::URLError::timedOut; break;
-      case G_IO_ERROR_HOST_NOT_FOUND: code = URLErrorCode::cannotFindHost; break;
-      case G_IO_ERROR_CONNECTION_CLOSED: code = foundation::URLError::networkConnectionLost; break;
-      default: code = foundation::URLError::cannotConnectToHost; break;
+      case G_IO_ERROR_CANCELLED:
+        code = URLErrorCode::cancelled;
+        break;
+      case G_IO_ERROR_TIMED_OUT:
+        code = foundation::URLError::timedOut;
+        break;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        code = URLErrorCode::cannotFindHost;
+        break;
+      case G_IO_ERROR_CONNECTION_CLOSED:
+        code = foundation::URLError::networkConnectionLost;
+        break;
+      default:
+        code = foundation::URLError::cannotConnectToHost;
+        break;
     }
   } else if (error->domain == G_RESOLVER_ERROR) {
     domain = URLErrorDomain;
@@ -150,12 +170,18 @@ foundation::NSError translate(const GError* error, const char* failingURI) {
 
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::linkActivated;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::formSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::backForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::reload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::formResubmitted;
-    default: return NavigationType::other;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::linkActivated;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::formSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::formResubmitted;
+    default:
+      return NavigationType::other;
   }
 }
 
@@ -317,8 +343,8 @@ struct GtkWebEngine::State {
     const std::uint64_t navigationID = current->navigationID;
     NavigationAction asked{current->request, navigationType(webkit_navigation_action_get_navigation_type(action)),
                            mainFrame()};
-    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
-                                      &State::decidedAction);
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked),
+                                      &WebEngineClient::engineDecidePolicyForNavigationAction, &State::decidedAction);
     return TRUE;
   }
 
@@ -328,7 +354,8 @@ struct GtkWebEngine::State {
     current->awaitingAction = true;
     const std::uint64_t navigationID = current->navigationID;
     NavigationAction asked{request, current->pageStarted ? lastActionType : NavigationType::other, mainFrame()};
-    askClient<NavigationActionPolicy>(navigationID, std::move(asked), &WebEngineClient::engineDecidePolicyForNavigationAction,
+    askClient<NavigationActionPolicy>(navigationID, std::move(asked),
+                                      &WebEngineClient::engineDecidePolicyForNavigationAction,
                                       &State::decidedMainFrameAction);
   }
 
@@ -405,7 +432,8 @@ struct GtkWebEngine::State {
     const std::uint64_t navigationID = current->navigationID;
     NavigationResponse asked{translate(webkit_response_policy_decision_get_response(decision), current->request), true};
     askClient<NavigationResponsePolicy>(navigationID, std::move(asked),
-                                        &WebEngineClient::engineDecidePolicyForNavigationResponse, &State::decidedResponse);
+                                        &WebEngineClient::engineDecidePolicyForNavigationResponse,
+                                        &State::decidedResponse);
   }
 
   void decidedResponse(NavigationResponsePolicy policy) {
@@ -431,8 +459,8 @@ struct GtkWebEngine::State {
     if (event == WEBKIT_LOAD_STARTED) {
       // The main frame starts a load. One that is not the load in progress is the page's own: asked now.
       // The engine may report the start of a `load` before asking its action policy.
-      if (current && (current->stage == Stage::provisional ||
-                      (current->stage == Stage::actionPolicy && !current->pageStarted))) {
+      if (current &&
+          (current->stage == Stage::provisional || (current->stage == Stage::actionPolicy && !current->pageStarted))) {
         return;
       }
       // The view's address is still the shown document's here: the address is the action's.
@@ -569,7 +597,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   }
 }
 
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) { static_cast<State*>(data)->loadChanged(event); }
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  static_cast<State*>(data)->loadChanged(event);
+}
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
   static_cast<State*>(data)->loadFailed(failingURI, error);
@@ -650,9 +680,9 @@ GtkWebEngine::GtkWebEngine() : state_(std::make_unique<State>()) {
   g_signal_connect(state.content, detailed.c_str(), G_CALLBACK(onScriptMessage), &state);
   WebKitUserScript* page = webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  WebKitUserScript* relay =
-      webkit_user_script_new_for_world(kIsolatedWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      kIsolatedWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kIsolatedWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(state.content, page);
   webkit_user_content_manager_add_script(state.content, relay);
   webkit_user_script_unref(page);
@@ -696,7 +726,8 @@ void GtkWebEngine::setClient(std::weak_ptr<WebEngineClient> client) {
 void GtkWebEngine::load(std::uint64_t navigationID, const URLRequest& request) {
   dispatch::preconditionOnMainThread();
   state_->cancelCurrent();
-  state_->current = State::Pending{navigationID, request, State::Stage::actionPolicy, nullptr, false, false, std::nullopt};
+  state_->current = State::Pending{navigationID, request,     State::Stage::actionPolicy, nullptr, false,
+                                   false,        std::nullopt};
   webkit_web_view_load_uri(state_->view, request.url.absoluteString().c_str());
 }
 
@@ -719,9 +750,9 @@ void GtkWebEngine::evaluateJavaScriptInDocument(std::uint64_t documentGeneration
   if (documentGeneration != state_->generation) return;
   // Without a token no message came from this document, so nothing answers it.
   if (state_->tokenGeneration != documentGeneration || !state_->documentToken) return;
-  evaluateJavaScript(std::string("if (window.") + kDocumentCheck + "('" + *state_->documentToken + "') === true) {\n" +
-                         script + "\n}",
-                     nullptr);
+  evaluateJavaScript(
+      std::string("if (window.") + kDocumentCheck + "('" + *state_->documentToken + "') === true) {\n" + script + "\n}",
+      nullptr);
 }
 
 void GtkWebEngine::showWindow(const EngineWindowAppearance& appearance) {

@@ -42,9 +42,10 @@ class RecordingUIModule : public modulekit::UIModuleConcreteProtocol {
   modulekit::RouteAccessibilityVerifierType routeAccessibilityVerifierType() const override {
     VerifierTables tables = verifierTables();
     tables.moduleName = name_;
-    return [tables](const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-                    const std::shared_ptr<modulekit::DataStorageAccessProtocol>& cache,
-                    const std::set<std::string>& routes) -> std::shared_ptr<modulekit::RouteAccessibilityConcreteProtocol> {
+    return [tables](
+               const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
+               const std::shared_ptr<modulekit::DataStorageAccessProtocol>& cache,
+               const std::set<std::string>& routes) -> std::shared_ptr<modulekit::RouteAccessibilityConcreteProtocol> {
       return std::make_shared<FixtureVerifier>(services, cache, routes, tables);
     };
   }

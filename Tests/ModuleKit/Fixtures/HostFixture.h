@@ -62,14 +62,15 @@ class HostTest : public ::testing::Test {
     app->setMainMenu(std::make_shared<appkit::Menu>());
     app->setProcessExit([this] { journal.push_back("exit"); });
     auto center = foundation::NotificationCenter::defaultCenter();
-    observers_.push_back(center->addObserver(fixtures::kJournalNotification, nullptr, nullptr,
-                                             [this](const foundation::Notification& note) {
-                                               journal.push_back(std::any_cast<std::string>(note.userInfo->at("event")));
-                                             }));
+    observers_.push_back(center->addObserver(
+        fixtures::kJournalNotification, nullptr, nullptr, [this](const foundation::Notification& note) {
+          journal.push_back(std::any_cast<std::string>(note.userInfo->at("event")));
+        }));
     observers_.push_back(center->addObserver(modulekit::AppDidTransformIntoAgentAppNotification, nullptr, nullptr,
                                              [this](const foundation::Notification&) { journal.push_back("agent"); }));
-    observers_.push_back(center->addObserver(modulekit::AppDidTransformIntoRegularAppNotification, nullptr, nullptr,
-                                             [this](const foundation::Notification&) { journal.push_back("regular"); }));
+    observers_.push_back(
+        center->addObserver(modulekit::AppDidTransformIntoRegularAppNotification, nullptr, nullptr,
+                            [this](const foundation::Notification&) { journal.push_back("regular"); }));
   }
 
   void TearDown() override {

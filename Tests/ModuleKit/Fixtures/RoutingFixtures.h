@@ -43,8 +43,7 @@ class FixtureScreen : public modulekit::ViewControllerBase {
   // What the screen hands the history when it is left behind; none means its routing context.
   modulekit::ContextDictionary historyContext;
 
-  bool canResignScreenOwnership(
-      const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
+  bool canResignScreenOwnership(const std::shared_ptr<modulekit::RejectedNavigationContextProtocol>& context) override {
     bool refuses = !resigns;
     const auto reason = context->reason();
     if (const auto* navigation = std::get_if<modulekit::RejectedNavigationContextReasons::navigation>(&reason.value)) {
@@ -123,13 +122,10 @@ class FixtureVerifier : public modulekit::RouteAccessibilityConcreteProtocol {
         tables_(std::move(tables)) {}
 
   std::set<std::string> availableRoutes() const override { return availableRoutes_; }
-  std::shared_ptr<modulekit::SharedServicesProtocol> sharedServices() const override {
-    return sharedServices_.lock();
-  }
+  std::shared_ptr<modulekit::SharedServicesProtocol> sharedServices() const override { return sharedServices_.lock(); }
   std::shared_ptr<modulekit::DataStorageAccessProtocol> localCache() const override { return localCache_; }
 
-  modulekit::NavigationStatus verifyNavigation(const modulekit::NavigationContext& context,
-                                               bool redirected) override {
+  modulekit::NavigationStatus verifyNavigation(const modulekit::NavigationContext& context, bool redirected) override {
     record(tables_.moduleName + ".verify " + context.route + (redirected ? " redirected" : ""));
     if (context.verifierContext && context.verifierContext->contains("deny")) {
       return modulekit::NavigationStatus::unavailable{};

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Mosaicore/Implementation/ApplicationStatus/ApplicationStatusProviding.h"
@@ -26,7 +26,8 @@ using mosaicore::SystemRightsStatus;
 // A back-end status object with a raw status value, errors and onboardings.
 class Status : public koapi::KOAPIShieldStatusProtocol {
  public:
-  explicit Status(std::int64_t raw, std::vector<KOAPIShieldErrors> errors = {}, std::vector<KOAPIShieldOnboardings> onboardings = {})
+  explicit Status(std::int64_t raw, std::vector<KOAPIShieldErrors> errors = {},
+                  std::vector<KOAPIShieldOnboardings> onboardings = {})
       : raw_(raw), errors_(std::move(errors)), onboardings_(std::move(onboardings)) {}
   KOAPIShieldStates status() const override { return static_cast<KOAPIShieldStates>(raw_); }
   std::vector<KOAPIShieldErrors> errors() const override { return errors_; }
@@ -55,9 +56,9 @@ TEST(ComponentStatesTest, BackEndStatusValuesMapToStates) {
     ComponentStates expected;
   };
   const std::vector<Case> cases{
-      {0, ComponentStates::error{errors}},       {1, ComponentStates::disabled{}},
+      {0, ComponentStates::error{errors}},           {1, ComponentStates::disabled{}},
       {2, ComponentStates::onboarding{onboardings}}, {3, ComponentStates::running{true}},
-      {4, ComponentStates::running{false}},      {6, ComponentStates::notInstalled{}},
+      {4, ComponentStates::running{false}},          {6, ComponentStates::notInstalled{}},
       {7, ComponentStates::notInstalled{}},
   };
   for (const auto& c : cases) {
@@ -79,7 +80,8 @@ TEST(ComponentStatesTest, UnlistedStatusValuesBecomeAnErrorWithoutCodesAndAreLog
     ASSERT_EQ(records.size(), 1u) << raw;
     EXPECT_EQ(records[0].level, logging::CoreLogger::Level::error);
     EXPECT_EQ(records[0].identifier, "Mosaicore");
-    EXPECT_EQ(records[0].message, "Unexpected shield status from the back end, treated as an error: " + std::to_string(raw));
+    EXPECT_EQ(records[0].message,
+              "Unexpected shield status from the back end, treated as an error: " + std::to_string(raw));
   }
 }
 

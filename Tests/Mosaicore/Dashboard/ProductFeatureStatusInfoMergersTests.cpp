@@ -84,10 +84,10 @@ class Store : public mosaicore::IPMDisplayableContentStoring {
 // Records every list a merger publishes.
 struct Recorder {
   explicit Recorder(const std::shared_ptr<toolkit::RxObservable<ProductFeatureStatusInfos>>& observable)
-      : registration(observable->addObserver({}, [this](const ProductFeatureStatusInfos& items,
-                                                        const ProductFeatureStatusInfos&) {
-          published.push_back(names(items));
-        })) {}
+      : registration(observable->addObserver(
+            {}, [this](const ProductFeatureStatusInfos& items, const ProductFeatureStatusInfos&) {
+              published.push_back(names(items));
+            })) {}
   ~Recorder() { registration->dispose(); }
   std::vector<Names> published;
   std::shared_ptr<toolkit::Disposable> registration;
@@ -208,12 +208,12 @@ TEST(MCMergedStatusManagerTest, StackedMergersStayConsistentUnderConcurrentSourc
   auto manager = mosaicore::MCMergedStatusManager::create({firstOf, ipm, tail});
 
   std::atomic<bool> broken{false};
-  auto reader = manager->statusInformation()->addObserver({}, [&](const ProductFeatureStatusInfos& items,
-                                                                  const ProductFeatureStatusInfos&) {
-    for (const auto& each : items) {
-      if (!each) broken = true;
-    }
-  });
+  auto reader = manager->statusInformation()->addObserver(
+      {}, [&](const ProductFeatureStatusInfos& items, const ProductFeatureStatusInfos&) {
+        for (const auto& each : items) {
+          if (!each) broken = true;
+        }
+      });
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&, t] {
@@ -256,9 +256,7 @@ class StatusManager : public mosaicore::OverallApplicationStatusManaging {
 
 class RequestingStatus : public applicationstatustest::FakeApplicationStatus {
  public:
-  std::shared_ptr<mosaicore::OverallApplicationStatusManaging> overallStatusManager() const override {
-    return manager;
-  }
+  std::shared_ptr<mosaicore::OverallApplicationStatusManaging> overallStatusManager() const override { return manager; }
   std::shared_ptr<StatusManager> manager = std::make_shared<StatusManager>();
 };
 

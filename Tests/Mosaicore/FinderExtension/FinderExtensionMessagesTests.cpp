@@ -35,8 +35,9 @@ TEST(FinderExtensionMessagesTest, EveryActionRoundTrips) {
   }
   EXPECT_EQ(decodeFinderExtensionMessage<std::vector<FinderExtensionAction>>(encodeFinderExtensionMessage(actions)),
             actions);
-  EXPECT_EQ(text(encodeFinderExtensionMessage(FinderExtensionAction(FinderExtensionActionIdentifier::scan, true, true))),
-            R"({"actionAvailable":true,"identifier":"scan","scannerAvailable":true})");
+  EXPECT_EQ(
+      text(encodeFinderExtensionMessage(FinderExtensionAction(FinderExtensionActionIdentifier::scan, true, true))),
+      R"({"actionAvailable":true,"identifier":"scan","scannerAvailable":true})");
   EXPECT_EQ(decodeFinderExtensionMessage<FinderExtensionActionIdentifier>(bytes(R"("uninstallApp")")),
             FinderExtensionActionIdentifier::uninstallApp);
   std::vector<std::string> items{"/Users/me/a file.txt", "/tmp/\xC3\xA9"};
@@ -82,7 +83,8 @@ TEST(FinderExtensionMessagesTest, MessagesOverOneMebibyteAreRefused) {
   auto fits = arrayOf(kFinderExtensionMaximumMessageSize);
   ASSERT_EQ(fits.size(), kFinderExtensionMaximumMessageSize);
   EXPECT_EQ(decodeFinderExtensionMessage<std::vector<std::string>>(bytes(fits)).front().size(), fits.size() - 4);
-  EXPECT_EQ(decodeFailure<std::vector<std::string>>(arrayOf(kFinderExtensionMaximumMessageSize + 1)), Code::invalidInput);
+  EXPECT_EQ(decodeFailure<std::vector<std::string>>(arrayOf(kFinderExtensionMaximumMessageSize + 1)),
+            Code::invalidInput);
   try {
     (void)encodeFinderExtensionMessage(std::vector<std::string>{std::string(kFinderExtensionMaximumMessageSize, 'a')});
     ADD_FAILURE() << "an oversized message was encoded";
@@ -99,7 +101,8 @@ TEST(FinderExtensionMessagesTest, ErrorsByRawValueAndAsNSError) {
   auto nsError = FinderExtensionError(Code::assetsNotAvailable).nsError();
   EXPECT_EQ(nsError.domain, "Mosaicore.FinderExtensionError");
   EXPECT_EQ(nsError.code, 3);
-  EXPECT_EQ(decodeFinderExtensionMessage<FinderExtensionError>(bytes("2")), FinderExtensionError(Code::serviceNotAvailable));
+  EXPECT_EQ(decodeFinderExtensionMessage<FinderExtensionError>(bytes("2")),
+            FinderExtensionError(Code::serviceNotAvailable));
   EXPECT_EQ(decodeFailure<FinderExtensionError>("5"), Code::decodingFailed);
   EXPECT_EQ(decodeFailure<FinderExtensionError>("1.5"), Code::decodingFailed);
   EXPECT_EQ(decodeFailure<FinderExtensionError>("true"), Code::decodingFailed);

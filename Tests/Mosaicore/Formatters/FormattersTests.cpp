@@ -69,8 +69,15 @@ TEST(OptionListsTest, WeekdaysAndDaysOfTheMonthInTwoLocales) {
     const char* monday;
     std::vector<std::pair<int, const char*>> ordinals;
   };
-  for (const Case& c : {Case{"en_US", "Sunday", "Monday", {{1, "Every 1st"}, {2, "Every 2nd"}, {3, "Every 3rd"},
-                                                             {11, "Every 11th"}, {22, "Every 22nd"}, {31, "Every 31st"}}},
+  for (const Case& c : {Case{"en_US",
+                             "Sunday",
+                             "Monday",
+                             {{1, "Every 1st"},
+                              {2, "Every 2nd"},
+                              {3, "Every 3rd"},
+                              {11, "Every 11th"},
+                              {22, "Every 22nd"},
+                              {31, "Every 31st"}}},
                         Case{"de_DE", "Sonntag", "Montag", {{1, "Every 1."}, {22, "Every 22."}}}}) {
     PinnedLocale pinned(c.locale);
     EXPECT_EQ(WeekdayOption(korvelui::Weekdays::sunday).name(), c.sunday) << c.locale;
@@ -199,8 +206,7 @@ TEST(DateClassificationTest, WholeDaysToTheOtherDate) {
   };
   for (const Case& c : {Case{0, EventsTimeIndex::today}, Case{23.9, EventsTimeIndex::today},
                         Case{24, EventsTimeIndex::yesterday}, Case{36, EventsTimeIndex::yesterday},
-                        Case{48, EventsTimeIndex::older}, Case{-1, EventsTimeIndex::today},
-                        Case{-24, std::nullopt}}) {
+                        Case{48, EventsTimeIndex::older}, Case{-1, EventsTimeIndex::today}, Case{-24, std::nullopt}}) {
     EXPECT_EQ(dateClass(noon, noon.addingTimeInterval(c.hoursLater * 3600)), c.index) << c.hoursLater;
   }
   EXPECT_EQ(foundation::fromRawValue<EventsTimeIndex>(2), EventsTimeIndex::older);
@@ -230,9 +236,17 @@ TEST(PositionalFormatTest, ArgumentsMustFitTheTemplate) {
   EXPECT_EQ(formatPositional("Every %@", {"1st"}), "Every 1st");
   EXPECT_EQ(formatPositional("%1$@ and %1$@ 100%%", {"x"}), "x and x 100%");
   EXPECT_EQ(formatPositional("%@", {"%1$@"}), "%1$@");
-  for (const auto& [format, count] : std::vector<std::pair<const char*, std::size_t>>{
-           {"%1$@ %3$@", 3}, {"%1$@", 2}, {"%@ %@", 1}, {"%@ %2$@", 2}, {"%d", 1}, {"%s", 1}, {"50%", 0},
-           {"%0$@", 1}, {"%1$", 1}, {"%99999999999999999999$@", 1}, {"plain", 1}}) {
+  for (const auto& [format, count] : std::vector<std::pair<const char*, std::size_t>>{{"%1$@ %3$@", 3},
+                                                                                      {"%1$@", 2},
+                                                                                      {"%@ %@", 1},
+                                                                                      {"%@ %2$@", 2},
+                                                                                      {"%d", 1},
+                                                                                      {"%s", 1},
+                                                                                      {"50%", 0},
+                                                                                      {"%0$@", 1},
+                                                                                      {"%1$", 1},
+                                                                                      {"%99999999999999999999$@", 1},
+                                                                                      {"plain", 1}}) {
     std::vector<std::string> arguments(count, "a");
     EXPECT_THROW((void)formatPositional(format, arguments), PositionalFormatError) << format;
   }

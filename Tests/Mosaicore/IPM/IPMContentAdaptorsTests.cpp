@@ -30,8 +30,8 @@ using testsupport::RecordingContentLogger;
 ipmcontent::IPMContentMetadata itemNavigatingTo(const std::string& route) {
   using namespace ipmcontent;
   return IPMContentMetadata(
-      "id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt, std::nullopt,
-      std::nullopt, IPMContentTitle("t", IPMContentHighlight::ok), "",
+      "id", IPMContentPlacement::dashboard, IPMContentCategories::general, 1, std::nullopt, std::nullopt, std::nullopt,
+      IPMContentTitle("t", IPMContentHighlight::ok), "",
       IPMContentAction("Go", IPMContentColorSchemes::primary, "napi::app.windowManager.ShowMainWindow",
                        {R"({"route": ")" + route + R"("})"}),
       false, {}, {});
@@ -39,18 +39,17 @@ ipmcontent::IPMContentMetadata itemNavigatingTo(const std::string& route) {
 
 class IPMContentAdaptorsTest : public ::testing::Test {
  protected:
-  std::shared_ptr<RouteMap> homeRoutes =
-      std::make_shared<RouteMap>(std::map<std::string, std::string>{{"/dashboard/home", "Dashboard/Home"}});
-  std::shared_ptr<RouteMap> vpnRoutes =
-      std::make_shared<RouteMap>(std::map<std::string, std::string>{{"/vpn/connect", "VPN/Connect"}});
+  std::shared_ptr<RouteMap> homeRoutes = std::make_shared<RouteMap>(
+      std::map<std::string, std::string>{{"/dashboard/home", "Dashboard/Home"}});
+  std::shared_ptr<RouteMap> vpnRoutes = std::make_shared<RouteMap>(
+      std::map<std::string, std::string>{{"/vpn/connect", "VPN/Connect"}});
   Services services;
 };
 
 TEST_F(IPMContentAdaptorsTest, OneValidatorPerFeatureNavigationHandlerInRegistrationOrder) {
   mosaicore::IPMContentValidatorsAdaptor adaptor(services.features);
   services.addFeature(ProductFeatureIdentifiers::fileShield, nullptr);
-  services.addFeature(ProductFeatureIdentifiers::webShield,
-                      std::make_shared<mosaicore::IPMIntegratorBase>(nullptr));
+  services.addFeature(ProductFeatureIdentifiers::webShield, std::make_shared<mosaicore::IPMIntegratorBase>(nullptr));
   EXPECT_TRUE(adaptor.validators().empty());
 
   services.addFeature(ProductFeatureIdentifiers::vpn, std::make_shared<Integrator>(vpnRoutes));
@@ -58,8 +57,7 @@ TEST_F(IPMContentAdaptorsTest, OneValidatorPerFeatureNavigationHandlerInRegistra
   const auto validators = adaptor.validators();  // features registered since the last read take part
   ASSERT_EQ(validators.size(), 2u);
   auto handlerOf = [](const std::shared_ptr<ipmcontent::IPMContentFeaturesValidator>& validator) {
-    return std::dynamic_pointer_cast<mosaicore::IPMContentFeatureValidatorAdaptor>(validator)
-        ->ipmNavigationHandler;
+    return std::dynamic_pointer_cast<mosaicore::IPMContentFeatureValidatorAdaptor>(validator)->ipmNavigationHandler;
   };
   EXPECT_EQ(handlerOf(validators[0]), vpnRoutes);
   EXPECT_EQ(handlerOf(validators[1]), homeRoutes);
@@ -87,13 +85,12 @@ TEST_F(IPMContentAdaptorsTest, ActionsAreCheckedAgainstTheRegisteredFeatures) {
   services.addFeature(ProductFeatureIdentifiers::smartScan, std::make_shared<Integrator>(homeRoutes));
   RecordingContentLogger logger;
 
-  auto action =
-      std::dynamic_pointer_cast<ipmcontent::IPMContentNavigateAction>(mosaicore::parseIPMContentGeneralAction(
-          itemNavigatingTo(messageURL("dashboard/home")), services.registry, logger));
+  auto action = std::dynamic_pointer_cast<ipmcontent::IPMContentNavigateAction>(mosaicore::parseIPMContentGeneralAction(
+      itemNavigatingTo(messageURL("dashboard/home")), services.registry, logger));
   ASSERT_TRUE(action);
   EXPECT_EQ(action->route, "/dashboard/home");
-  EXPECT_FALSE(mosaicore::parseIPMContentGeneralAction(itemNavigatingTo(messageURL("nowhere")),
-                                                       services.registry, logger));
+  EXPECT_FALSE(
+      mosaicore::parseIPMContentGeneralAction(itemNavigatingTo(messageURL("nowhere")), services.registry, logger));
   EXPECT_EQ(logger.lines().size(), 1u);  // the rejection, once
 
   auto validator = mosaicore::makeIPMContentPreDisplayActionValidator(services.registry);
@@ -122,10 +119,8 @@ TEST(IPMContentLoggerAdaptorTest, WritesAtTheMatchingLevelAndBuildsOnlyLinesThat
                         {ipmcontent::IPMLogLevel::debug, Level::debug}};
   for (const Case& c : cases) {
     memory->clear();
-    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 42,
-                [] { return std::optional<std::string>("text"); });
-    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 43,
-                [] { return std::optional<std::string>(); });
+    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 42, [] { return std::optional<std::string>("text"); });
+    adaptor.log(c.level, "fetch", "IPMContentFetcher.cpp", 43, [] { return std::optional<std::string>(); });
     const auto records = memory->records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, c.expected);
@@ -161,11 +156,10 @@ TEST(IPMContentLoggerAdaptorTest, AFailingSinkStaysInTheAdaptor) {
       R"({"appenders": {"F": {"type": "ipm-failing"}}, "loggers": {"Root": {"severity": "verbose", "appenders": ["F"]}}})"));
   mosaicore::IPMContentLoggerAdaptor adaptor(
       mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff));
-  EXPECT_NO_THROW(adaptor.log(ipmcontent::IPMLogLevel::warning, "f", "F.cpp", 1,
-                              [] { return std::optional<std::string>("x"); }));
   EXPECT_NO_THROW(
-      adaptor.log(ipmcontent::IPMLogLevel::info, "f", "F.cpp", 1,
-                  []() -> std::optional<std::string> { throw foundation::NSError("Closure", 1); }));
+      adaptor.log(ipmcontent::IPMLogLevel::warning, "f", "F.cpp", 1, [] { return std::optional<std::string>("x"); }));
+  EXPECT_NO_THROW(adaptor.log(ipmcontent::IPMLogLevel::info, "f", "F.cpp", 1,
+                              []() -> std::optional<std::string> { throw foundation::NSError("Closure", 1); }));
   (void)sharedloggertest::captureSharedLogging();
 }
 

@@ -40,9 +40,7 @@ struct Stored {
   std::string plan;
   friend bool operator==(const Stored&, const Stored&) = default;
 };
-void to_json(nlohmann::json& json, const Stored& stored) {
-  json = {{"scans", stored.scans}, {"plan", stored.plan}};
-}
+void to_json(nlohmann::json& json, const Stored& stored) { json = {{"scans", stored.scans}, {"plan", stored.plan}}; }
 void from_json(const nlohmann::json& json, Stored& stored) {
   stored.scans = foundation::json::get<int>(json, "scans");
   stored.plan = foundation::json::requireString(json, "plan");
@@ -53,16 +51,15 @@ using BaseManager = mosaicore::IPMParametersManager<Stored, Param>;
 // Knows the parameters in `values`; the activity form answers "<value>+activity" to show which form ran.
 class Manager final : public BaseManager {
  public:
-  Manager(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
-          std::map<Param, std::string> values)
+  Manager(const std::shared_ptr<modulekit::SharedServicesProtocol>& services, std::map<Param, std::string> values)
       : BaseManager(services, "ipm.test.params", Stored{1, "free"}), values_(std::move(values)) {}
 
   std::optional<std::any> getIpmValue(const Param& param) const override {
     auto found = values_.find(param);
     return found == values_.end() ? std::nullopt : std::optional<std::any>(found->second);
   }
-  std::optional<std::any> getIpmValue(
-      const Param& param, const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>&) const override {
+  std::optional<std::any> getIpmValue(const Param& param,
+                                      const std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>&) const override {
     auto found = values_.find(param);
     return found == values_.end() ? std::nullopt : std::optional<std::any>(found->second + "+activity");
   }
@@ -117,17 +114,9 @@ TEST(IPMParametersManagerTest, ChoosesTheElementsListAndKeepsOnlyKnownValues) {
        Allowed{{{kElement7, {Param::plan}}}},
        DORIPMElements::storeTile,
        {{"scans", "3"}}},
-      {"no entry and no fallback",
-       std::nullopt,
-       Allowed{{{kElement7, {Param::plan}}}},
-       DORIPMElements::storeTile,
-       {}},
+      {"no entry and no fallback", std::nullopt, Allowed{{{kElement7, {Param::plan}}}}, DORIPMElements::storeTile, {}},
       {"neither list", std::nullopt, std::nullopt, kElement7, {}},
-      {"an empty own list wins over the fallback",
-       Lists{{Param::scans}},
-       Allowed{{{kElement7, {}}}},
-       kElement7,
-       {}},
+      {"an empty own list wins over the fallback", Lists{{Param::scans}}, Allowed{{{kElement7, {}}}}, kElement7, {}},
       {"a repeated parameter is one key",
        Lists{{Param::plan, Param::plan}},
        std::nullopt,
@@ -177,9 +166,7 @@ TEST(IPMParametersManagerTest, AFailedSaveIsDropped) {
     void setJSON(const nlohmann::json&, const modulekit::UserStorageKeys&) override {
       throw foundation::NSError("Storage", 2);
     }
-    nlohmann::json getJSON(const modulekit::UserStorageKeys&) const override {
-      return {{"scans", 2}, {"plan", "x"}};
-    }
+    nlohmann::json getJSON(const modulekit::UserStorageKeys&) const override { return {{"scans", 2}, {"plan", "x"}}; }
   };
   Services services;
   services.registry->register_(std::make_shared<Refusing>(), modulekit::ServiceName::UserStorageProviding);

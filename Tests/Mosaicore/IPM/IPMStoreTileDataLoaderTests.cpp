@@ -31,12 +31,10 @@ class IPMStoreTileDataLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logs = sharedloggertest::captureSharedLogging();
-    loader =
-        Loader::create(services.registry,
-                       mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff),
-                       [this] { return allowed.load(); });
-    subscription =
-        loader->tileInfo()->addObserver({}, [this](const TileInfo&, const TileInfo&) { ++notified; });
+    loader = Loader::create(services.registry,
+                            mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::IPMStuff),
+                            [this] { return allowed.load(); });
+    subscription = loader->tileInfo()->addObserver({}, [this](const TileInfo&, const TileInfo&) { ++notified; });
   }
   void TearDown() override { subscription->dispose(); }
 

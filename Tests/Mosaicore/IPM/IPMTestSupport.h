@@ -26,8 +26,8 @@ class FakeProvider final : public mosaicore::IPMProviderProtocol {
  public:
   using Completion = ContentPromise::Completion;
 
-  std::shared_ptr<ContentPromise> requestContent(
-      mosaicore::DORIPMElements element, std::optional<mosaicore::IPMSessionContext> context) override {
+  std::shared_ptr<ContentPromise> requestContent(mosaicore::DORIPMElements element,
+                                                 std::optional<mosaicore::IPMSessionContext> context) override {
     return ContentPromise::async([this, element, hasContext = context.has_value()](Completion&& completion) {
       std::lock_guard lock(mutex_);
       requests.push_back({element, hasContext});
@@ -113,13 +113,10 @@ struct Services {
     features->register_(std::make_shared<Feature>(identifier, registry, std::move(integrator)));
   }
 
-  std::shared_ptr<applicationstatustest::Registry> registry =
-      std::make_shared<applicationstatustest::Registry>();
-  std::shared_ptr<mosaicore::ProductFeaturesRegistry> features =
-      mosaicore::ProductFeaturesRegistry::createService(registry, nullptr,
-                                                        modulekit::ServiceName::ProductFeatures);
-  std::shared_ptr<modulekit::InMemoryUserStorage> storage =
-      std::make_shared<modulekit::InMemoryUserStorage>();
+  std::shared_ptr<applicationstatustest::Registry> registry = std::make_shared<applicationstatustest::Registry>();
+  std::shared_ptr<mosaicore::ProductFeaturesRegistry> features = mosaicore::ProductFeaturesRegistry::createService(
+      registry, nullptr, modulekit::ServiceName::ProductFeatures);
+  std::shared_ptr<modulekit::InMemoryUserStorage> storage = std::make_shared<modulekit::InMemoryUserStorage>();
   std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
   std::shared_ptr<applicationstatustest::FakeApplicationStatus> status =
       std::make_shared<applicationstatustest::FakeApplicationStatus>();

@@ -40,8 +40,7 @@ TEST_F(AuthenticatorTest, TheSynchronousOperationsReachTheOneAuthorisationObject
   EXPECT_FALSE(backEnd->authorization().fixAllUnlocked());
   EXPECT_EQ(backEnd->callCount("createXpcAuthenticator"), 1u) << "made once for the process";
 
-  backEnd->failNextCall("lockPreferences",
-                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("lockPreferences", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   try {
     Authenticator::lockPreferences();
     ADD_FAILURE() << "no error";
@@ -61,16 +60,14 @@ TEST_F(AuthenticatorTest, TheUnlockPromiseSettlesOnTheGlobalQueue) {
       {"success", [] {}, std::nullopt},
       {"refusal",
        [&] {
-         backEnd->failNextCall("unlockFixAllRight",
-                               koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
+         backEnd->failNextCall("unlockFixAllRight", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
        },
        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied)},
       {"not an NSError",
        [] {
          static const std::function<void()> thrower = [] { throw NotAnNSError(); };
          mosaicore::detail::resetAuthenticatorForTesting();
-         koapi::KOAPIFactory::setSharedInstance(
-             std::make_shared<workertest::ThrowingAuthenticatorFactory>(thrower));
+         koapi::KOAPIFactory::setSharedInstance(std::make_shared<workertest::ThrowingAuthenticatorFactory>(thrower));
        },
        mosaicore::nserror(mosaicore::KOErrorCodes::operationFailed)},
   };

@@ -16,9 +16,9 @@
 #include "Platform/KOAPI/KOAPIFactory.h"
 #include "Platform/KOAPI/Simulator/SimulatedBackEnd.h"
 #include "Platform/KOAPI/Simulator/SimulatedShields.h"
-#include "ToolKit/Promise.h"
 #include "Tests/Mosaicore/SharedLogger/SharedLoggerTestSupport.h"
 #include "Tests/Support/MainLoopPump.h"
+#include "ToolKit/Promise.h"
 
 namespace workertest {
 
@@ -29,9 +29,11 @@ using Outcome = toolkit::Result<foundation::Unit, foundation::NSError>;
 // and can run a hook right after a read has taken its answer.
 class RecordingConfigManager final : public koapi::KOAPIConfigManagerProtocol {
  public:
-  explicit RecordingConfigManager(std::shared_ptr<koapi::KOAPIConfigManagerProtocol> inner) : inner_(std::move(inner)) {}
+  explicit RecordingConfigManager(std::shared_ptr<koapi::KOAPIConfigManagerProtocol> inner)
+      : inner_(std::move(inner)) {}
 
-  std::shared_ptr<koapi::KOAPIShieldsConfigProtocol> getShieldsConfigFor(koapi::KOAPIShieldsConfigReadRequest request) override {
+  std::shared_ptr<koapi::KOAPIShieldsConfigProtocol> getShieldsConfigFor(
+      koapi::KOAPIShieldsConfigReadRequest request) override {
     auto reply = inner_->getShieldsConfigFor(request);
     std::function<void()> hook;
     {
@@ -48,17 +50,20 @@ class RecordingConfigManager final : public koapi::KOAPIConfigManagerProtocol {
     }
     inner_->setWithShieldsConfig(config);
   }
-  void addWithSmartVPNCustomDomain(const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& domain,
-                                   const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& replacing) override {
+  void addWithSmartVPNCustomDomain(
+      const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& domain,
+      const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& replacing) override {
     inner_->addWithSmartVPNCustomDomain(domain, replacing);
   }
-  void removeWithSmartVPNCustomDomain(const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& domain) override {
+  void removeWithSmartVPNCustomDomain(
+      const std::shared_ptr<koapi::KOAPISmartVPNCustomDomainProtocol>& domain) override {
     inner_->removeWithSmartVPNCustomDomain(domain);
   }
   std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol> getRansomwareShieldConfiguration() override {
     return inner_->getRansomwareShieldConfiguration();
   }
-  void setWithRansomwareShieldConfig(const std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>& config) override {
+  void setWithRansomwareShieldConfig(
+      const std::shared_ptr<koapi::KOAPIRansomwareShieldConfigurationProtocol>& config) override {
     inner_->setWithRansomwareShieldConfig(config);
   }
   std::shared_ptr<koapi::KOAPIGDPRConfigurationProtocol> getGDPRConfiguration() override {
@@ -103,7 +108,8 @@ class RecordingConfigManager final : public koapi::KOAPIConfigManagerProtocol {
 // A factory that hands out the simulator's managers, its configuration managers wrapped for recording.
 class RecordingFactory final : public koapi::KOAPIFactory {
  public:
-  explicit RecordingFactory(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd) : backEnd_(std::move(backEnd)) {}
+  explicit RecordingFactory(std::shared_ptr<koapi::simulator::SimulatedBackEnd> backEnd)
+      : backEnd_(std::move(backEnd)) {}
   std::shared_ptr<koapi::KOAPIConfigManagerProtocol> createConfig() override {
     auto inner = backEnd_->createConfig();
     if (!inner) return nullptr;
@@ -115,7 +121,9 @@ class RecordingFactory final : public koapi::KOAPIFactory {
   std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override {
     return backEnd_->createRansomwareManager();
   }
-  std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override { return backEnd_->createVSManager(); }
+  std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override {
+    return backEnd_->createVSManager();
+  }
   std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> createEventLogManager() override {
     return backEnd_->createEventLogManager();
   }

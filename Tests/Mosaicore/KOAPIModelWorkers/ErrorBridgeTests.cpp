@@ -48,8 +48,7 @@ class ErrorBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mosaicore::detail::resetAuthenticatorForTesting();
-    koapi::KOAPIFactory::setSharedInstance(
-        std::make_shared<workertest::ThrowingAuthenticatorFactory>(thrower));
+    koapi::KOAPIFactory::setSharedInstance(std::make_shared<workertest::ThrowingAuthenticatorFactory>(thrower));
   }
   void TearDown() override {
     koapi::KOAPIFactory::setSharedInstance(nullptr);
@@ -60,8 +59,8 @@ class ErrorBridgeTest : public ::testing::Test {
   std::optional<std::string> throughGuard() {
     std::vector<std::string> caught;
     try {
-      toolkit::tryBlockCatchingExceptions(
-          [&] { thrower(); }, [&](const foundation::Error& error) { caught.push_back(describe(error)); });
+      toolkit::tryBlockCatchingExceptions([&] { thrower(); },
+                                          [&](const foundation::Error& error) { caught.push_back(describe(error)); });
     } catch (...) {
       return std::nullopt;
     }
@@ -115,15 +114,13 @@ const std::vector<BridgeCase>& bridgeCases() {
   static const std::vector<BridgeCase> cases = {
       {"NSError",
        [] {
-         throw NSError("KOAPIErrorDomain", 4,
-                       {{foundation::NSLocalizedDescriptionKey, std::string("refused")}});
+         throw NSError("KOAPIErrorDomain", 4, {{foundation::NSLocalizedDescriptionKey, std::string("refused")}});
        },
        "KOAPIErrorDomain 4 refused", "KOAPIErrorDomain 4 refused", "KOAPIErrorDomain 4 refused", false},
       {"framework error, not an NSError", [] { throw BridgeTestError(); }, "itself",
        "Mosaicore.Error 1 (anonymous namespace)::BridgeTestError",
        "com.ko.antivirus 1 The operation couldn't be completed. (com.ko.antivirus error 1.)"},
-      {"platform exception",
-       [] { foundation::NSException("NSRangeException", "index 3 beyond bounds").raise(); },
+      {"platform exception", [] { foundation::NSException("NSRangeException", "index 3 beyond bounds").raise(); },
        " 0 index 3 beyond bounds", " 0 index 3 beyond bounds", " 0 index 3 beyond bounds"},
       {"foreign exception", [] { throw std::runtime_error("disk on fire"); }, kForeign + "disk on fire",
        kForeign + "disk on fire", kForeign + "disk on fire"},

@@ -13,9 +13,7 @@ using mosaicore::GDPRModelWorker;
 
 using GDPRModelWorkerTest = workertest::BackEndTest;
 
-bool flag(const koapi::OptionalNumber& value) {
-  return value && value->boolValue();
-}
+bool flag(const koapi::OptionalNumber& value) { return value && value->boolValue(); }
 
 std::shared_ptr<GDPRModelWorker::GDPRConfig> analytics(bool enabled) {
   auto config = std::make_shared<GDPRModelWorker::GDPRConfig>();
@@ -37,14 +35,12 @@ TEST_F(GDPRModelWorkerTest, FirstReadAndAWriteFollowedByTheBackEndsNotification)
   EXPECT_TRUE(config->respondsToSelector("setGuiAnalyticsEnabled:"));
   ASSERT_TRUE(run(worker->setGDPRConfiguration(config)).ifSuccess());
   testsupport::pumpUntil([&] { return flag(worker->gdprConfiguration()->get()->analyticsEnabled()); });
-  EXPECT_FALSE(flag(backEnd->privacyConsent().read()->offersEnabled()))
-      << "the flags left unset keep their values";
+  EXPECT_FALSE(flag(backEnd->privacyConsent().read()->offersEnabled())) << "the flags left unset keep their values";
   EXPECT_EQ(logs->messages(), std::vector<std::string>{"GDPR configuration changed."});
 }
 
 TEST_F(GDPRModelWorkerTest, AFailedReadNotifiesNilOnceAndLogsTheError) {
-  backEnd->failNextCall("getGDPRConfiguration",
-                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy, "busy now"));
+  backEnd->failNextCall("getGDPRConfiguration", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy, "busy now"));
   auto worker = GDPRModelWorker::create(false, factory);
   EXPECT_EQ(worker->gdprConfiguration()->get(), nullptr);
   auto messages = logs->messages();
@@ -69,8 +65,7 @@ TEST_F(GDPRModelWorkerTest, ANotificationWithoutAConsentObjectChangesNothing) {
 
 TEST_F(GDPRModelWorkerTest, ACancelledAuthorisationCountsAsSuccessAndOtherErrorsFail) {
   auto worker = GDPRModelWorker::create(true, factory);
-  backEnd->failNextCall("setWithGdprConfig",
-                        koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
+  backEnd->failNextCall("setWithGdprConfig", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::authorizationCanceled));
   EXPECT_TRUE(run(worker->setGDPRConfiguration(analytics(true))).ifSuccess());
   backEnd->failNextCall("setWithGdprConfig", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));
   auto outcome = run(worker->setGDPRConfiguration(analytics(true)));

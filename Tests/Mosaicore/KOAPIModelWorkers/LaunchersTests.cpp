@@ -22,8 +22,7 @@ TEST(UpdatePhasesTest, TheFirstFinishedPhaseGivesTheResult) {
     std::vector<UpdatePhases> vpsPhases() const override { return vps; }
     std::vector<UpdatePhases> programPhases() const override { return program; }
   } progress;
-  progress.vps = {UpdatePhases::check{}, UpdatePhases::download{},
-                  UpdatePhases::finished{UpdateResults::updated},
+  progress.vps = {UpdatePhases::check{}, UpdatePhases::download{}, UpdatePhases::finished{UpdateResults::updated},
                   UpdatePhases::finished{UpdateResults::generalError}};
   progress.program = {UpdatePhases::check{}, UpdatePhases::install{}};
   EXPECT_EQ(progress.vpsResult(), UpdateResults::updated);
@@ -66,8 +65,7 @@ TEST(ShieldDisableOptionsTest, TheRuntimeReadsTheRawTypeAndTheDateAndSetsNothing
   EXPECT_EQ(std::any_cast<foundation::Number>(untilRestart.valueForKey("type")), foundation::Number(2));
   EXPECT_FALSE(untilRestart.valueForKey("untilTime").has_value());
 
-  mosaicore::ShieldDisableOptions untilTime(koapi::KOAPIShieldDisableTypes::untilTime,
-                                            foundation::Date{1.7e9});
+  mosaicore::ShieldDisableOptions untilTime(koapi::KOAPIShieldDisableTypes::untilTime, foundation::Date{1.7e9});
   EXPECT_EQ(std::any_cast<foundation::Date>(untilTime.valueForKey("untilTime")), foundation::Date{1.7e9});
   EXPECT_TRUE(untilTime.respondsToSelector("type"));
   EXPECT_FALSE(untilTime.respondsToSelector("setType:"));

@@ -137,16 +137,16 @@ TEST(FirewallRulesChangedPayloadTest, PayloadsFromNotifications) {
       {"a foreign element", foundation::UserInfo{{rulesKey, Rules{rule, std::make_shared<Worker::Config>()}}}, false,
        std::nullopt, 0},
       {"empty rules", foundation::UserInfo{{rulesKey, Rules{}}}, true, std::nullopt, 0},
-      {"empty bundle", foundation::UserInfo{{rulesKey, Rules{rule}}, {bundleKey, std::string()}}, true, std::nullopt, 1},
+      {"empty bundle", foundation::UserInfo{{rulesKey, Rules{rule}}, {bundleKey, std::string()}}, true, std::nullopt,
+       1},
       {"bundle not text", foundation::UserInfo{{rulesKey, Rules{rule}}, {bundleKey, foundation::Number(1)}}, true,
        std::nullopt, 1},
       {"bundle", foundation::UserInfo{{rulesKey, Rules{rule, rule}}, {bundleKey, std::string("com.a")}}, true,
        std::string("com.a"), 2},
   };
   for (const Case& c : cases) {
-    auto payload = FirewallRulesChangedPayload::fromNotification(
-        foundation::Notification{mosaicore::FirewallConfigurationModelWorker::RulesChangedNotification(), nullptr,
-                                 c.userInfo});
+    auto payload = FirewallRulesChangedPayload::fromNotification(foundation::Notification{
+        mosaicore::FirewallConfigurationModelWorker::RulesChangedNotification(), nullptr, c.userInfo});
     ASSERT_EQ(payload.has_value(), c.hasPayload) << c.name;
     if (!payload) continue;
     EXPECT_EQ(payload->bundleId, c.bundleId) << c.name;

@@ -40,8 +40,8 @@ class RansomwareConfigModelWorkerTest : public workertest::BackEndTest {
   }
 };
 
-std::array<bool, 8> flags(bool archives, bool audio, bool database, bool disc, bool documents, bool photos,
-                          bool videos, bool system) {
+std::array<bool, 8> flags(bool archives, bool audio, bool database, bool disc, bool documents, bool photos, bool videos,
+                          bool system) {
   return {archives, audio, database, disc, documents, photos, videos, system};
 }
 
@@ -98,15 +98,12 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWit
   const std::string busy = ": " + koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy).description();
   const std::string empty = ": " + mosaicore::nserror(mosaicore::KOErrorCodes::operationFailed).description();
   const Case cases[] = {
-      {"rules error",
-       [&] { backEnd->failNextCall("getRules", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); }, false,
-       "Ransomware rules load failed" + busy},
-      {"rules empty", [&] { backEnd->answerNextCallEmpty("getRules"); }, false,
-       "Ransomware rules load failed" + empty},
+      {"rules error", [&] { backEnd->failNextCall("getRules", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); },
+       false, "Ransomware rules load failed" + busy},
+      {"rules empty", [&] { backEnd->answerNextCallEmpty("getRules"); }, false, "Ransomware rules load failed" + empty},
       {"configuration error",
        [&] {
-         backEnd->failNextCall("getRansomwareShieldConfiguration",
-                               koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy));
+         backEnd->failNextCall("getRansomwareShieldConfiguration", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy));
        },
        true, "Ransomware config load failed" + busy},
       {"configuration empty", [&] { backEnd->answerNextCallEmpty("getRansomwareShieldConfiguration"); }, true,
@@ -117,8 +114,7 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWit
     c.inject();
     auto worker = RansomwareConfigModelWorker::create(false, factory);
     EXPECT_EQ(worker->rsRules()->get() != nullptr, c.rulesRead) << c.name;
-    EXPECT_EQ(worker->rsConfiguration()->get() == nullptr, c.rulesRead)
-        << c.name << ": the other read goes on";
+    EXPECT_EQ(worker->rsConfiguration()->get() == nullptr, c.rulesRead) << c.name << ": the other read goes on";
     EXPECT_EQ(worker->rsExtensions()->documentsProtected(), c.rulesRead) << c.name;
     ASSERT_EQ(logs->messages(), Strings{c.line}) << c.name;
     EXPECT_EQ(logs->records()[0].level, logging::CoreLogger::Level::error);
@@ -127,15 +123,13 @@ TEST_F(RansomwareConfigModelWorkerTest, AFailedReadPublishesNilAndLogsItsLineWit
 
 // One notification carrying both keys: the configuration is taken first, then the rules, whose
 // subscriber already finds the extension model matching them.
-TEST_F(RansomwareConfigModelWorkerTest,
-       ANotificationWithBothKeysUpdatesConfigurationThenRulesOnTheMainThread) {
+TEST_F(RansomwareConfigModelWorkerTest, ANotificationWithBothKeysUpdatesConfigurationThenRulesOnTheMainThread) {
   auto worker = RansomwareConfigModelWorker::create(false, factory);
   std::vector<std::string> order;
-  auto configurationSubscription =
-      worker->rsConfiguration()->addObserver({}, [&](const auto& value, const auto&) {
-        EXPECT_TRUE(dispatch::isMainThread());
-        order.push_back(isEnabled(value) ? "configuration on" : "configuration off");
-      });
+  auto configurationSubscription = worker->rsConfiguration()->addObserver({}, [&](const auto& value, const auto&) {
+    EXPECT_TRUE(dispatch::isMainThread());
+    order.push_back(isEnabled(value) ? "configuration on" : "configuration off");
+  });
   auto rulesSubscription = worker->rsRules()->addObserver({}, [&](const auto&, const auto&) {
     EXPECT_TRUE(dispatch::isMainThread());
     order.push_back(worker->rsExtensions()->documentsProtected() ? "rules with documents" : "rules");
@@ -161,8 +155,7 @@ TEST_F(RansomwareConfigModelWorkerTest, NotificationsWithoutUsableObjectsChangeN
   auto worker = RansomwareConfigModelWorker::create(false, factory);
   int calls = 0;
   auto subscription = worker->rsRules()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
-  auto otherSubscription =
-      worker->rsConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
+  auto otherSubscription = worker->rsConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
   logs->clear();
   const std::string name(koapi::KOAPIRansomwareShieldConfigChangedNotification);
   auto rules = std::shared_ptr<foundation::Object>(
@@ -197,15 +190,11 @@ TEST_F(RansomwareConfigModelWorkerTest, WritesReachTheBackEndWithTheirArgumentsA
        },
        "addWithProtectedExtensions", "xyz, doc"},
       {[&] { return worker->unprotectExtensions({"doc"}, false); }, "removeWithProtectedExtensions", "doc"},
-      {[&] { return worker->protect(Category::photos, false); }, "addWithProtectedExtensions",
-       "jpg, png, heic"},
-      {[&] { return worker->unprotect(Category::photos, false); }, "removeWithProtectedExtensions",
-       "jpg, png, heic"},
+      {[&] { return worker->protect(Category::photos, false); }, "addWithProtectedExtensions", "jpg, png, heic"},
+      {[&] { return worker->unprotect(Category::photos, false); }, "removeWithProtectedExtensions", "jpg, png, heic"},
       {[&] { return worker->protect(Category::system, false); }, "addWithProtectedExtensions", ""},
-      {[&] { return worker->trust({"com.example.app"}, false); }, "addWithTrustedApplications",
-       "com.example.app"},
-      {[&] { return worker->untrust({"com.example.app"}, false); }, "removeWithTrustedApplications",
-       "com.example.app"},
+      {[&] { return worker->trust({"com.example.app"}, false); }, "addWithTrustedApplications", "com.example.app"},
+      {[&] { return worker->untrust({"com.example.app"}, false); }, "removeWithTrustedApplications", "com.example.app"},
   };
   for (const Case& c : cases) {
     const std::size_t before = backEnd->callCount(c.call);
@@ -270,8 +259,7 @@ TEST_F(RansomwareConfigModelWorkerTest, AOneShotWorkerNeverReadsOrObservesButWri
   }
 }
 
-TEST_F(RansomwareConfigModelWorkerTest,
-       AReleasedWorkerIgnoresLaterNotificationsAndQueuedBlocksKeepItUntilTheyRun) {
+TEST_F(RansomwareConfigModelWorkerTest, AReleasedWorkerIgnoresLaterNotificationsAndQueuedBlocksKeepItUntilTheyRun) {
   auto worker = RansomwareConfigModelWorker::create(false, factory);
   std::weak_ptr<RansomwareConfigModelWorker> weak = worker;
   // A notification taken on the posting thread while the worker lives: its main-queue block holds it.

@@ -25,39 +25,53 @@ struct RecordCase {
 // Every record's members, in declaration order, start empty and answer their getter and setter selectors.
 TEST(ShieldConfigurationRecordsTest, EveryRecordListsItsMembersInOrderAndStartsEmpty) {
   const RecordCase cases[] = {
-      {"FileShieldConfig", [] { return std::make_shared<Worker::FileShieldConfig>(); },
+      {"FileShieldConfig",
+       [] { return std::make_shared<Worker::FileShieldConfig>(); },
        {"enabled", "disableOptions", "scanPups", "scanTools", "autoChestInfectedFiles", "exceptions"}},
-      {"WebShieldConfig", [] { return std::make_shared<Worker::WebShieldConfig>(); },
+      {"WebShieldConfig",
+       [] { return std::make_shared<Worker::WebShieldConfig>(); },
        {"enabled", "disableOptions", "scanIPv6", "scanPups", "scanTools", "scanDownloads", "scanSecuredConnections",
         "useHttpsProcessWhitelist", "onlineScanForPhishing", "downgradeHTTP3", "exceptions"}},
-      {"MailShieldConfig", [] { return std::make_shared<Worker::MailShieldConfig>(); },
+      {"MailShieldConfig",
+       [] { return std::make_shared<Worker::MailShieldConfig>(); },
        {"enabled", "disableOptions", "scanIPv6", "scanPups", "scanTools", "scanSecuredConnections", "markEmailHeaders",
         "removeInfectedAttachments", "exceptions"}},
-      {"RansomwareConfiguration", [] { return std::make_shared<Worker::RansomwareConfiguration>(); },
+      {"RansomwareConfiguration",
+       [] { return std::make_shared<Worker::RansomwareConfiguration>(); },
        {"enabled", "disableOptions", "timeoutSecs", "allowValidityPeriod", "denyValidityPeriod",
         "trustSelectedSignatures", "protectAllExtensions"}},
-      {"SecureDNSConfig", [] { return std::make_shared<Worker::SecureDNSConfig>(); },
+      {"SecureDNSConfig",
+       [] { return std::make_shared<Worker::SecureDNSConfig>(); },
        {"enabled", "disableOptions", "exceptions"}},
       {"ShadeveilConfig", [] { return std::make_shared<Worker::ShadeveilConfig>(); }, {"enabled", "disableOptions"}},
-      {"SmartVPNConfig", [] { return std::make_shared<Worker::SmartVPNConfig>(); },
+      {"SmartVPNConfig",
+       [] { return std::make_shared<Worker::SmartVPNConfig>(); },
        {"enabled", "connectCategories", "remindCategories", "customDomains"}},
-      {"FirewallSmartConfig", [] { return std::make_shared<Worker::FirewallSmartConfig>(); },
+      {"FirewallSmartConfig",
+       [] { return std::make_shared<Worker::FirewallSmartConfig>(); },
        {"allowIncomingOnTrustedNetworks", "allowLocalNetworkConnections", "allowTrustedApplications"}},
-      {"FirewallConfig", [] { return std::make_shared<Worker::FirewallConfig>(); },
+      {"FirewallConfig",
+       [] { return std::make_shared<Worker::FirewallConfig>(); },
        {"enabled", "disableOptions", "mode", "outgoingEnabled", "incomingEnabled", "samplingInterval",
         "detailStatsInterval", "smartConfiguration", "reportingHitsMode", "reportingHitsUntilTime"}},
-      {"USBProtectionConfig", [] { return std::make_shared<Worker::USBProtectionConfig>(); },
+      {"USBProtectionConfig",
+       [] { return std::make_shared<Worker::USBProtectionConfig>(); },
        {"enabled", "disableOptions", "scanAutomatically", "scanTimeMachine", "scanWholeFiles", "scanPups", "scanTools",
         "scanArchives", "exceptions"}},
-      {"IntrusionPreventionConfig", [] { return std::make_shared<Worker::IntrusionPreventionConfig>(); },
+      {"IntrusionPreventionConfig",
+       [] { return std::make_shared<Worker::IntrusionPreventionConfig>(); },
        {"enabled", "disableOptions", "exceptions"}},
-      {"RemoteAccessShieldConfig", [] { return std::make_shared<Worker::RemoteAccessShieldConfig>(); },
+      {"RemoteAccessShieldConfig",
+       [] { return std::make_shared<Worker::RemoteAccessShieldConfig>(); },
        {"enabled", "disableOptions", "ipBlockerEnabled", "bruteForceDetectorEnabled", "exceptions"}},
-      {"DownloadProtectionConfig", [] { return std::make_shared<Worker::DownloadProtectionConfig>(); },
+      {"DownloadProtectionConfig",
+       [] { return std::make_shared<Worker::DownloadProtectionConfig>(); },
        {"enabled", "disableOptions"}},
-      {"VPNKillSwitchConfig", [] { return std::make_shared<Worker::VPNKillSwitchConfig>(); },
+      {"VPNKillSwitchConfig",
+       [] { return std::make_shared<Worker::VPNKillSwitchConfig>(); },
        {"enabled", "allowLocalNetworks", "activated", "settings"}},
-      {"Config", [] { return std::make_shared<Worker::Config>(); },
+      {"Config",
+       [] { return std::make_shared<Worker::Config>(); },
        {"webShieldConfig", "mailShieldConfig", "fileShieldConfig", "ransomwareShieldConfig", "secureDNSConfig",
         "shadeveilConfig", "smartVPNConfig", "firewallConfig", "usbProtectionConfig", "intrusionPreventionConfig",
         "remoteAccessShieldConfig", "downloadProtectionConfig", "vpnKillSwitchConfig"}},
@@ -79,7 +93,8 @@ TEST(ShieldConfigurationRecordsTest, MembersGoBothWaysThroughTheRuntime) {
   Worker::FirewallConfig firewall;
   EXPECT_FALSE(firewall.valueForKey("reportingHitsUntilTime").has_value());
   firewall.setReportingHitsUntilTime(foundation::Date{1000});
-  EXPECT_EQ(std::any_cast<foundation::Date>(firewall.valueForKey("reportingHitsUntilTime")).timeIntervalSince1970, 1000);
+  EXPECT_EQ(std::any_cast<foundation::Date>(firewall.valueForKey("reportingHitsUntilTime")).timeIntervalSince1970,
+            1000);
 
   firewall.setValueForKey("mode", foundation::Number(3));
   EXPECT_EQ(firewall.mode(), foundation::Number(3));
@@ -138,8 +153,8 @@ TEST_F(ShieldConfigurationRecordsWriteTest, TheBackEndReadsTheRecordWhenTheWrite
   using FileException = koapi::simulator::SimulatedShieldException<koapi::KOAPIFileShieldExceptionProtocol>;
 
   auto file = std::make_shared<Worker::FileShieldConfig>();
-  file->setExceptions(std::vector<std::shared_ptr<koapi::KOAPIFileShieldExceptionProtocol>>{
-      std::make_shared<FileException>("/tmp")});
+  file->setExceptions(
+      std::vector<std::shared_ptr<koapi::KOAPIFileShieldExceptionProtocol>>{std::make_shared<FileException>("/tmp")});
   auto config = std::make_shared<Worker::Config>();
   config->setFileShieldConfig(file);
   auto promise = worker->setConfiguration(config, false);

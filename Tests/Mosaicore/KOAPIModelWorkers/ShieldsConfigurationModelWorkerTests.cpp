@@ -32,7 +32,8 @@ int filledObservables(const Worker& worker) {
 }
 
 TEST_F(ShieldsConfigurationModelWorkerTest, FirstReadFillsTheRequestedShieldsAndLeavesTheOthersNil) {
-  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::webShield | KOAPIShieldsConfigReadRequest::firewall, false, factory);
+  auto worker = Worker::create(KOAPIShieldsConfigReadRequest::webShield | KOAPIShieldsConfigReadRequest::firewall,
+                               false, factory);
   EXPECT_TRUE(isEnabled(worker->webShieldConfiguration()->get()));
   EXPECT_TRUE(isEnabled(worker->firewallConfiguration()->get()));
   EXPECT_EQ(filledObservables(*worker), 2);
@@ -55,9 +56,11 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AChangeFromTheBackEndsThreadReachesO
   auto worker = Worker::create(KOAPIShieldsConfigReadRequest::all, false, factory);
   std::vector<std::pair<bool, bool>> calls;  // (enabled, on the main thread)
   std::atomic<int> webCalls{0};
-  auto fileSubscription = worker->fileShieldConfiguration()->addObserver(
-      {}, [&](const auto& newValue, const auto&) { calls.emplace_back(isEnabled(newValue), dispatch::isMainThread()); });
-  auto webSubscription = worker->webShieldConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++webCalls; });
+  auto fileSubscription = worker->fileShieldConfiguration()->addObserver({}, [&](const auto& newValue, const auto&) {
+    calls.emplace_back(isEnabled(newValue), dispatch::isMainThread());
+  });
+  auto webSubscription = worker->webShieldConfiguration()->addObserver({},
+                                                                       [&](const auto&, const auto&) { ++webCalls; });
 
   writeDirectly(fileShieldChange(false));
   testsupport::pumpUntil([&] { return !calls.empty(); });
@@ -75,12 +78,13 @@ TEST_F(ShieldsConfigurationModelWorkerTest, NotificationsOfShieldsNotRequestedOr
   int calls = 0;
   auto subscription = worker->fileShieldConfiguration()->addObserver({}, [&](const auto&, const auto&) { ++calls; });
   const std::string fileName(koapi::KOAPIFileShieldConfigChangedNotification);
-  auto webObject = backEnd->createConfig()->getShieldsConfigFor(KOAPIShieldsConfigReadRequest::webShield)->webShieldConfig();
+  auto webObject =
+      backEnd->createConfig()->getShieldsConfigFor(KOAPIShieldsConfigReadRequest::webShield)->webShieldConfig();
   backEnd->postNotification(fileName);
   backEnd->postNotification(fileName, foundation::UserInfo{});
   backEnd->postNotification(fileName, foundation::UserInfo{{koapi::KOAPIConfigurationKey, std::string("text")}});
-  backEnd->postNotification(fileName, foundation::UserInfo{{koapi::KOAPIConfigurationKey,
-                                                            std::shared_ptr<foundation::Object>(webObject)}});
+  backEnd->postNotification(
+      fileName, foundation::UserInfo{{koapi::KOAPIConfigurationKey, std::shared_ptr<foundation::Object>(webObject)}});
   // A mail change reaches a worker that was not built for the mail shield not at all.
   auto mail = std::make_shared<Worker::MailShieldConfig>();
   mail->setEnabled(foundation::Number(false));
@@ -128,7 +132,8 @@ TEST_F(ShieldsConfigurationModelWorkerTest, AFailedReadPublishesNilOnceAndLogsOn
     std::function<void()> inject;
   };
   const Case cases[] = {
-      {"error", [&] { backEnd->failNextCall("getShieldsConfigFor", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); }},
+      {"error",
+       [&] { backEnd->failNextCall("getShieldsConfigFor", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::busy)); }},
       {"empty", [&] { backEnd->answerNextCallEmpty("getShieldsConfigFor"); }},
   };
   for (const Case& c : cases) {
@@ -270,7 +275,8 @@ using ShieldsConfigurationModelWorkerDeathTest = BackEndTest;
 
 TEST_F(ShieldsConfigurationModelWorkerDeathTest, BuildingWithoutAManagerStops) {
   backEnd->answerNextCallEmpty("createConfig");
-  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true, factory), "back end answered no configuration manager");
+  EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true, factory),
+               "back end answered no configuration manager");
   EXPECT_DEATH((void)Worker::create(KOAPIShieldsConfigReadRequest::all, true, nullptr), "No back-end factory");
 }
 

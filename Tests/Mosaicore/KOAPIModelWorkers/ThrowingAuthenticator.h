@@ -26,9 +26,7 @@ class ThrowingAuthenticatorFactory final : public koapi::KOAPIFactory {
  public:
   explicit ThrowingAuthenticatorFactory(const std::function<void()>& thrower) : thrower_(thrower) {}
   std::shared_ptr<koapi::KOAPIConfigManagerProtocol> createConfig() override { return nullptr; }
-  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override {
-    return nullptr;
-  }
+  std::shared_ptr<koapi::KOAPIRansomwareManagerProtocol> createRansomwareManager() override { return nullptr; }
   std::shared_ptr<koapi::KOAPIVirusScanManagerProtocol> createVSManager() override { return nullptr; }
   std::shared_ptr<koapi::KOAPIEventLogManagerProtocol> createEventLogManager() override { return nullptr; }
   std::shared_ptr<koapi::KOAPIUpdateManagerProtocol> createUpdateManager() override { return nullptr; }

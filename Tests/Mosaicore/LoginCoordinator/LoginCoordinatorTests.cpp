@@ -28,8 +28,8 @@ class TestAccountService : public AccountProviding {
     return pending("ticket " + withOneTimeTicket);
   }
   std::shared_ptr<Promise> login(const std::string& toAccount, const std::map<std::string, std::string>& tokens,
-                                 const std::optional<std::string>& firstName, const std::optional<std::string>& lastName,
-                                 bool verified) override {
+                                 const std::optional<std::string>& firstName,
+                                 const std::optional<std::string>& lastName, bool verified) override {
     std::string line = "tokens " + toAccount;
     for (const auto& [key, value] : tokens) line += " " + key + "=" + value;
     line += " " + firstName.value_or("-") + " " + lastName.value_or("-") + (verified ? " verified" : " unverified");
@@ -91,11 +91,13 @@ TEST_F(LoginCoordinatorTest, LoginsPassArgumentsThroughAndOutcomesBack) {
 
   auto email = coordinator.loginToAccount(" me@example.com ", " secret ");
   auto ticket = coordinator.loginToAccount("T-1");
-  auto openID = coordinator.loginToAccount(std::any(std::string("ctx")), *foundation::URL::string("https://id.example/cb?code=1"));
-  auto tokens = coordinator.login("acc", {{"rs_access_token", "r"}, {"vpn_bind_token", "v"}}, "Ann", std::nullopt, true);
-  EXPECT_EQ(service->calls, (std::vector<std::string>{
-                                "email  me@example.com   secret ", "ticket T-1", "openid ctx https://id.example/cb?code=1",
-                                "tokens acc rs_access_token=r vpn_bind_token=v Ann - verified"}));
+  auto openID = coordinator.loginToAccount(std::any(std::string("ctx")),
+                                           *foundation::URL::string("https://id.example/cb?code=1"));
+  auto tokens = coordinator.login("acc", {{"rs_access_token", "r"}, {"vpn_bind_token", "v"}}, "Ann", std::nullopt,
+                                  true);
+  EXPECT_EQ(service->calls, (std::vector<std::string>{"email  me@example.com   secret ", "ticket T-1",
+                                                      "openid ctx https://id.example/cb?code=1",
+                                                      "tokens acc rs_access_token=r vpn_bind_token=v Ann - verified"}));
 
   auto emailOutcome = run(email);
   auto ticketOutcome = run(ticket);

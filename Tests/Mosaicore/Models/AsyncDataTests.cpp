@@ -9,9 +9,9 @@
 
 namespace {
 
+using foundation::NSError;
 using mosaicore::AsyncData;
 using mosaicore::AsyncDataState;
-using foundation::NSError;
 
 NSError testError(std::int64_t code) { return NSError("Tests", code, {}); }
 
@@ -36,8 +36,7 @@ TEST(AsyncDataTest, Builders) {
       {"empty.busy", AsyncData<int>().busy(), AsyncDataState::busy, std::nullopt, std::nullopt},
       {"done.busy keeps data", AsyncData<int>::done(5).busy(), AsyncDataState::busy, 5, std::nullopt},
       {"fail.busy keeps error", AsyncData<int>::fail(testError(7)).busy(), AsyncDataState::busy, std::nullopt, 7},
-      {"done.fail(none)", AsyncData<int>::done(5).fail(std::nullopt), AsyncDataState::fail, std::nullopt,
-       std::nullopt},
+      {"done.fail(none)", AsyncData<int>::done(5).fail(std::nullopt), AsyncDataState::fail, std::nullopt, std::nullopt},
       {"fail.done clears error", AsyncData<int>::fail(testError(7)).done(3), AsyncDataState::done, 3, std::nullopt},
       {"done.fail clears data", AsyncData<int>::done(5).fail(testError(8)), AsyncDataState::fail, std::nullopt, 8},
   };

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "Tests/Mosaicore/ApplicationStatus/FakeApplicationStatus.h"
 #include "Mosaicore/Implementation/Notifications/NotificationDisplaying.h"
 #include "Mosaicore/Implementation/Notifications/NotificationVocabulary.h"
 #include "Platform/Foundation/RawRepresentable.h"
+#include "Tests/Mosaicore/ApplicationStatus/FakeApplicationStatus.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ TEST(NotificationVocabularyTest, RawValuesAcceptExactlyTheListedCases) {
     int raw;
     std::optional<NotificationSeverity> severity;
   };
-  for (const Case& c : {Case{-1, std::nullopt}, Case{0, std::nullopt}, Case{1, NotificationSeverity::success},
-                        Case{4, NotificationSeverity::warning}, Case{6, NotificationSeverity::failure},
-                        Case{7, std::nullopt}}) {
+  for (const Case& c :
+       {Case{-1, std::nullopt}, Case{0, std::nullopt}, Case{1, NotificationSeverity::success},
+        Case{4, NotificationSeverity::warning}, Case{6, NotificationSeverity::failure}, Case{7, std::nullopt}}) {
     EXPECT_EQ(fromRawValue<NotificationSeverity>(c.raw), c.severity) << c.raw;
   }
   EXPECT_EQ(fromRawValue<NotificationSupressSourceId>("fs"), NotificationSupressSourceId::fullScreen);

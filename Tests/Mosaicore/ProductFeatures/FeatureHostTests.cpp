@@ -66,7 +66,8 @@ class FeatureHostTest : public ::testing::Test {
 
   std::shared_ptr<modulekit::UIModuleConcreteProtocol> module(const std::string& name) const {
     for (const auto& item : manager->moduleItems()->ui) {
-      if (item.moduleName == name) return std::dynamic_pointer_cast<modulekit::UIModuleConcreteProtocol>(item.moduleObj);
+      if (item.moduleName == name)
+        return std::dynamic_pointer_cast<modulekit::UIModuleConcreteProtocol>(item.moduleObj);
     }
     return nullptr;
   }
@@ -77,7 +78,8 @@ class FeatureHostTest : public ::testing::Test {
 
 TEST_F(FeatureHostTest, FeaturesAreRegisteredInModuleOrder) {
   EXPECT_EQ(featureIds(registry->providers()),
-            (std::vector{ProductFeatureIdentifiers::firewall, ProductFeatureIdentifiers::quarantine, ProductFeatureIdentifiers::vpn}));
+            (std::vector{ProductFeatureIdentifiers::firewall, ProductFeatureIdentifiers::quarantine,
+                         ProductFeatureIdentifiers::vpn}));
   EXPECT_EQ(featureIds(registry->features(FeatureCategories::security)),
             (std::vector{ProductFeatureIdentifiers::firewall, ProductFeatureIdentifiers::quarantine}));
   EXPECT_TRUE(registry->features(FeatureCategories::identity).empty());
@@ -88,7 +90,7 @@ TEST_F(FeatureHostTest, FeatureRoutesJoinTheirModuleTablesBeforeTheVerifierIsMad
   ASSERT_NE(shields, nullptr);
   const auto mapping = shields->routeMapping();
   EXPECT_EQ(mapping.size(), 3u);
-  EXPECT_EQ(shields->navigatorIdentificationForRoute("Shields/Home"), "main");       // the module's own
+  EXPECT_EQ(shields->navigatorIdentificationForRoute("Shields/Home"), "main");        // the module's own
   EXPECT_EQ(shields->navigatorIdentificationForRoute("Shields/Shared"), "Firewall");  // replaced by the feature's
   EXPECT_EQ(shields->navigatorIdentificationForRoute("Firewall/Rules"), "Firewall");
   EXPECT_EQ(shields->info("Shields/Shared")->analyticsId(), "firewall.shared");
@@ -96,7 +98,8 @@ TEST_F(FeatureHostTest, FeatureRoutesJoinTheirModuleTablesBeforeTheVerifierIsMad
   EXPECT_EQ(shields->depth("Shields/Shared"), 3);
   EXPECT_EQ(shields->depth("Firewall/Rules"), 2);
 
-  auto verifier = std::dynamic_pointer_cast<modulekit::RouteAccessibilityConcreteProtocol>(shields->routeAccessibilityVerifier());
+  auto verifier = std::dynamic_pointer_cast<modulekit::RouteAccessibilityConcreteProtocol>(
+      shields->routeAccessibilityVerifier());
   ASSERT_NE(verifier, nullptr);
   EXPECT_EQ(verifier->availableRoutes(), (std::set<std::string>{"Firewall/Rules", "Shields/Home", "Shields/Shared"}));
 
@@ -107,17 +110,19 @@ TEST_F(FeatureHostTest, FeatureRoutesJoinTheirModuleTablesBeforeTheVerifierIsMad
 }
 
 TEST_F(FeatureHostTest, WidgetsPerPlacementInFeatureAndInMorphingOrder) {
-  EXPECT_EQ(identifiers(registry->widgets()), (std::vector<std::string>{"FirewallWidget", "QuarantineWidget", "VpnWidget"}));
+  EXPECT_EQ(identifiers(registry->widgets()),
+            (std::vector<std::string>{"FirewallWidget", "QuarantineWidget", "VpnWidget"}));
   EXPECT_EQ(identifiers(registry->widgets(Placement::settings)),
             (std::vector<std::string>{"FirewallWidget", "QuarantineWidget", "VpnWidget"}));
-  EXPECT_EQ(identifiers(registry->widgets(Placement::notificationSettings)), (std::vector<std::string>{"FirewallWidget"}));
+  EXPECT_EQ(identifiers(registry->widgets(Placement::notificationSettings)),
+            (std::vector<std::string>{"FirewallWidget"}));
   EXPECT_EQ(identifiers(mosaicore::sortedByPriority(registry->widgets(Placement::settings), Placement::settings)),
             (std::vector<std::string>{"VpnWidget", "QuarantineWidget", "FirewallWidget"}));
 
   // The dashboard creates a widget's screen with the module's registry and the context it gives.
   auto firewall = registry->widgets(Placement::notificationSettings).front();
-  auto screen = std::dynamic_pointer_cast<modulekit::ViewControllerBase>(
-      firewall->createController(Placement::notificationSettings, modulekit::ViewControllerSetupContext("Dashboard/Home", 0, nullptr)));
+  auto screen = std::dynamic_pointer_cast<modulekit::ViewControllerBase>(firewall->createController(
+      Placement::notificationSettings, modulekit::ViewControllerSetupContext("Dashboard/Home", 0, nullptr)));
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->sharedServices(), manager);
   EXPECT_EQ(screen->associatedRoute(), "Dashboard/Home");
@@ -126,7 +131,8 @@ TEST_F(FeatureHostTest, WidgetsPerPlacementInFeatureAndInMorphingOrder) {
 TEST_F(FeatureHostTest, StatusItemsAndEventLogsInFeatureOrder) {
   EXPECT_EQ(names(registry->statusInformation()),
             (std::vector<std::string>{"firewall.off", "firewall.rules", "quarantine.items", "vpn.disconnected"}));
-  EXPECT_EQ(names(registry->statusInformation(FeatureCategories::privacy)), (std::vector<std::string>{"vpn.disconnected"}));
+  EXPECT_EQ(names(registry->statusInformation(FeatureCategories::privacy)),
+            (std::vector<std::string>{"vpn.disconnected"}));
   EXPECT_TRUE(registry->statusInformation(FeatureCategories::performance).empty());
   // The firewall has no event log and the quarantine an empty one.
   EXPECT_EQ(names(registry->eventLogProviders()), (std::vector<std::string>{"vpn.connections", "vpn.locations"}));

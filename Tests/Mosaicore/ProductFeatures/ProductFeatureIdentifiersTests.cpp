@@ -118,9 +118,10 @@ TEST(ProductFeatureIdentifiersTest, CategoriesAreListedInOrderAndNoFeatureIsIden
 }
 
 TEST(ProductFeatureIdentifiersTest, StatusAndWidgetIdentifiersCodeAsKeyedObjects) {
-  EXPECT_EQ(nlohmann::json(mosaicore::ProductFeatureStatusInfoIdentifier::loginItems).dump(), R"({"rawValue":"loginItems"})");
-  const auto decoded =
-      foundation::json::get<mosaicore::ProductFeatureStatusInfoIdentifier>(nlohmann::json::parse(R"({"rawValue":"any text"})"));
+  EXPECT_EQ(nlohmann::json(mosaicore::ProductFeatureStatusInfoIdentifier::loginItems).dump(),
+            R"({"rawValue":"loginItems"})");
+  const auto decoded = foundation::json::get<mosaicore::ProductFeatureStatusInfoIdentifier>(
+      nlohmann::json::parse(R"({"rawValue":"any text"})"));
   EXPECT_EQ(decoded, mosaicore::ProductFeatureStatusInfoIdentifier("any text"));
 
   const mosaicore::ProductFeatureWidgetIdentifier widget = "ScanWidget";
@@ -129,8 +130,9 @@ TEST(ProductFeatureIdentifiersTest, StatusAndWidgetIdentifiersCodeAsKeyedObjects
 
   // Anything but an object with a text "rawValue" is refused.
   for (const char* text : {R"("loginItems")", R"({})", R"({"rawValue":1})", "null"}) {
-    EXPECT_THROW((void)foundation::json::get<mosaicore::ProductFeatureStatusInfoIdentifier>(nlohmann::json::parse(text)),
-                 foundation::JSONError)
+    EXPECT_THROW(
+        (void)foundation::json::get<mosaicore::ProductFeatureStatusInfoIdentifier>(nlohmann::json::parse(text)),
+        foundation::JSONError)
         << text;
   }
 }

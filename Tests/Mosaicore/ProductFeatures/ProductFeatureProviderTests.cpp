@@ -29,9 +29,9 @@ using Placement = ProductFeatureWidgetPlacements;
 
 class PlainFeature : public ProductFeatureProviderBase {
  public:
-  using ProductFeatureProviderBase::ProductFeatureProviderBase;
   using ProductFeatureProviderBase::_statusInformation;
   using ProductFeatureProviderBase::_widgets;
+  using ProductFeatureProviderBase::ProductFeatureProviderBase;
 };
 
 class RoutedFeature : public PlainFeature {
@@ -103,7 +103,8 @@ TEST_F(ProductFeatureTest, WidgetsForAPlacementKeepThoseThatCreateAController) {
   auto both = widget({Placement::settings, Placement::notificationSettings});
   toolkit::assign(plain->_widgets, mosaicore::ProductFeatureWidgetRegistrations{settings, notifications, both});
   EXPECT_EQ(plain->widgets(Placement::settings), (mosaicore::ProductFeatureWidgetRegistrations{settings, both}));
-  EXPECT_EQ(plain->widgets(Placement::notificationSettings), (mosaicore::ProductFeatureWidgetRegistrations{notifications, both}));
+  EXPECT_EQ(plain->widgets(Placement::notificationSettings),
+            (mosaicore::ProductFeatureWidgetRegistrations{notifications, both}));
 }
 
 TEST(IPMParametersProvidingTest, DefaultsOfferNoData) {
@@ -168,7 +169,8 @@ TEST_F(ProductFeatureTest, ShadowWrapperAnswersAsTheFeatureAndStopsMirroringWhen
   auto keptItems = wrapper->statusInformation();
   wrapper.reset();
   toolkit::assign(wrapped->_widgets, mosaicore::ProductFeatureWidgetRegistrations{widget({})});
-  toolkit::assign(wrapped->_statusInformation, mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>("late")});
+  toolkit::assign(wrapped->_statusInformation,
+                  mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>("late")});
   EXPECT_TRUE(keptWidgets->get().empty());
   EXPECT_TRUE(keptItems->get().empty());
   EXPECT_EQ(wrapped->widgets()->get().size(), 1u);
@@ -179,7 +181,8 @@ TEST_F(ProductFeatureTest, ShadowWrapperAnswersAsTheFeatureAndStopsMirroringWhen
 class FeatureModule : public featurefixtures::FixtureFeatureModule {};
 
 TEST_F(ProductFeatureTest, PlainRegistryKeepsOrderAndIgnoresTheSameFeatureTwice) {
-  auto features = mosaicore::ProductFeaturesRegistry::createService(registry, cache, modulekit::ServiceName::ProductFeatures);
+  auto features = mosaicore::ProductFeaturesRegistry::createService(registry, cache,
+                                                                    modulekit::ServiceName::ProductFeatures);
   auto a = feature(ProductFeatureIdentifiers::firewall);
   auto b = feature(ProductFeatureIdentifiers::firewall);  // another feature with the same identifier
   features->register_(a);
@@ -192,9 +195,11 @@ TEST_F(ProductFeatureTest, PlainRegistryKeepsOrderAndIgnoresTheSameFeatureTwice)
 }
 
 TEST_F(ProductFeatureTest, RegisterFeatureMergesRoutesIntoTheModuleTables) {
-  registry->register_(mosaicore::ProductFeaturesRegistry::createService(registry, cache, ""), modulekit::ServiceName::ProductFeatures);
+  registry->register_(mosaicore::ProductFeaturesRegistry::createService(registry, cache, ""),
+                      modulekit::ServiceName::ProductFeatures);
   auto module = std::make_shared<FeatureModule>();
-  module->setRouteMapping({{"Shared/Route", route("Main", "module.shared")}, {"Module/Own", route("Other", "module.own")}});
+  module->setRouteMapping(
+      {{"Shared/Route", route("Main", "module.shared")}, {"Module/Own", route("Other", "module.own")}});
   module->setRouteDepthMapping({{"Shared/Route", 1}, {"Module/Own", 2}});
   module->initialize(registry);
 
@@ -209,7 +214,8 @@ TEST_F(ProductFeatureTest, RegisterFeatureMergesRoutesIntoTheModuleTables) {
   EXPECT_EQ(module->depth("Firewall/Rules"), 0);
 
   module->start(registry);
-  auto verifier = std::dynamic_pointer_cast<modulekit::RouteAccessibilityConcreteProtocol>(module->routeAccessibilityVerifier());
+  auto verifier = std::dynamic_pointer_cast<modulekit::RouteAccessibilityConcreteProtocol>(
+      module->routeAccessibilityVerifier());
   ASSERT_NE(verifier, nullptr);
   EXPECT_EQ(verifier->availableRoutes(), (std::set<std::string>{"Firewall/Rules", "Module/Own", "Shared/Route"}));
 }

@@ -69,7 +69,8 @@ TEST_F(WidgetRegistrationTest, IdentifierIsTheUnqualifiedClassName) {
   std::shared_ptr<mosaicore::ProductFeatureWidgetRegistration> asRegistration = scan;
   EXPECT_EQ(asRegistration->identifier().rawValue, "ScanWidget");
   EXPECT_EQ(mosaicore::unqualifiedClassName(typeid(featurefixtures::FirewallWidget)), "FirewallWidget");
-  EXPECT_EQ(mosaicore::unqualifiedClassName(typeid(std::vector<featurefixtures::FirewallWidget>)).rfind("vector<", 0), 0u);
+  EXPECT_EQ(mosaicore::unqualifiedClassName(typeid(std::vector<featurefixtures::FirewallWidget>)).rfind("vector<", 0),
+            0u);
 }
 
 TEST_F(WidgetRegistrationTest, ProjectionsDecideThePlacementsAndTheControllers) {
@@ -79,7 +80,8 @@ TEST_F(WidgetRegistrationTest, ProjectionsDecideThePlacementsAndTheControllers) 
   EXPECT_EQ(scan->metadata(Placement::notificationSettings), nullptr);
 
   modulekit::ViewControllerSetupContext context("Dashboard/Home", 1, nullptr);
-  auto controller = std::dynamic_pointer_cast<modulekit::ViewControllerBase>(scan->createController(Placement::settings, context));
+  auto controller = std::dynamic_pointer_cast<modulekit::ViewControllerBase>(
+      scan->createController(Placement::settings, context));
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(controller->associatedRoute(), "Dashboard/Home");
   EXPECT_EQ(controller->sharedServices(), registry);
@@ -107,7 +109,8 @@ TEST_F(WidgetRegistrationDeathTest, StopsForAnUnsupportedPlacementOrWithoutMorph
                "Requested widget for unsupported placement notificationSettings");
 
   auto bare = std::make_shared<modulekit::ModuleManager>(modulekit::ModuleManager::Configuration{});
-  bare->register_(std::make_shared<modulekit::BackgroundServiceProtocol>(), modulekit::ServiceName::ApplicationMorphing);
+  bare->register_(std::make_shared<modulekit::BackgroundServiceProtocol>(),
+                  modulekit::ServiceName::ApplicationMorphing);
   EXPECT_DEATH((void)std::make_shared<ScanWidget>(ProductFeatureIdentifiers::scans, bare, cache, std::set<Placement>{}),
                "application-morphing service");
   EXPECT_DEATH((void)mosaicore::MUKModuleContentMorphing::create(bare), "application-morphing service");
@@ -126,15 +129,25 @@ TEST_F(WidgetRegistrationTest, WrapperAllowsWhatTheFirstMatchingEntryLists) {
     bool notificationSettings;
   };
   const std::vector<Case> cases{
-      {"an entry for every widget first", {{std::nullopt, {Placement::settings}}, {"ScanWidget", {Placement::notificationSettings}}}, true, false},
-      {"an entry for this widget first", {{"ScanWidget", {Placement::notificationSettings}}, {std::nullopt, {Placement::settings}}}, false, true},
+      {"an entry for every widget first",
+       {{std::nullopt, {Placement::settings}}, {"ScanWidget", {Placement::notificationSettings}}},
+       true,
+       false},
+      {"an entry for this widget first",
+       {{"ScanWidget", {Placement::notificationSettings}}, {std::nullopt, {Placement::settings}}},
+       false,
+       true},
       {"entries for other widgets only", {{"OtherWidget", {Placement::settings}}}, false, false},
-      {"a matching entry without placements", {{"ScanWidget", {}}, {std::nullopt, {Placement::settings}}}, false, false},
+      {"a matching entry without placements",
+       {{"ScanWidget", {}}, {std::nullopt, {Placement::settings}}},
+       false,
+       false},
       {"no entries", {}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
-    content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::general, c.widgets}});
+    content->update(
+        {MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::general, c.widgets}});
     EXPECT_EQ(wrapper->willCreateController(Placement::settings), c.settings);
     EXPECT_EQ(wrapper->willCreateController(Placement::notificationSettings), c.notificationSettings);
     EXPECT_EQ(wrapper->category(), FeatureCategories::general);
@@ -142,8 +155,10 @@ TEST_F(WidgetRegistrationTest, WrapperAllowsWhatTheFirstMatchingEntryLists) {
 
   // The wrapped widget must project the placement too.
   auto settingsOnly = widget({Placement::settings})->with(content);
-  content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::general,
-                                             {{std::nullopt, {Placement::settings, Placement::notificationSettings}}}}});
+  content->update(
+      {MUKProductFeatureSettings{ProductFeatureIdentifiers::scans,
+                                 FeatureCategories::general,
+                                 {{std::nullopt, {Placement::settings, Placement::notificationSettings}}}}});
   EXPECT_FALSE(settingsOnly->willCreateController(Placement::notificationSettings));
   EXPECT_TRUE(settingsOnly->willCreateController(Placement::settings));
   EXPECT_EQ(settingsOnly->identifier().rawValue, "ScanWidget");
@@ -155,8 +170,8 @@ TEST_F(WidgetRegistrationTest, WrapperAllowsWhatTheFirstMatchingEntryLists) {
 TEST_F(WidgetRegistrationDeathTest, WrapperWithoutSettingsRefusesEveryPlacement) {
   auto both = widget({Placement::settings, Placement::notificationSettings});
   auto content = mosaicore::MUKModuleContentMorphing::create(registry);
-  content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::firewall, FeatureCategories::security,
-                                             {{std::nullopt, {Placement::settings}}}}});
+  content->update({MUKProductFeatureSettings{
+      ProductFeatureIdentifiers::firewall, FeatureCategories::security, {{std::nullopt, {Placement::settings}}}}});
   auto wrapper = both->with(content);
   for (Placement placement : mosaicore::allProductFeatureWidgetPlacements) {
     EXPECT_FALSE(wrapper->willCreateController(placement));
@@ -167,8 +182,8 @@ TEST_F(WidgetRegistrationDeathTest, WrapperWithoutSettingsRefusesEveryPlacement)
   EXPECT_DEATH((void)wrapper->createController(Placement::settings, context),
                "Trying to create controller for placement that is unavailbale");
 
-  content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::general,
-                                             {{std::nullopt, {Placement::settings}}}}});
+  content->update({MUKProductFeatureSettings{
+      ProductFeatureIdentifiers::scans, FeatureCategories::general, {{std::nullopt, {Placement::settings}}}}});
   EXPECT_TRUE(wrapper->willCreateController(Placement::settings));
   EXPECT_NE(wrapper->createController(Placement::settings, context), nullptr);
 }
@@ -188,14 +203,17 @@ class FixedSettings : public mosaicore::MUKModuleContentMorphingSettings {
 
 // The wrapper owns the settings it is given: handed over without another owner, they still decide.
 TEST_F(WidgetRegistrationTest, WrapperKeepsTheSettingsItIsGiven) {
-  auto wrapper = widget({Placement::settings})->with(std::make_shared<FixedSettings>(MUKProductFeatureSettings{
-      ProductFeatureIdentifiers::scans, FeatureCategories::general, {{std::nullopt, {Placement::settings}}}}));
+  auto wrapper = widget({Placement::settings})
+                     ->with(std::make_shared<FixedSettings>(
+                         MUKProductFeatureSettings{ProductFeatureIdentifiers::scans,
+                                                   FeatureCategories::general,
+                                                   {{std::nullopt, {Placement::settings}}}}));
   EXPECT_TRUE(wrapper->willCreateController(Placement::settings));
   EXPECT_EQ(wrapper->category(), FeatureCategories::general);
 
   auto content = mosaicore::MUKModuleContentMorphing::create(registry);
-  content->update({MUKProductFeatureSettings{ProductFeatureIdentifiers::scans, FeatureCategories::security,
-                                             {{std::nullopt, {Placement::settings}}}}});
+  content->update({MUKProductFeatureSettings{
+      ProductFeatureIdentifiers::scans, FeatureCategories::security, {{std::nullopt, {Placement::settings}}}}});
   auto held = widget({Placement::settings})->with(content);
   std::weak_ptr<mosaicore::MUKModuleContentMorphing> weakContent = content;
   content.reset();
@@ -212,10 +230,11 @@ TEST_F(WidgetRegistrationTest, ContentMorphingKeepsTheLastEntryPerFeatureAndAnno
   EXPECT_EQ(content->settings(ProductFeatureIdentifiers::scans), std::nullopt);
 
   int updates = 0;
-  auto subscription = content->settingUpdated()->addObserver({}, [&](const foundation::Unit&, const foundation::Unit&) { ++updates; });
+  auto subscription = content->settingUpdated()->addObserver(
+      {}, [&](const foundation::Unit&, const foundation::Unit&) { ++updates; });
   const MUKProductFeatureSettings first{ProductFeatureIdentifiers::scans, FeatureCategories::security, {}};
-  const MUKProductFeatureSettings second{ProductFeatureIdentifiers::scans, FeatureCategories::general,
-                                         {{std::nullopt, {Placement::settings}}}};
+  const MUKProductFeatureSettings second{
+      ProductFeatureIdentifiers::scans, FeatureCategories::general, {{std::nullopt, {Placement::settings}}}};
   content->update({first, second});
   EXPECT_EQ(content->settings(ProductFeatureIdentifiers::scans), second);
   EXPECT_EQ(updates, 1);
@@ -261,7 +280,8 @@ TEST_F(WidgetRegistrationTest, CompareOrdersByTypeThenPriorityThenCategory) {
     morphing->reverseCategories = reversed;
     for (const Case& c : cases) {
       EXPECT_EQ(morphing->compare(c.left, c.right), reversed ? c.beforeWithReversedCategories : c.before)
-          << "reversed=" << reversed << " left=" << caseName(c.left.category) << " right=" << caseName(c.right.category);
+          << "reversed=" << reversed << " left=" << caseName(c.left.category)
+          << " right=" << caseName(c.right.category);
     }
   }
 }

@@ -12,18 +12,19 @@
 
 namespace {
 
+using koapi::KOAPIEventLogEventTypes;
 using mosaicore::EventLogCategory;
 using mosaicore::EventLogCategoryGroups;
 using mosaicore::EventLogModelWorker;
 using mosaicore::EventLogQuerySpec;
-using koapi::KOAPIEventLogEventTypes;
 
 std::shared_ptr<EventLogQuerySpec> query(std::optional<std::vector<KOAPIEventLogEventTypes>> types = std::nullopt) {
   return std::make_shared<EventLogQuerySpec>(std::move(types), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
 }
 
 TEST(EventLogQuerySpecTest, KeepsRawValuesAndTellsEmptyFromAbsent) {
-  EventLogQuerySpec empty(std::vector<KOAPIEventLogEventTypes>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  EventLogQuerySpec empty(std::vector<KOAPIEventLogEventTypes>{}, std::nullopt, std::nullopt, std::nullopt,
+                          std::nullopt);
   ASSERT_TRUE(empty.types().has_value());
   EXPECT_TRUE(empty.types()->empty());
   EXPECT_FALSE(empty.severities().has_value());
@@ -205,8 +206,9 @@ TEST_F(EventLogSplitTest, AcrossDaylightSavingChanges) {
   EXPECT_EQ(sizes({at(2024, 3, 31, 23), at(2024, 3, 31, 3, 30), at(2024, 3, 31, 0, 30), at(2024, 3, 30, 23, 30)},
                   at(2024, 4, 1, 0, 30)),
             (std::vector<std::size_t>{3, 1}));
-  EXPECT_EQ(sizes({at(2024, 10, 27, 23, 30), at(2024, 10, 27, 0, 10), at(2024, 10, 26, 23, 50)}, at(2024, 10, 28, 0, 20)),
-            (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(
+      sizes({at(2024, 10, 27, 23, 30), at(2024, 10, 27, 0, 10), at(2024, 10, 26, 23, 50)}, at(2024, 10, 28, 0, 20)),
+      (std::vector<std::size_t>{2, 1}));
 }
 
 }  // namespace

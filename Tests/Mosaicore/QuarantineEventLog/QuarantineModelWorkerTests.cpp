@@ -178,7 +178,8 @@ TEST_F(QuarantineTest, AChangeDuringAnActionIsDroppedNotDeferred) {
   backEnd->chest().setActionsPaused(true);
   auto promise = worker->delete_({item("a")});
   std::optional<toolkit::Result<foundation::UUID, foundation::AnyError>> outcome;
-  promise->finally([&](auto result) { dispatch::DispatchQueue::main()->async([&, result] { outcome.emplace(result); }); });
+  promise->finally(
+      [&](auto result) { dispatch::DispatchQueue::main()->async([&, result] { outcome.emplace(result); }); });
   postChange();
   backEnd->chest().setActionsPaused(false);
   testsupport::pumpUntil([&] { return outcome.has_value(); });
@@ -213,7 +214,8 @@ TEST_F(QuarantineTest, RestoreOptionsAndActionCodes) {
       EXPECT_FALSE(last->options->restoreFilePath().has_value());
     }
     auto restored = backEnd->chest().restores().back();
-    EXPECT_EQ(restored, (koapi::simulator::SimulatedRestore{detection->detectionId(), c.action, c.folder, c.overwrite}));
+    EXPECT_EQ(restored,
+              (koapi::simulator::SimulatedRestore{detection->detectionId(), c.action, c.folder, c.overwrite}));
   }
 }
 
@@ -256,8 +258,7 @@ TEST_F(QuarantineTest, CancelAsksTheBackEndOnlyForAnActionRunning) {
   });
   auto id = worker->currentActionId();
   worker->cancelAction();
-  EXPECT_EQ(backEnd->receivedCalls().back(),
-            (koapi::simulator::ReceivedCall{"cancelWithAction", id->uuidString()}));
+  EXPECT_EQ(backEnd->receivedCalls().back(), (koapi::simulator::ReceivedCall{"cancelWithAction", id->uuidString()}));
   backEnd->chest().setActionsPaused(false);
   testsupport::pumpUntil([&] { return settled.has_value(); });
   EXPECT_EQ(settled, id);
@@ -302,7 +303,8 @@ TEST_F(QuarantineTest, AnActionSettlesWhenTheWorkerIsReleasedDuringIt) {
   auto promise = worker->delete_({item("a"), item("b")});
   auto id = worker->currentActionId();
   std::optional<toolkit::Result<foundation::UUID, foundation::AnyError>> outcome;
-  promise->finally([&](auto result) { dispatch::DispatchQueue::main()->async([&, result] { outcome.emplace(result); }); });
+  promise->finally(
+      [&](auto result) { dispatch::DispatchQueue::main()->async([&, result] { outcome.emplace(result); }); });
   ASSERT_TRUE(testsupport::pumpUntil([&] { return backEnd->chest().waitingActions() == 1; }));
   worker.reset();
   backEnd->chest().setActionsPaused(false);
@@ -315,7 +317,9 @@ TEST_F(QuarantineTest, SubmissionOutcomes) {
   put("a", 1);
   worker->reloadData(false);
   auto row = item("a");
-  auto submit = [&] { return qtest::run(worker->sendToAnalyze(row, koapi::KOAPIDetectionSubmitTypes{1}, "false alarm")); };
+  auto submit = [&] {
+    return qtest::run(worker->sendToAnalyze(row, koapi::KOAPIDetectionSubmitTypes{1}, "false alarm"));
+  };
 
   EXPECT_TRUE(submit().result.isSuccess());
   EXPECT_EQ(backEnd->chest().submissions().size(), 1U);
@@ -334,11 +338,13 @@ TEST_F(QuarantineTest, SubmissionOutcomes) {
 // A manager that answers a submission's completion and then refuses the call as well.
 class DoubleAnsweringManager final : public koapi::KOAPIVirusScanManagerProtocol {
  public:
-  std::optional<std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest() override {
+  std::optional<std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>> getAllDetectionsInChest()
+      override {
     return std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>{};
   }
   std::optional<foundation::Number> getNumberOfItemsInChest() override { return std::nullopt; }
-  void performWithAction(koapi::KOAPIDetectionActions, std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>,
+  void performWithAction(koapi::KOAPIDetectionActions,
+                         std::vector<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>>,
                          std::shared_ptr<koapi::KOAPIVirusDetectionRestoreOptionsProtocol>, foundation::UUID,
                          ActionCompletion) override {}
   void cancelWithAction(foundation::UUID) override {}
@@ -354,7 +360,8 @@ class DoubleAnsweringManager final : public koapi::KOAPIVirusScanManagerProtocol
 TEST_F(QuarantineTest, ASubmissionSettlesOnce) {
   auto own = QuarantineModelWorker::create(
       clock, std::make_shared<qtest::SingleManagerFactory>(nullptr, std::make_shared<DoubleAnsweringManager>()));
-  auto row = std::make_shared<QuarantineItem>(std::make_shared<koapi::simulator::SimulatedDetection>(9, "x", std::nullopt, std::nullopt), 0);
+  auto row = std::make_shared<QuarantineItem>(
+      std::make_shared<koapi::simulator::SimulatedDetection>(9, "x", std::nullopt, std::nullopt), 0);
   int settled = 0;
   std::optional<foundation::AnyError> error;
   own->sendToAnalyze(row, koapi::KOAPIDetectionSubmitTypes{0}, "")->finally([&](auto result) {
@@ -370,7 +377,8 @@ TEST_F(QuarantineTest, AddFileAndCount) {
                                           koapi::KOAPIEventLog::ActionSource{2}));
   ASSERT_TRUE(added.result.isSuccess());
   EXPECT_FALSE(added.onMainThread);
-  EXPECT_EQ(backEnd->receivedCalls().back(), (koapi::simulator::ReceivedCall{"insertIntoChest", "/tmp/eicar.com EICAR 2"}));
+  EXPECT_EQ(backEnd->receivedCalls().back(),
+            (koapi::simulator::ReceivedCall{"insertIntoChest", "/tmp/eicar.com EICAR 2"}));
   EXPECT_EQ(qtest::run(worker->loadItemCount()).result.value(), 1U);
 
   backEnd->failNextCall("insertIntoChest", koapi::makeKOAPIError(koapi::KOAPIErrorCodes::permissionDenied));

@@ -71,7 +71,8 @@ TEST_F(StatisticsTest, FailuresOfTheRequest) {
   EXPECT_TRUE(qtest::isApiError(*failed.result.ifFailure(), koapi::KOAPIErrorCodes::notSupported));
 
   backEnd->answerNextCallEmpty("loadActivityDataWithFrame");
-  EXPECT_TRUE(qtest::isCode1(*qtest::run(StatisticsModelWorker::loadShieldStatistics(Period::total, 1)).result.ifFailure()));
+  EXPECT_TRUE(
+      qtest::isCode1(*qtest::run(StatisticsModelWorker::loadShieldStatistics(Period::total, 1)).result.ifFailure()));
 
   koapi::KOAPIFactory::setSharedInstance(
       std::make_shared<qtest::SingleManagerFactory>(std::make_shared<qtest::BothAnswersEventLogManager>()));
@@ -80,7 +81,8 @@ TEST_F(StatisticsTest, FailuresOfTheRequest) {
   EXPECT_TRUE(qtest::isApiError(*both.result.ifFailure(), koapi::KOAPIErrorCodes::busy));
 }
 
-class ToolActivity final : public koapi::KOAPIDiskCleanerActivityProtocol, public koapi::KOAPIAppUninstallerActivityProtocol {
+class ToolActivity final : public koapi::KOAPIDiskCleanerActivityProtocol,
+                           public koapi::KOAPIAppUninstallerActivityProtocol {
  public:
   ToolActivity(std::int64_t items, std::int64_t bytes) : items_(items), bytes_(bytes) {}
   std::int64_t items() const override { return items_; }
@@ -111,7 +113,8 @@ TEST_F(StatisticsTest, SubmittedActivityIsCounted) {
   koapi::KOAPIFactory::setSharedInstance(nullptr);
   mosaicore::detail::resetEventLogManagerForTesting();
   EXPECT_TRUE(qtest::isCode1(*qtest::run(StatisticsModelWorker::Submit(report)).result.ifFailure()));
-  EXPECT_TRUE(qtest::isCode1(*qtest::run(StatisticsModelWorker::loadShieldStatistics(Period::total, 1)).result.ifFailure()));
+  EXPECT_TRUE(
+      qtest::isCode1(*qtest::run(StatisticsModelWorker::loadShieldStatistics(Period::total, 1)).result.ifFailure()));
 }
 
 TEST(ActivityCountBytesTest, ArithmeticKeepsBothFieldsTogether) {
@@ -125,11 +128,10 @@ TEST(ActivityCountBytesTest, ArithmeticKeepsBothFieldsTogether) {
     std::int64_t bytes;
   };
   const Case cases[] = {
-      {{1, 10}, {2, 20}, true, 3, 30},
-      {{kMax, 10}, {1, 20}, true, kMax, 10},  // items overflow: nothing changes
-      {{1, kMax}, {1, 1}, true, 1, kMax},     // bytes overflow: items stay too
-      {{3, 400}, {5, 100}, false, 0, 300},    // a negative difference is raised to 0
-      {{kMin, 5}, {1, 1}, false, kMin, 5},    // overflow below: nothing changes
+      {{1, 10}, {2, 20}, true, 3, 30},     {{kMax, 10}, {1, 20}, true, kMax, 10},  // items overflow: nothing changes
+      {{1, kMax}, {1, 1}, true, 1, kMax},                                          // bytes overflow: items stay too
+      {{3, 400}, {5, 100}, false, 0, 300},  // a negative difference is raised to 0
+      {{kMin, 5}, {1, 1}, false, kMin, 5},  // overflow below: nothing changes
       {{-5, 0}, {kMax, 0}, false, -5, 0},
   };
   for (Case c : cases) {

@@ -50,8 +50,8 @@ TEST_F(ScanParamsTest, KindTwoPresetsTheHomeFolderThenTheSystemApplicationSuppor
 // The switches follow each kind's preferences as they are when `apply` runs; the scan kind, the
 // scanned paths and the members the preferences do not name stay as they were.
 TEST_F(ScanParamsTest, ApplyCopiesEachKindsPreferences) {
-  for (ScanType type : {ScanType::mac, ScanType::deep, ScanType::folder, ScanType::removables, ScanType::smart,
-                        ScanType::quick}) {
+  for (ScanType type :
+       {ScanType::mac, ScanType::deep, ScanType::folder, ScanType::removables, ScanType::smart, ScanType::quick}) {
     auto preferences = ScanPreferencesStorage::LoadPreferences(type);
     ASSERT_NE(preferences, nullptr);
     ScanParams params(kind(2));
@@ -132,10 +132,10 @@ TEST(ScanContractsTest, ScanCountsHoldEachKindOnce) {
 // the table has none; `usb` shares the name of `removables`.
 TEST(ScanContractsTest, NamesComeFromTheFrameworksTableWithTheEnglishTextAsFallback) {
   const std::map<ScanType, std::string> english = {
-      {ScanType::mac, "Mac Scan"},          {ScanType::deep, "Deep Scan"},
-      {ScanType::folder, "Targeted Scan"},  {ScanType::removables, "External Storage Scan"},
-      {ScanType::custom, "Custom Scans"},   {ScanType::smart, "Smart Scan"},
-      {ScanType::quick, "Quick Scan"},      {ScanType::usb, "External Storage Scan"},
+      {ScanType::mac, "Mac Scan"},         {ScanType::deep, "Deep Scan"},
+      {ScanType::folder, "Targeted Scan"}, {ScanType::removables, "External Storage Scan"},
+      {ScanType::custom, "Custom Scans"},  {ScanType::smart, "Smart Scan"},
+      {ScanType::quick, "Quick Scan"},     {ScanType::usb, "External Storage Scan"},
   };
   foundation::StringTables::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
   ASSERT_TRUE(foundation::FrameworkBundle::resourcePath());

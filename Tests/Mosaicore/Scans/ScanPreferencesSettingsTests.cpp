@@ -96,11 +96,13 @@ TEST_F(ScanPreferencesSettingsTest, BooleansAreStoredUnderTheirKeysUnlessTheyEqu
       {"FullSystemScanReportPup", true, [&](bool v) { deep->setReportPups(v); }, [&] { return deep->reportPups(); }},
       {"CustomScanScanWholeFiles", true, [&](bool v) { folder->setScanWholeFiles(v); },
        [&] { return folder->scanWholeFiles(); }},
-      {"MacScanScanWholeFiles", false, [&](bool v) { mac->setScanWholeFiles(v); }, [&] { return mac->scanWholeFiles(); }},
+      {"MacScanScanWholeFiles", false, [&](bool v) { mac->setScanWholeFiles(v); },
+       [&] { return mac->scanWholeFiles(); }},
       {"MacScanReportTools", false, [&](bool v) { mac->setReportTools(v); }, [&] { return mac->reportTools(); }},
       {"MacScanScanTimeMachine", false, [&](bool v) { mac->setScanTimeMachine(v); },
        [&] { return mac->scanTimeMachine(); }},
-      {"QuickScanScanArchives", false, [&](bool v) { quick->setScanArchives(v); }, [&] { return quick->scanArchives(); }},
+      {"QuickScanScanArchives", false, [&](bool v) { quick->setScanArchives(v); },
+       [&] { return quick->scanArchives(); }},
       {"MacScanScanRemovableVolumes", false, [&](bool v) { mac->setScanRemovables(v); },
        [&] { return mac->scanRemovables(); }},
       {"MacScanScanNetworkVolumes", false, [&](bool v) { mac->setScanNetwork(v); }, [&] { return mac->scanNetwork(); }},
@@ -153,7 +155,8 @@ TEST_F(ScanPreferencesSettingsTest, ExclusionsReadTextsAndTheOlderFormAndNothing
   const Case cases[] = {
       {"texts", std::vector<std::any>{std::string("/a"), std::string("/b")}, {"/a", "/b"}},
       {"older form", std::vector<std::any>{item("/a"), item("/b")}, {"/a", "/b"}},
-      {"older form, one without a path", std::vector<std::any>{item("/a"), AnyDictionary{{"name", std::string("x")}}},
+      {"older form, one without a path",
+       std::vector<std::any>{item("/a"), AnyDictionary{{"name", std::string("x")}}},
        {"/a"}},
       {"older form with a number", std::vector<std::any>{AnyDictionary{{"path", Number(1)}}}, {}},
       {"a text and a number", std::vector<std::any>{std::string("/a"), Number(1)}, {}},
@@ -207,7 +210,8 @@ TEST_F(ScanPreferencesSettingsTest, EveryWriteFiresTheSharedSignalOnce) {
   auto smart = ScanPreferencesStorage::LoadSmartScanPreferences();
   EXPECT_EQ(first->update(), smart->update());
   int signals = 0;
-  auto subscription = first->update()->addObserver({}, [&](const foundation::Unit&, const foundation::Unit&) { ++signals; });
+  auto subscription = first->update()->addObserver(
+      {}, [&](const foundation::Unit&, const foundation::Unit&) { ++signals; });
 
   second->setReportTools(true);
   EXPECT_TRUE(first->reportTools());

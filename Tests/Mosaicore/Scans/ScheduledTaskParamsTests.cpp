@@ -70,7 +70,8 @@ TEST(ScheduledTaskParamsTest, NextRunTimesFollowTheCurrentZone) {
   EXPECT_EQ(TaskScheduleParams::nextRuntime(start, KOAPITaskStartTypes::daily, now), at(z, 2024, 6, 4, 8, 30));
   testsupport::PinnedLocale::pin("en_US", "Asia/Tokyo");
   // 08:30 New York in January is 22:30 in Tokyo; now is 22:00 there on 3 June.
-  EXPECT_EQ(TaskScheduleParams::nextRuntime(start, KOAPITaskStartTypes::daily, now), at("Asia/Tokyo", 2024, 6, 3, 22, 30));
+  EXPECT_EQ(TaskScheduleParams::nextRuntime(start, KOAPITaskStartTypes::daily, now),
+            at("Asia/Tokyo", 2024, 6, 3, 22, 30));
 }
 
 TEST(ScheduledTaskParamsTest, DaysBetweenDates) {
@@ -85,7 +86,7 @@ TEST(ScheduledTaskParamsTest, DaysBetweenDates) {
 TEST(ScheduledTaskParamsTest, FrequenciesAndTheirStartTypes) {
   EXPECT_EQ(foundation::allCases<ScheduleFrequency>(),
             (std::array<ScheduleFrequency, 4>{ScheduleFrequency::never, ScheduleFrequency::daily,
-                                            ScheduleFrequency::weekly, ScheduleFrequency::monthly}));
+                                              ScheduleFrequency::weekly, ScheduleFrequency::monthly}));
   EXPECT_EQ(foundation::fromRawValue<ScheduleFrequency>(4), std::nullopt);
   EXPECT_EQ(foundation::fromRawValue<ScheduleFrequency>(3), ScheduleFrequency::monthly);
   EXPECT_EQ(mosaicore::taskStartType(ScheduleFrequency::never), startType(5));

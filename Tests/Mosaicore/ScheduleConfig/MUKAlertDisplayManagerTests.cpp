@@ -102,8 +102,8 @@ class AlertTest : public ::testing::Test {
   std::vector<std::string> messages() const { return memory->messages(); }
 
   std::shared_ptr<logging::MemoryAppender> memory;
-  std::shared_ptr<mosaicore::ExceptionSafeLogger> logger =
-      mosaicore::SharedLogger::createLogger(mosaicore::SharedLogger::Identifiers::Dashboard);
+  std::shared_ptr<mosaicore::ExceptionSafeLogger> logger = mosaicore::SharedLogger::createLogger(
+      mosaicore::SharedLogger::Identifiers::Dashboard);
   applicationstatustest::Registry registry;
   std::shared_ptr<UserStorage> storage = std::make_shared<UserStorage>();
   std::shared_ptr<InstalledStatus> status = std::make_shared<InstalledStatus>();

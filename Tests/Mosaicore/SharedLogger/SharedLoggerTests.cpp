@@ -35,7 +35,8 @@ TEST(SharedLoggerIdentifiersTest, CompareAndHashByRawValue) {
   EXPECT_EQ(SharedLogger::Identifiers::IPMStuff.rawValue, "IPM");
   EXPECT_EQ(SharedLogger::Identifiers::IPMStuff, SharedLogger::Identifiers{"IPM"});
   EXPECT_EQ(SharedLogger::Identifiers::NotificationsHistory.rawValue, "NotificationsHistory");
-  std::unordered_set<SharedLogger::Identifiers> set{SharedLogger::Identifiers::Shields, SharedLogger::Identifiers{"Shields"}};
+  std::unordered_set<SharedLogger::Identifiers> set{SharedLogger::Identifiers::Shields,
+                                                    SharedLogger::Identifiers{"Shields"}};
   EXPECT_EQ(set.size(), 1u);
 }
 
@@ -100,9 +101,10 @@ TEST_F(LoggingSetUpTest, WithoutAnyFileTheBuiltInConsoleConfigurationIsUsed) {
 // The rejection is one error line of the log, written by the configuration that took the rejected one's
 // place (the console, on standard error); standard output gets nothing.
 TEST_F(LoggingSetUpTest, AFailedConfigurationLogsOneLineAndLoggingGoesOn) {
-  LoggerFactory::registerAppenderType("failsOddly", [](const std::string&, const nlohmann::json&) -> std::shared_ptr<logging::Appender> {
-    throw foundation::NSError("Test.Domain", 3);
-  });
+  LoggerFactory::registerAppenderType(
+      "failsOddly", [](const std::string&, const nlohmann::json&) -> std::shared_ptr<logging::Appender> {
+        throw foundation::NSError("Test.Domain", 3);
+      });
   struct Case {
     std::string contents;  // empty: no file
     std::string expectedPrefix;
@@ -133,7 +135,8 @@ TEST_F(LoggingSetUpTest, AFailedConfigurationLogsOneLineAndLoggingGoesOn) {
     EXPECT_EQ(printed.find(function + c.expectedPrefix), printed.find(function)) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     // Nothing is lost: the built-in configuration takes the rejected one's place.
-    EXPECT_EQ(factory->configuration(), foundation::toJSON(mosaicore::detail::builtInLoggingConfiguration())) << printed;
+    EXPECT_EQ(factory->configuration(), foundation::toJSON(mosaicore::detail::builtInLoggingConfiguration()))
+        << printed;
     auto logger = factory->logger("Mosaicore");
     ASSERT_EQ(logger->appenders().size(), 1u) << printed;
     EXPECT_EQ(logger->appenders()[0]->name(), "ConsoleAppender");
@@ -177,14 +180,17 @@ TEST_F(SharedLoggerDeathTest, TheFirstLoggerConfiguresOnceFromTheCustomURL) {
       {
         TempFolder folder;
         foundation::FileManager::setSearchPathRootForTesting(folder.path());
-        SharedLogger::setCustomConfigURL(URL::fileURLWithPath(folder.write("ui.conf", sharedloggertest::memoryConfigurationText())));
+        SharedLogger::setCustomConfigURL(
+            URL::fileURLWithPath(folder.write("ui.conf", sharedloggertest::memoryConfigurationText())));
         // Concurrent first callers all wait for the one set-up.
         std::vector<std::thread> threads;
         for (int i = 0; i < 8; ++i) {
-          threads.emplace_back([] { SharedLogger::createLogger(SharedLogger::Identifiers::Scanning)->debug("racing"); });
+          threads.emplace_back(
+              [] { SharedLogger::createLogger(SharedLogger::Identifiers::Scanning)->debug("racing"); });
         }
         for (auto& thread : threads) thread.join();
-        auto memory = std::dynamic_pointer_cast<logging::MemoryAppender>(LoggerFactory::sharedInstance()->appender("Memory"));
+        auto memory = std::dynamic_pointer_cast<logging::MemoryAppender>(
+            LoggerFactory::sharedInstance()->appender("Memory"));
         // A later custom URL has no effect: logging is configured for the rest of the process.
         SharedLogger::setCustomConfigURL(URL::fileURLWithPath(folder.path() + "/other.conf"));
         auto first = SharedLogger::createLogger(SharedLogger::Identifiers::Shields);

@@ -93,7 +93,8 @@ TEST(SmartScanFlowTest, DelegateConveniencesPassAnEmptyCompletion) {
       completion();
     }
     void dismissSheet(const std::shared_ptr<appkit::ViewController>&) override {}
-    void presentEmptyController(const std::shared_ptr<mosaicore::SmartScanStepProtocol>&, Completion completion) override {
+    void presentEmptyController(const std::shared_ptr<mosaicore::SmartScanStepProtocol>&,
+                                Completion completion) override {
       calls.push_back("empty");
       completion();
     }

@@ -93,11 +93,12 @@ struct Visuals : mosaicore::SmartScanVisualsProvider {
 class SmartScanVisualsHolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registration = SmartScanVisuals::updateEvent()->addObserver({}, [this](const foundation::Unit&, const foundation::Unit&) {
-      ++firings;
-      std::lock_guard lock(seenMutex);
-      seen.push_back(SmartScanVisuals::current());
-    });
+    registration = SmartScanVisuals::updateEvent()->addObserver(
+        {}, [this](const foundation::Unit&, const foundation::Unit&) {
+          ++firings;
+          std::lock_guard lock(seenMutex);
+          seen.push_back(SmartScanVisuals::current());
+        });
   }
   void TearDown() override {
     registration->dispose();

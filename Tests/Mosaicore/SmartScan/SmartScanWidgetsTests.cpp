@@ -71,10 +71,10 @@ class SmartScanWidgetsTest : public ::testing::Test {
     return names;
   }
 
-  std::shared_ptr<modulekit::ModuleManager> services =
-      std::make_shared<modulekit::ModuleManager>(modulekit::ModuleManager::Configuration{});
-  std::shared_ptr<mosaicore::ProductFeaturesRegistry> registry =
-      mosaicore::ProductFeaturesRegistry::createService(services, nullptr, "");
+  std::shared_ptr<modulekit::ModuleManager> services = std::make_shared<modulekit::ModuleManager>(
+      modulekit::ModuleManager::Configuration{});
+  std::shared_ptr<mosaicore::ProductFeaturesRegistry> registry = mosaicore::ProductFeaturesRegistry::createService(
+      services, nullptr, "");
 };
 
 TEST_F(SmartScanWidgetsTest, GathersFeaturesWidgetsInDisplayOrder) {
@@ -98,7 +98,9 @@ TEST_F(SmartScanWidgetsTest, GathersFeaturesWidgetsInDisplayOrder) {
   EXPECT_TRUE(shown(Placement::smartScanZenithPrivacy).empty());
 }
 
-TEST_F(SmartScanWidgetsTest, EmptyRegistryGivesNoWidgets) { EXPECT_TRUE(shown(Placement::smartScan2Performance).empty()); }
+TEST_F(SmartScanWidgetsTest, EmptyRegistryGivesNoWidgets) {
+  EXPECT_TRUE(shown(Placement::smartScan2Performance).empty());
+}
 
 TEST(SmartScanWidgetStateTest, FactoriesAndIssues) {
   EXPECT_EQ(SmartScanWidgetState::success(std::nullopt), (SmartScanWidgetState{Status::success, std::nullopt}));

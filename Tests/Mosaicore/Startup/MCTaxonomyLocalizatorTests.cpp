@@ -37,12 +37,9 @@ TEST_F(MCTaxonomyLocalizatorTest, LookUpOrderInTheShippedTable) {
     std::optional<std::string> title;
   };
   const Case cases[] = {
-      {3, {12, 7}, "Ransomware"},
-      {3, {99, 7}, "Trojan horse"},
-      {3, {99}, "Malware"},
-      {3, {}, "Malware"},
-      {1, {5}, "Low-risk item"},  // "2.5" exists, "1.5" does not
-      {9, {7}, std::nullopt},     // no type and no ".0" entry for the severity
+      {3, {12, 7}, "Ransomware"}, {3, {99, 7}, "Trojan horse"}, {3, {99}, "Malware"},
+      {3, {}, "Malware"},         {1, {5}, "Low-risk item"},  // "2.5" exists, "1.5" does not
+      {9, {7}, std::nullopt},                                 // no type and no ".0" entry for the severity
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.severity << " / " << c.types.size() << " types");

@@ -66,8 +66,7 @@ TEST_F(SystemProbesTest, ReachabilityNeedsAPreferredDefaultRouteThroughAGateway)
   const Case cases[] = {
       {"IPv4 default route through a gateway", "route-gateway", "ipv6-none", allUp, true},
       {"no default route", "route-subnet-only", "ipv6-none", allUp, false},
-      {"the gateway's interface has no carrier", "route-gateway", "ipv6-none",
-       {{"eth0", true, false, false}}, false},
+      {"the gateway's interface has no carrier", "route-gateway", "ipv6-none", {{"eth0", true, false, false}}, false},
       {"the gateway's interface is down", "route-gateway", "ipv6-none", {{"eth0", false, false, false}}, false},
       {"unknown interface", "route-gateway", "ipv6-none", {}, false},
       {"default route straight onto a point-to-point link", "route-direct", "ipv6-none", allUp, false},

@@ -59,13 +59,11 @@ std::shared_ptr<Node> leaf(const std::string& name) { return std::make_shared<No
 
 class AggregatedOutlineViewModelTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Tree> first = std::make_shared<Tree>("first", Nodes{std::make_shared<Node>("a", Nodes{leaf("a1")}),
-                                                                      leaf("b")},
-                                                       20);
+  std::shared_ptr<Tree> first = std::make_shared<Tree>(
+      "first", Nodes{std::make_shared<Node>("a", Nodes{leaf("a1")}), leaf("b")}, 20);
   std::shared_ptr<Tree> empty = std::make_shared<Tree>("empty", Nodes{}, 99);
-  std::shared_ptr<Tree> second =
-      std::make_shared<Tree>("second", Nodes{leaf("c"), std::make_shared<Node>("d", Nodes{leaf("d1"), leaf("d2")}), leaf("e")},
-                             30);
+  std::shared_ptr<Tree> second = std::make_shared<Tree>(
+      "second", Nodes{leaf("c"), std::make_shared<Node>("d", Nodes{leaf("d1"), leaf("d2")}), leaf("e")}, 30);
   std::shared_ptr<AggregatedOutlineViewModel> model = std::make_shared<AggregatedOutlineViewModel>(
       std::vector<AggregatedOutlineViewModel::Source>{{first, first}, {empty, empty}, {second, second}});
   std::shared_ptr<OutlineView> outline = OutlineView::create();
@@ -77,7 +75,8 @@ TEST_F(AggregatedOutlineViewModelTest, RootRowsOfAllSourcesFollowOneAnother) {
   EXPECT_EQ(model->numberOfChildrenOfItem(*outline, nullptr), 5);
   EXPECT_EQ(second->seen, outline.get());
   std::vector<std::string> names;
-  for (std::int64_t index = 0; index < 5; ++index) names.push_back(Tree::node(model->child(*outline, index, nullptr)).name);
+  for (std::int64_t index = 0; index < 5; ++index)
+    names.push_back(Tree::node(model->child(*outline, index, nullptr)).name);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   // Root index 3 is the second source's root index 1, found by asking the counts again.
   EXPECT_EQ(model->child(*outline, 3, nullptr), second->roots[1]);
@@ -126,7 +125,8 @@ TEST_F(AggregatedOutlineViewModelTest, ManyRowsAskedInAnyOrderGoToTheirSources) 
   for (int index = 0; index < 200; ++index) highs.push_back(leaf("high" + std::to_string(index)));
   auto low = std::make_shared<Tree>("low", lows, 10);
   auto high = std::make_shared<Tree>("high", highs, 50);
-  auto pair = std::make_shared<AggregatedOutlineViewModel>(std::vector<AggregatedOutlineViewModel::Source>{{low, low}, {high, high}});
+  auto pair = std::make_shared<AggregatedOutlineViewModel>(
+      std::vector<AggregatedOutlineViewModel::Source>{{low, low}, {high, high}});
   outline->setDelegate(pair);
   outline->setDataSource(pair);
   ASSERT_EQ(outline->numberOfRows(), 500);
@@ -141,7 +141,8 @@ TEST_F(AggregatedOutlineViewModelTest, ManyRowsAskedInAnyOrderGoToTheirSources) 
   std::swap(low->roots, high->roots);  // the rows change sources' lists, not the source that produced them
   outline->reloadData();
   for (std::int64_t row = 0; row < 500; ++row) {
-    EXPECT_EQ(outline->heightOfRow(row), Tree::node(outline->item(row)).name.starts_with("low") ? 10 : 50) << "row " << row;
+    EXPECT_EQ(outline->heightOfRow(row), Tree::node(outline->item(row)).name.starts_with("low") ? 10 : 50)
+        << "row " << row;
   }
 }
 

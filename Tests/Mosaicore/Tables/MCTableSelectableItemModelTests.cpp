@@ -13,7 +13,8 @@ using State = MCTableSelectableItemsOverAllSelectionStates;
 
 class Row : public mosaicore::MCTableSelectableItem<std::string> {
  public:
-  Row(std::string name, std::int64_t row, bool selectable) : MCTableSelectableItem(std::move(name), row), selectable_(selectable) {}
+  Row(std::string name, std::int64_t row, bool selectable)
+      : MCTableSelectableItem(std::move(name), row), selectable_(selectable) {}
   bool selectable() const override { return selectable_; }
 
  private:
@@ -66,9 +67,8 @@ TEST(MCTableSelectableItemModelTest, DataUpdateCountsSelectableRowsOnly) {
     std::int64_t selectableCount;
   };
   const Case cases[] = {
-      {"", State::empty, 0, 0},   {"ooo", State::none, 0, 3}, {"xoo", State::some, 1, 3},
-      {"xxx", State::all, 3, 3},  {"x-", State::all, 1, 1},   {"--", State::empty, 0, 0},
-      {"#o", State::none, 0, 1},
+      {"", State::empty, 0, 0}, {"ooo", State::none, 0, 3}, {"xoo", State::some, 1, 3}, {"xxx", State::all, 3, 3},
+      {"x-", State::all, 1, 1}, {"--", State::empty, 0, 0}, {"#o", State::none, 0, 1},
   };
   for (const auto& c : cases) {
     auto model = Model::create();
@@ -165,9 +165,7 @@ TEST(MCTableSelectableItemModelTest, RemovalKeepsCountsForTheRowsPresent) {
     std::int64_t selectableCount;
   };
   const Case cases[] = {
-      {"xxx", 0, State::all, 2, 2},
-      {"xoo", 0, State::none, 0, 2},
-      {"xoo", 2, State::some, 1, 2},
+      {"xxx", 0, State::all, 2, 2}, {"xoo", 0, State::none, 0, 2}, {"xoo", 2, State::some, 1, 2},
       {"x-", 1, State::all, 1, 1},   // a row that is not selectable leaves the counts as they are
       {"xo", 2, State::some, 1, 2},  // out of range: ignored
   };

@@ -73,7 +73,8 @@ class FakeHNSService final : public mosaicore::HNSProviding {
 
   const std::shared_ptr<toolkit::Observable<mosaicore::HNSNetworks>> networks =
       toolkit::Observable<mosaicore::HNSNetworks>::create({}, true);
-  const std::shared_ptr<toolkit::Observable<Connected>> connected = toolkit::Observable<Connected>::create(nullptr, true);
+  const std::shared_ptr<toolkit::Observable<Connected>> connected = toolkit::Observable<Connected>::create(nullptr,
+                                                                                                           true);
   std::optional<foundation::NSError> trustFailure;
 
  private:

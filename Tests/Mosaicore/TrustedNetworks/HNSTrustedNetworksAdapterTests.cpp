@@ -83,8 +83,9 @@ TEST_F(HNSTrustedNetworksAdapterTest, NotifiesOnlyWhenComparedFieldsChange) {
   Counter counter(adapter->networks());
 
   toolkit::assign(service->networks, {network("a", "Home")});  // same values, new objects
-  toolkit::assign(service->networks, {network("a", "Home", KOAPIHNSNetworkTrust::trusted,
-                                               KOAPIHNSNetworkStates::unknown, /*wired*/ true)});  // wired and state only
+  toolkit::assign(service->networks,
+                  {network("a", "Home", KOAPIHNSNetworkTrust::trusted, KOAPIHNSNetworkStates::unknown,
+                           /*wired*/ true)});  // wired and state only
   EXPECT_EQ(counter.count, 0);
 
   struct Case {
@@ -97,8 +98,9 @@ TEST_F(HNSTrustedNetworksAdapterTest, NotifiesOnlyWhenComparedFieldsChange) {
       {"type to tunnel",
        {network("a", "Home 2", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::connected, false,
                 KOAPIHNSNetworkTypes::tunnel)}},
-      {"id", {network("b", "Home 2", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::connected, false,
-                      KOAPIHNSNetworkTypes::tunnel)}},
+      {"id",
+       {network("b", "Home 2", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::connected, false,
+                KOAPIHNSNetworkTypes::tunnel)}},
       {"length", {}},
   };
   int expected = 0;
@@ -138,15 +140,27 @@ TEST_F(HNSTrustedNetworksAdapterTest, ConnectedNetworkChanges) {
   const std::vector<Case> cases = {
       {"none", nullptr, {}, true, "No network connected"},
       {"trusted", network("n1", "Home"), {"n1"}, true, "Network changed id:n1, hasName:true, state: connected"},
-      {"untrusted", network("n2", "Cafe", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::limited),
-       {"n2"}, false, "Network changed id:n2, hasName:true, state: limited"},
-      {"unnamed", network("n3", "", KOAPIHNSNetworkTrust::untrusted), {}, true,
+      {"untrusted",
+       network("n2", "Cafe", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::limited),
+       {"n2"},
+       false,
+       "Network changed id:n2, hasName:true, state: limited"},
+      {"unnamed",
+       network("n3", "", KOAPIHNSNetworkTrust::untrusted),
+       {},
+       true,
        "Network changed id:n3, hasName:false, state: connected"},
-      {"state 0", network("n4", "Lab", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::unknown), {}, true,
+      {"state 0",
+       network("n4", "Lab", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates::unknown),
+       {},
+       true,
        "Network changed id:n4, hasName:true, state: unknown"},
       // A state the back end sends beyond the known cases is logged by its number and counts as connected.
-      {"unknown state", network("n5", "Lab", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates{9}), {"n5"},
-       false, "Network changed id:n5, hasName:true, state: 9"},
+      {"unknown state",
+       network("n5", "Lab", KOAPIHNSNetworkTrust::untrusted, KOAPIHNSNetworkStates{9}),
+       {"n5"},
+       false,
+       "Network changed id:n5, hasName:true, state: 9"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -188,7 +202,8 @@ TEST_F(HNSTrustedNetworksAdapterTest, SetTrustPassesAdapterNetworksToTheService)
   toolkit::assign(service->networks, {home, office});
   auto adapter = HNSTrustedNetworksAdapter::create(service);
   MCNetworks rows = adapter->networks()->get();
-  rows.insert(rows.begin() + 1, std::make_shared<const mosaicore::MCNetwork>("m", "Manual", false, std::nullopt, false));
+  rows.insert(rows.begin() + 1,
+              std::make_shared<const mosaicore::MCNetwork>("m", "Manual", false, std::nullopt, false));
 
   struct Case {
     bool trust;
@@ -253,10 +268,10 @@ TEST_F(HNSTrustedNetworksAdapterTest, ServiceUpdatesFromOtherThreads) {
       for (int i = 0; i < 300; ++i) {
         const std::string id = std::to_string(t) + "-" + std::to_string(i);
         toolkit::assign(service->networks, {network(id, "Net " + id)});
-        toolkit::assign(service->connected,
-                        i % 3 == 0 ? nullptr
-                                   : network(id, "Net", i % 2 ? KOAPIHNSNetworkTrust::trusted
-                                                              : KOAPIHNSNetworkTrust::untrusted));
+        toolkit::assign(
+            service->connected,
+            i % 3 == 0 ? nullptr
+                       : network(id, "Net", i % 2 ? KOAPIHNSNetworkTrust::trusted : KOAPIHNSNetworkTrust::untrusted));
       }
     });
   }
@@ -268,10 +283,9 @@ TEST_F(HNSTrustedNetworksAdapterTest, ServiceUpdatesFromOtherThreads) {
     }
   });
   for (int i = 0; i < 50; ++i) {
-    auto registration = adapter->connectedNetworks()->addObserver(toolkit::ObserverRegistrationOptions::invokeNow,
-                                                                  [](const MCNetworks& rows, const MCNetworks&) {
-                                                                    EXPECT_LE(rows.size(), 1u);
-                                                                  });
+    auto registration = adapter->connectedNetworks()->addObserver(
+        toolkit::ObserverRegistrationOptions::invokeNow,
+        [](const MCNetworks& rows, const MCNetworks&) { EXPECT_LE(rows.size(), 1u); });
     registration->dispose();
   }
   for (auto& publisher : publishers) publisher.join();

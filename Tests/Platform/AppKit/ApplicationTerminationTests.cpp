@@ -46,8 +46,7 @@ class ApplicationTerminationTest : public ::testing::Test {
   void SetUp() override {
     app->setProcessExit([this] { events.push_back("exit"); });
     observer = foundation::NotificationCenter::defaultCenter()->addObserver(
-        Application::willTerminateNotification, nullptr, nullptr,
-        [this](const foundation::Notification& notification) {
+        Application::willTerminateNotification, nullptr, nullptr, [this](const foundation::Notification& notification) {
           EXPECT_EQ(notification.object, app);
           events.push_back("notification");
         });

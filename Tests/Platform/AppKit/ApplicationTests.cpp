@@ -21,8 +21,8 @@ TEST(ApplicationTest, HoldsItsDelegateWeakly) {
 TEST(ApplicationTest, ActivationPolicyStartsRegularAndChanges) {
   auto app = appkit::Application::shared();
   EXPECT_EQ(app->activationPolicy(), appkit::ActivationPolicy::regular);
-  for (auto policy : {appkit::ActivationPolicy::accessory, appkit::ActivationPolicy::prohibited,
-                      appkit::ActivationPolicy::regular}) {
+  for (auto policy :
+       {appkit::ActivationPolicy::accessory, appkit::ActivationPolicy::prohibited, appkit::ActivationPolicy::regular}) {
     EXPECT_TRUE(app->setActivationPolicy(policy));
     EXPECT_EQ(app->activationPolicy(), policy);
   }
@@ -39,7 +39,8 @@ TEST(WorkspaceTest, AnnouncesOnItsOwnCentre) {
   auto a = workspace->notificationCenter()->addObserver(appkit::Workspace::willPowerOffNotification, nullptr, nullptr,
                                                         [&](const foundation::Notification&) { ++onWorkspace; });
   auto b = foundation::NotificationCenter::defaultCenter()->addObserver(
-      appkit::Workspace::willPowerOffNotification, nullptr, nullptr, [&](const foundation::Notification&) { ++onDefault; });
+      appkit::Workspace::willPowerOffNotification, nullptr, nullptr,
+      [&](const foundation::Notification&) { ++onDefault; });
   workspace->notificationCenter()->post(appkit::Workspace::willPowerOffNotification);
   workspace->notificationCenter()->removeObserver(a);
   foundation::NotificationCenter::defaultCenter()->removeObserver(b);

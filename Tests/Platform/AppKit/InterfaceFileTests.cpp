@@ -104,9 +104,8 @@ class FileController : public appkit::ViewController {
 
 TEST(ViewControllerTest, LoadsItsViewOnceFromItsInterfaceFile) {
   TemporaryBundle folder;
-  folder.write(
-      "Detail",
-      R"({"frame": {"x": 0, "y": 0, "width": 320, "height": 200}, "fittingSize": {"width": 1, "height": 2}})");
+  folder.write("Detail",
+               R"({"frame": {"x": 0, "y": 0, "width": 320, "height": 200}, "fittingSize": {"width": 1, "height": 2}})");
   auto controller = std::make_shared<FileController>("Detail", folder.bundle());
   EXPECT_FALSE(controller->isViewLoaded());
   auto view = controller->view();

@@ -61,8 +61,9 @@ TEST(SystemSleepWatcherTest, PrepareForSleepBecomesWillSleepAndDidWakeOnTheMainT
   });
 
   auto emit = [&](sd_bus* sender, int sleeping) {
-    ASSERT_GE(sd_bus_emit_signal(sender, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                 "PrepareForSleep", "b", sleeping), 0);
+    ASSERT_GE(sd_bus_emit_signal(sender, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                 "b", sleeping),
+              0);
     sd_bus_flush(sender);
   };
   auto open = [&] {

@@ -13,9 +13,7 @@ using appkit::Rect;
 using appkit::Size;
 using appkit::View;
 
-std::map<std::string, std::shared_ptr<View>> named(const std::shared_ptr<View>& view) {
-  return {{"view", view}};
-}
+std::map<std::string, std::shared_ptr<View>> named(const std::shared_ptr<View>& view) { return {{"view", view}}; }
 
 void pin(const std::shared_ptr<View>& container, const std::shared_ptr<View>& view) {
   container->addConstraints(LayoutConstraint::constraints("H:|[view]|", named(view)));

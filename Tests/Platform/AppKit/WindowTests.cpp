@@ -28,9 +28,7 @@ class RecordingDelegate : public appkit::WindowDelegate {
     EXPECT_NE(std::dynamic_pointer_cast<Window>(notification.object), nullptr);
     owned.reset();
   }
-  Rect window(const std::shared_ptr<Window>&, const std::shared_ptr<Window>&, Rect) override {
-    return sheetRect;
-  }
+  Rect window(const std::shared_ptr<Window>&, const std::shared_ptr<Window>&, Rect) override { return sheetRect; }
 };
 
 TEST(WindowTest, PerformCloseAsksTheDelegateAndCloseTellsItOnce) {

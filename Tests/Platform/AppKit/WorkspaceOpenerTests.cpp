@@ -29,7 +29,8 @@ class WorkspaceOpenerTest : public ::testing::Test {
   // Waits for the child's exit status, with a generous deadline.
   std::optional<int> waitForExit() {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return exitStatus_.has_value(); })) return std::nullopt;
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return exitStatus_.has_value(); }))
+      return std::nullopt;
     return exitStatus_;
   }
   XdgOpenOpener opener() {

@@ -394,7 +394,8 @@ TEST(DispatchQueueTest, HopsBetweenManyQueuesAreNeitherLostNorDoubled) {
   ASSERT_TRUE(done.wait());
   int total = 0;
   for (int index = 0; index < kQueues; ++index) {
-    total += queues[static_cast<std::size_t>(index)]->syncValue([&] { return hopsSeen[static_cast<std::size_t>(index)]; });
+    total += queues[static_cast<std::size_t>(index)]->syncValue(
+        [&] { return hopsSeen[static_cast<std::size_t>(index)]; });
   }
   EXPECT_EQ(total, kTokens * (kHops + 1));
 }
@@ -465,7 +466,8 @@ TEST(ConcurrentQueueTest, BarrierWaitsForEarlierBlocksRunsAloneAndHoldsBackLater
       queue->async([&] {
         if (barrierActive.load()) ++faults;
         int together = active.fetch_add(1) + 1;
-        for (int seen = maxPlainTogether.load(); together > seen && !maxPlainTogether.compare_exchange_weak(seen, together);) {
+        for (int seen = maxPlainTogether.load();
+             together > seen && !maxPlainTogether.compare_exchange_weak(seen, together);) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // gives the others time to overlap
         active.fetch_sub(1);
@@ -510,7 +512,8 @@ TEST(ConcurrentQueueTest, BarrierOnSerialAndGlobalQueuesIsAnOrdinaryBlock) {
 // sync waits for a barrier submitted before it and runs on the calling thread; the queue's blocks see
 // it as current; a queue let go with blocks pending still runs them.
 TEST(ConcurrentQueueTest, SyncCurrentAndReleaseWithPendingBlocks) {
-  auto queue = DispatchQueue::create("test.concurrentSync", dispatch::QoS::utility, DispatchQueue::Attributes::concurrent);
+  auto queue = DispatchQueue::create("test.concurrentSync", dispatch::QoS::utility,
+                                     DispatchQueue::Attributes::concurrent);
   Latch gate;
   std::atomic<bool> barrierDone{false};
   queue->async(dispatch::DispatchWorkItemFlags::barrier, [&] {

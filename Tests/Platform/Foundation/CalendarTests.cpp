@@ -31,11 +31,19 @@ TEST_F(CalendarTest, ComponentsOfADateInTheDefaultZone) {
     CalendarComponent component;
     std::optional<int> value;
   } cases[] = {
-      {CalendarComponent::era, 1},        {CalendarComponent::year, 2024},      {CalendarComponent::month, 3},
-      {CalendarComponent::day, 1},        {CalendarComponent::hour, 0},         {CalendarComponent::minute, 30},
-      {CalendarComponent::second, 15},    {CalendarComponent::weekday, 6},      {CalendarComponent::quarter, 1},
-      {CalendarComponent::weekdayOrdinal, 1}, {CalendarComponent::nanosecond, 250000000},
-      {CalendarComponent::calendar, std::nullopt}, {CalendarComponent::timeZone, std::nullopt},
+      {CalendarComponent::era, 1},
+      {CalendarComponent::year, 2024},
+      {CalendarComponent::month, 3},
+      {CalendarComponent::day, 1},
+      {CalendarComponent::hour, 0},
+      {CalendarComponent::minute, 30},
+      {CalendarComponent::second, 15},
+      {CalendarComponent::weekday, 6},
+      {CalendarComponent::quarter, 1},
+      {CalendarComponent::weekdayOrdinal, 1},
+      {CalendarComponent::nanosecond, 250000000},
+      {CalendarComponent::calendar, std::nullopt},
+      {CalendarComponent::timeZone, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(calendar.component(c.component, date), c.value) << static_cast<int>(c.component);
@@ -70,8 +78,8 @@ TEST_F(CalendarTest, AddingKeepsTheWallTimeAndClampsToMonthEnds) {
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(*result, c.expected) << c.name;
   }
-  EXPECT_EQ(calendar.dateByAdding(CalendarComponent::day, 1, at("UTC", 2024, 3, 30, 12))->timeIntervalSince(
-                at("UTC", 2024, 3, 30, 12)),
+  EXPECT_EQ(calendar.dateByAdding(CalendarComponent::day, 1, at("UTC", 2024, 3, 30, 12))
+                ->timeIntervalSince(at("UTC", 2024, 3, 30, 12)),
             23 * 3600);
   EXPECT_FALSE(calendar.dateByAdding(CalendarComponent::timeZone, 1, Date{0}));
   EXPECT_FALSE(calendar.dateByAdding(CalendarComponent::quarter, 1 << 30, Date{0}));
@@ -80,8 +88,8 @@ TEST_F(CalendarTest, AddingKeepsTheWallTimeAndClampsToMonthEnds) {
 TEST_F(CalendarTest, DifferencesCountTheLargestUnitFirst) {
   Calendar calendar = Calendar::current();
   foundation::CalendarComponents units{CalendarComponent::month, CalendarComponent::day, CalendarComponent::hour};
-  DateComponents forward =
-      calendar.dateComponents(units, at("Europe/Berlin", 2024, 1, 31, 10), at("Europe/Berlin", 2024, 3, 1, 9));
+  DateComponents forward = calendar.dateComponents(units, at("Europe/Berlin", 2024, 1, 31, 10),
+                                                   at("Europe/Berlin", 2024, 3, 1, 9));
   EXPECT_EQ(forward.month, 1);  // 31 January + 1 month is 29 February
   EXPECT_EQ(forward.day, 0);
   EXPECT_EQ(forward.hour, 23);

@@ -71,8 +71,7 @@ TEST(AnyErrorTest, FromCurrentExceptionBridgesExceptionsAndKeepsFrameworkErrors)
   AnyError platform = capture([] { NSException("NSRangeException", "index 3 beyond bounds").raise(); });
   ASSERT_NE(platform.as<NSError>(), nullptr);
   EXPECT_EQ(*platform.as<NSError>(), NSError("", 0));
-  EXPECT_EQ(std::any_cast<std::string>(platform.as<NSError>()->userInfo.at(kExceptionNameKey)),
-            "NSRangeException");
+  EXPECT_EQ(std::any_cast<std::string>(platform.as<NSError>()->userInfo.at(kExceptionNameKey)), "NSRangeException");
 
   AnyError unknown = capture([] { throw 42; });
   ASSERT_NE(unknown.as<NSError>(), nullptr);

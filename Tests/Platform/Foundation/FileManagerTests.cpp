@@ -57,8 +57,9 @@ TEST(FileManagerTest, SearchPathsFollowTheXDGFoldersAndTheirSystemCounterparts) 
     ScopedEnvironment data("XDG_DATA_HOME", "/data/home");
     ScopedEnvironment cache("XDG_CACHE_HOME", "/cache/home");
     ScopedEnvironment dataDirs("XDG_DATA_DIRS", "/data/system");
-    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::allDomainsMask)),
-              (std::vector<std::string>{"/data/home", "/var/lib", "/data/system"}));
+    EXPECT_EQ(
+        paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::allDomainsMask)),
+        (std::vector<std::string>{"/data/home", "/var/lib", "/data/system"}));
     EXPECT_EQ(paths(files->urls(SearchPathDirectory::cachesDirectory,
                                 SearchPathDomainMask::userDomainMask | SearchPathDomainMask::localDomainMask)),
               (std::vector<std::string>{"/cache/home", "/var/cache"}));
@@ -67,11 +68,12 @@ TEST(FileManagerTest, SearchPathsFollowTheXDGFoldersAndTheirSystemCounterparts) 
     // A relative XDG folder is ignored, as the XDG rules say.
     ScopedEnvironment data("XDG_DATA_HOME", "relative/data");
     ScopedEnvironment home("HOME", "/home/someone");
-    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::userDomainMask)),
-              (std::vector<std::string>{"/home/someone/.local/share"}));
+    EXPECT_EQ(
+        paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::userDomainMask)),
+        (std::vector<std::string>{"/home/someone/.local/share"}));
   }
-  EXPECT_TRUE(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::networkDomainMask)
-                  .empty());
+  EXPECT_TRUE(
+      files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::networkDomainMask).empty());
   EXPECT_TRUE(files->urls(SearchPathDirectory::cachesDirectory, SearchPathDomainMask::systemDomainMask).empty());
 }
 
@@ -89,8 +91,9 @@ TEST(FileManagerTest, TheSystemDomainIsTheXDGDataFolders) {
   };
   for (const Case& c : cases) {
     ScopedEnvironment dirs("XDG_DATA_DIRS", c.dataDirs);
-    EXPECT_EQ(paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::systemDomainMask)),
-              c.expected)
+    EXPECT_EQ(
+        paths(files->urls(SearchPathDirectory::applicationSupportDirectory, SearchPathDomainMask::systemDomainMask)),
+        c.expected)
         << (c.dataDirs ? c.dataDirs : "(unset)");
   }
 }
@@ -104,7 +107,8 @@ TEST(FileManagerTest, TheHomeFolderIsHOMEElseThePasswordDatabase) {
   ScopedEnvironment home("HOME", nullptr);
   const passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(files->homeDirectoryForCurrentUser().path(), std::filesystem::path(entry->pw_dir).lexically_normal().string());
+  EXPECT_EQ(files->homeDirectoryForCurrentUser().path(),
+            std::filesystem::path(entry->pw_dir).lexically_normal().string());
 }
 
 TEST(FileManagerTest, ATestRootReplacesEveryDomainsFolder) {
@@ -113,9 +117,10 @@ TEST(FileManagerTest, ATestRootReplacesEveryDomainsFolder) {
   auto urls = FileManager::defaultManager()->urls(SearchPathDirectory::applicationSupportDirectory,
                                                   SearchPathDomainMask::allDomainsMask);
   FileManager::setSearchPathRootForTesting(std::nullopt);
-  EXPECT_EQ(paths(urls), (std::vector<std::string>{
-                             root.path() + "/User/Application Support", root.path() + "/Local/Application Support",
-                             root.path() + "/Network/Application Support", root.path() + "/System/Application Support"}));
+  EXPECT_EQ(paths(urls),
+            (std::vector<std::string>{
+                root.path() + "/User/Application Support", root.path() + "/Local/Application Support",
+                root.path() + "/Network/Application Support", root.path() + "/System/Application Support"}));
   EXPECT_EQ(paths(FileManager::defaultManager()->urls(SearchPathDirectory::applicationSupportDirectory,
                                                       SearchPathDomainMask::localDomainMask)),
             (std::vector<std::string>{"/var/lib"}));

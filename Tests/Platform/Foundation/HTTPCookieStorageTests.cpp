@@ -25,16 +25,14 @@ namespace {
 
 class HTTPCookieStorageTest : public ::testing::Test {
  protected:
-  HTTPCookieStorageTest() {
-    file = folder + "/App/Cookies.json";
-  }
+  HTTPCookieStorageTest() { file = folder + "/App/Cookies.json"; }
 
   std::shared_ptr<HTTPCookieStorage> make() {
     return HTTPCookieStorage::create(file, [this] { return Date{now.load()}; });
   }
 
-  static HTTPCookie cookie(const std::string& name, const std::string& value, std::optional<int> maximumAge,
-                           Date at, const std::string& path = "/") {
+  static HTTPCookie cookie(const std::string& name, const std::string& value, std::optional<int> maximumAge, Date at,
+                           const std::string& path = "/") {
     HTTPCookieProperties properties{{HTTPCookiePropertyKey::name, name},
                                     {HTTPCookiePropertyKey::value, value},
                                     {HTTPCookiePropertyKey::domain, "dont-send-by-default"},
@@ -214,7 +212,8 @@ class FileWrites {
 TEST_F(HTTPCookieStorageTest, ABurstOfChangesIsOneWrite) {
   std::filesystem::create_directories(folder + "/App");
   FileWrites writes(folder + "/App");
-  auto storage = HTTPCookieStorage::create(file, [this] { return Date{now.load()}; }, 3600);
+  auto storage = HTTPCookieStorage::create(
+      file, [this] { return Date{now.load()}; }, 3600);
   for (int i = 0; i < 200; ++i) storage->setCookie(cookie("c" + std::to_string(i), "1", 100, Date{1000}));
   for (int i = 0; i < 200; i += 2) storage->deleteCookie(cookie("c" + std::to_string(i), "", 100, Date{1000}));
   storage->setCookie(cookie("session", "1", std::nullopt, Date{1000}));
@@ -232,7 +231,10 @@ TEST_F(HTTPCookieStorageTest, AChangeIsWrittenSoonAfterItWasMade) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool written = false;
   while (!written && std::chrono::steady_clock::now() < deadline) {
-    written = HTTPCookieStorage::create(file, [this] { return Date{now.load()}; }, 3600)->cookies().size() == 1;
+    written = HTTPCookieStorage::create(
+                  file, [this] { return Date{now.load()}; }, 3600)
+                  ->cookies()
+                  .size() == 1;
     if (!written) std::this_thread::yield();
   }
   EXPECT_TRUE(written);

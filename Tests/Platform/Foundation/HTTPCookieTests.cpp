@@ -60,8 +60,9 @@ TEST(HTTPCookieTest, RefusesPropertiesThatWouldBreakTheHeader) {
   }
   auto properties = counterProperties();
   properties[HTTPCookiePropertyKey::value] = "caf\xc3\xa9";
-  properties[HTTPCookiePropertyKey::domain] = "b\xc3\xbc"
-                                              "cher.example";
+  properties[HTTPCookiePropertyKey::domain] =
+      "b\xc3\xbc"
+      "cher.example";
   EXPECT_TRUE(HTTPCookie::cookie(properties)) << "UTF-8 is taken";
   for (const auto& key : {HTTPCookiePropertyKey::name, HTTPCookiePropertyKey::value, HTTPCookiePropertyKey::domain,
                           HTTPCookiePropertyKey::path}) {

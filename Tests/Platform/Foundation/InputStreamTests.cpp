@@ -11,8 +11,8 @@
 namespace {
 
 using foundation::InputStream;
-using foundation::Number;
 using foundation::NSStreamFileCurrentOffsetKey;
+using foundation::Number;
 using foundation::StreamStatus;
 
 std::string text(const foundation::Data& data) { return std::string(data.begin(), data.end()); }

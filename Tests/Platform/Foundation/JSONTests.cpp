@@ -64,8 +64,8 @@ TEST(JSONTest, StrictAccessorsRejectWhatNlohmannWouldBend) {
        "expected an integer, found a Boolean (true)"},
       {"fraction as integer", R"({"a": 1.5})", [](auto& j) { json::requireInt(j, "a"); }, Code::typeMismatch, "a",
        "found a number (1.5)"},
-      {"above int range", R"({"a": 2147483648})", [](auto& j) { json::requireInt(j, "a"); }, Code::valueOutOfRange,
-       "a", "expected an integer in [-2147483648, 2147483647], found 2147483648"},
+      {"above int range", R"({"a": 2147483648})", [](auto& j) { json::requireInt(j, "a"); }, Code::valueOutOfRange, "a",
+       "expected an integer in [-2147483648, 2147483647], found 2147483648"},
       {"negative as unsigned", R"({"a": -1})", [](auto& j) { json::requireInt<unsigned>(j, "a"); },
        Code::valueOutOfRange, "a", "found -1"},
       {"above uint8 range", R"({"a": 256})", [](auto& j) { json::requireInt<std::uint8_t>(j, "a"); },
@@ -82,8 +82,8 @@ TEST(JSONTest, StrictAccessorsRejectWhatNlohmannWouldBend) {
        "expected a number"},
       {"number as string", R"({"a": 5})", [](auto& j) { json::requireString(j, "a"); }, Code::typeMismatch, "a",
        "expected a string"},
-      {"null for a required string", R"({"a": null})", [](auto& j) { json::requireString(j, "a"); },
-       Code::typeMismatch, "a", "found null"},
+      {"null for a required string", R"({"a": null})", [](auto& j) { json::requireString(j, "a"); }, Code::typeMismatch,
+       "a", "found null"},
       {"missing key", R"({"b": 1})", [](auto& j) { json::requireString(j, "a"); }, Code::missingKey, "a",
        "missing required key"},
       {"parent is not an object", R"([1])", [](auto& j) { json::optionalString(j, "a"); }, Code::typeMismatch, "",
@@ -205,26 +205,103 @@ TEST(JSONTest, ParseRejectsBadDocumentsWithAClearError) {
 TEST(JSONTest, ReadsDocumentsAsNlohmannsParserDoes) {
   const std::string documents[] = {
       // Scalars at the top level, with whitespace of every kind around them.
-      "0", "-0", " \t\r\n7\n", "true", "false", "null", R"("")",
+      "0",
+      "-0",
+      " \t\r\n7\n",
+      "true",
+      "false",
+      "null",
+      R"("")",
       // Integers at the edges of 64 bits, and beyond them as doubles.
-      "9223372036854775807", "9223372036854775808", "18446744073709551615", "18446744073709551616",
-      "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890",
+      "9223372036854775807",
+      "9223372036854775808",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "123456789012345678901234567890",
       // Doubles.
-      "1.5", "-0.0", "1e2", "1E+2", "1e-2", "0.1e1", "2.2250738585072014e-308", "4.9e-324", "1e-400", "-1e-400",
-      "1.7976931348623157e308", "0.000000000000000000000000000000000001",
+      "1.5",
+      "-0.0",
+      "1e2",
+      "1E+2",
+      "1e-2",
+      "0.1e1",
+      "2.2250738585072014e-308",
+      "4.9e-324",
+      "1e-400",
+      "-1e-400",
+      "1.7976931348623157e308",
+      "0.000000000000000000000000000000000001",
       // Strings: escapes, surrogate pairs, UTF-8 of every length and its edges.
-      R"("\"\\\/\b\f\n\r\t")", R"("\u00e9\u20AC\ud83d\ude00")", R"("a\u0000b")", "\"\xC2\x80\xDF\xBF\"",
-      "\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\"", "\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
+      R"("\"\\\/\b\f\n\r\t")",
+      R"("\u00e9\u20AC\ud83d\ude00")",
+      R"("a\u0000b")",
+      "\"\xC2\x80\xDF\xBF\"",
+      "\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\"",
+      "\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
       // Containers, nesting, duplicate keys (the last wins), keys with escapes.
-      "[]", "{}", " [ 1 , [ ] , { } , \"x\" ] ", R"({"b":1,"a":{"c":[null,true]},"b":2})", R"({"k\u0041":1,"kA":2})",
+      "[]",
+      "{}",
+      " [ 1 , [ ] , { } , \"x\" ] ",
+      R"({"b":1,"a":{"c":[null,true]},"b":2})",
+      R"({"k\u0041":1,"kA":2})",
       "\xEF\xBB\xBF{\"bom\":1}",
       // Refused.
-      "", " ", "[", "]", "[1,]", "[,1]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{a:1}", "{1:1}", "[1 2]", "01", "-",
-      "-a", "+1", ".5", "1.", "1.e3", "1e", "1e+", "0x10", "NaN", "Infinity", "tru", "nul", "True", "[1]]", "{}}",
-      R"("\x")", R"("\u12")", R"("\u12G4")", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", "\"a\tb\"",
-      "\"\x1f\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xE0\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"",
-      "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xC2\"", "\"\xE2\x82\"", "\"abc", "\"\\",
-      "'a'", "[1e400]", "[-1e400]", "\xEF\xBB", "/**/1",
+      "",
+      " ",
+      "[",
+      "]",
+      "[1,]",
+      "[,1]",
+      "{\"a\"}",
+      "{\"a\":}",
+      "{\"a\":1,}",
+      "{a:1}",
+      "{1:1}",
+      "[1 2]",
+      "01",
+      "-",
+      "-a",
+      "+1",
+      ".5",
+      "1.",
+      "1.e3",
+      "1e",
+      "1e+",
+      "0x10",
+      "NaN",
+      "Infinity",
+      "tru",
+      "nul",
+      "True",
+      "[1]]",
+      "{}}",
+      R"("\x")",
+      R"("\u12")",
+      R"("\u12G4")",
+      R"("\ud800")",
+      R"("\udc00")",
+      R"("\ud800\u0041")",
+      "\"a\tb\"",
+      "\"\x1f\"",
+      "\"\xC0\x80\"",
+      "\"\xC1\xBF\"",
+      "\"\xE0\x9F\xBF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF0\x8F\xBF\xBF\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF5\x80\x80\x80\"",
+      "\"\x80\"",
+      "\"\xC2\"",
+      "\"\xE2\x82\"",
+      "\"abc",
+      "\"\\",
+      "'a'",
+      "[1e400]",
+      "[-1e400]",
+      "\xEF\xBB",
+      "/**/1",
   };
   for (const auto& text : documents) {
     SCOPED_TRACE(text);
@@ -249,9 +326,9 @@ TEST(JSONTest, NumbersBeyondADoubleCanFailOnlyTheirReaders) {
   EXPECT_THROW(parseJSON("[1e400]"), JSONError);
   EXPECT_THROW(parseJSON("[1e400]", JSONNumberOverflow::refuseDocument), JSONError);
 
-  nlohmann::json document =
-      parseJSON(R"({"big": 1e400, "small": -1E+999999999999, "tiny": 1e-400, "fine": 2.5, "list": [1e400]})",
-                JSONNumberOverflow::keepAsInfinity);
+  nlohmann::json document = parseJSON(
+      R"({"big": 1e400, "small": -1E+999999999999, "tiny": 1e-400, "fine": 2.5, "list": [1e400]})",
+      JSONNumberOverflow::keepAsInfinity);
   EXPECT_EQ(json::get<double>(document, "fine"), 2.5);
   EXPECT_EQ(json::get<double>(document, "tiny"), 0.0);
   const std::pair<const char*, std::function<void()>> readers[] = {
@@ -277,8 +354,7 @@ TEST(JSONTest, NumbersBeyondADoubleCanFailOnlyTheirReaders) {
 }
 
 TEST(JSONTest, ConvertsToValuesOfAnyTypeAndBack) {
-  const auto document =
-      parseJSON(R"({"flag": true, "count": -3, "big": 18446744073709551615, "ratio": 0.5, "name": "x",
+  const auto document = parseJSON(R"({"flag": true, "count": -3, "big": 18446744073709551615, "ratio": 0.5, "name": "x",
                    "none": null, "list": [1, "two", [3]], "inner": {"k": false}})");
   AnyDictionary values = toAnyDictionary(document);
   ASSERT_EQ(values.size(), 8u);
@@ -297,7 +373,8 @@ TEST(JSONTest, ConvertsToValuesOfAnyTypeAndBack) {
   EXPECT_EQ(parseJSON(serializeJSON(toJSON(values))), document);
 
   // Values built by code, not decoded: plain numbers, text views, user info with text keys.
-  AnyDictionary built{{"i", 4}, {"view", std::string_view("v")}, {"info", UserInfo{{"k", Number(1)}}}, {"e", std::any()}};
+  AnyDictionary built{
+      {"i", 4}, {"view", std::string_view("v")}, {"info", UserInfo{{"k", Number(1)}}}, {"e", std::any()}};
   EXPECT_EQ(toJSON(built), parseJSON(R"({"i": 4, "view": "v", "info": {"k": 1}, "e": null})"));
 
   EXPECT_THROW(toAnyDictionary(parseJSON("[1]")), JSONError);

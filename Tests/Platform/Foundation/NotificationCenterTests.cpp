@@ -88,8 +88,10 @@ TEST_F(NotificationCenterTest, CarriesUserInfoKeyedByEnumeration) {
   std::optional<UserInfo> seen;
   bool sawAbsent = false;
   (void)center->addObserver("Status", nullptr, nullptr, [&](const Notification& n) {
-    if (!n.userInfo) sawAbsent = true;
-    else seen = n.userInfo;
+    if (!n.userInfo)
+      sawAbsent = true;
+    else
+      seen = n.userInfo;
   });
   center->post("Status", nullptr, UserInfo{{StatusKey::status, Number(true)}, {"text", std::string("ok")}});
   center->post("Status");
@@ -132,9 +134,8 @@ TEST_F(NotificationCenterTest, SerialQueueObserversRunInOrderAndNotAfterRemoval)
     if (!serial->isCurrent()) offQueue = true;
     seen.push_back("first " + std::any_cast<std::string>(n.userInfo->at("n")));
   });
-  (void)center->addObserver(std::nullopt, nullptr, queue, [&](const Notification& n) {
-    seen.push_back("every " + n.name);
-  });
+  (void)center->addObserver(std::nullopt, nullptr, queue,
+                            [&](const Notification& n) { seen.push_back("every " + n.name); });
   std::mutex gate;
   std::unique_lock<std::mutex> held(gate);
   serial->async([&] { std::lock_guard<std::mutex> wait(gate); });  // keeps the queue busy
@@ -149,7 +150,8 @@ TEST_F(NotificationCenterTest, SerialQueueObserversRunInOrderAndNotAfterRemoval)
 
 TEST_F(NotificationCenterTest, ErrorsOfObserversOnThePostingThreadReachThePoster) {
   int later = 0;
-  (void)center->addObserver("Fail", nullptr, nullptr, [](const Notification&) { throw std::runtime_error("observer failed"); });
+  (void)center->addObserver("Fail", nullptr, nullptr,
+                            [](const Notification&) { throw std::runtime_error("observer failed"); });
   (void)center->addObserver("Fail", nullptr, nullptr, [&](const Notification&) { ++later; });
   EXPECT_THROW(center->post("Fail"), std::runtime_error);
   EXPECT_EQ(later, 0);  // the rest of that post is skipped
@@ -160,7 +162,8 @@ TEST(NotificationCenterDeathTest, AnErrorOfAQueueObserverStopsTheProcess) {
       {
         auto center = NotificationCenter::create();
         auto queue = OperationQueue::create(dispatch::DispatchQueue::create("failing-observer"));
-        (void)center->addObserver("Fail", nullptr, queue, [](const Notification&) { throw std::runtime_error("observer failed"); });
+        (void)center->addObserver("Fail", nullptr, queue,
+                                  [](const Notification&) { throw std::runtime_error("observer failed"); });
         center->post("Fail");
         queue->underlyingQueue()->sync([] {});
       },
@@ -173,8 +176,10 @@ TEST_F(NotificationCenterTest, TwoQueuesPostingToEachOthersObserversDoNotWaitFor
   auto first = dispatch::DispatchQueue::create("first");
   auto second = dispatch::DispatchQueue::create("second");
   std::atomic<int> delivered{0};
-  (void)center->addObserver("ToFirst", nullptr, OperationQueue::create(first), [&](const Notification&) { ++delivered; });
-  (void)center->addObserver("ToSecond", nullptr, OperationQueue::create(second), [&](const Notification&) { ++delivered; });
+  (void)center->addObserver("ToFirst", nullptr, OperationQueue::create(first),
+                            [&](const Notification&) { ++delivered; });
+  (void)center->addObserver("ToSecond", nullptr, OperationQueue::create(second),
+                            [&](const Notification&) { ++delivered; });
   std::atomic<int> running{0};
   auto postWhenBothRun = [&](const char* name) {
     ++running;

@@ -51,7 +51,8 @@ HTTPCookie cookieOf(int index, long generation) {
 // output. It never returns; the test kills it.
 [[noreturn]] void runWriter(const std::string& folder) {
   auto defaults = UserDefaults::create(folder + "/UserDefaults.json");
-  auto cookies = HTTPCookieStorage::create(folder + "/Cookies.json", [] { return Date{1000}; }, 3600);
+  auto cookies = HTTPCookieStorage::create(
+      folder + "/Cookies.json", [] { return Date{1000}; }, 3600);
   for (long generation = 1;; ++generation) {
     defaults->set(AnyDictionary{{"generation", Number(generation)}, {"payload", payload(generation)}}, "state");
     for (int i = 0; i < kCookiesPerGeneration; ++i) cookies->setCookie(cookieOf(i, generation));
@@ -140,7 +141,8 @@ TEST_F(StoresUnderKillTest, EveryFileIsOneWholeGenerationAndEveryDamagedCopyIsKe
 
     // Opening the stores clears what the kill left.
     (void)UserDefaults::create(folder + "/UserDefaults.json");
-    (void)HTTPCookieStorage::create(folder + "/Cookies.json", [] { return Date{1000}; }, 3600);
+    (void)HTTPCookieStorage::create(
+        folder + "/Cookies.json", [] { return Date{1000}; }, 3600);
     for (const std::string& name : entries()) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 
     // Every third round damages both files by hand, each time differently; the child's next open sets

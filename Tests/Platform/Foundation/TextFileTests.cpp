@@ -15,7 +15,9 @@ namespace {
 using namespace std::string_literals;
 
 // "Grüße €😀" in each encoding.
-const std::string kText = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80";
+const std::string kText =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC\xF0\x9F\x98\x80";
 
 TEST(TextFileTest, DetectsTheEncodingFromTheByteOrderMark) {
   struct Case {
@@ -25,10 +27,18 @@ TEST(TextFileTest, DetectsTheEncodingFromTheByteOrderMark) {
   const Case cases[] = {
       {"UTF-8", kText},
       {"UTF-8 with mark", "\xEF\xBB\xBF" + kText},
-      {"UTF-16LE", "\xFF\xFE" "G\0r\0\xFC\0\xDF\0e\0 \0\xAC\x20\x3D\xD8\x00\xDE"s},
-      {"UTF-16BE", "\xFE\xFF" "\0G\0r\0\xFC\0\xDF\0e\0 \x20\xAC\xD8\x3D\xDE\x00"s},
-      {"UTF-32LE", "\xFF\xFE\0\0" "G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0 \0\0\0\xAC\x20\0\0\x00\xF6\x01\0"s},
-      {"UTF-32BE", "\0\0\xFE\xFF" "\0\0\0G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0 \0\0\x20\xAC\0\x01\xF6\x00"s},
+      {"UTF-16LE",
+       "\xFF\xFE"
+       "G\0r\0\xFC\0\xDF\0e\0 \0\xAC\x20\x3D\xD8\x00\xDE"s},
+      {"UTF-16BE",
+       "\xFE\xFF"
+       "\0G\0r\0\xFC\0\xDF\0e\0 \x20\xAC\xD8\x3D\xDE\x00"s},
+      {"UTF-32LE",
+       "\xFF\xFE\0\0"
+       "G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0 \0\0\0\xAC\x20\0\0\x00\xF6\x01\0"s},
+      {"UTF-32BE",
+       "\0\0\xFE\xFF"
+       "\0\0\0G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0 \0\0\x20\xAC\0\x01\xF6\x00"s},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(foundation::decodeText(c.bytes), kText) << c.name;
@@ -37,13 +47,17 @@ TEST(TextFileTest, DetectsTheEncodingFromTheByteOrderMark) {
 
 TEST(TextFileTest, RejectsBytesThatAreNotTextInTheirEncoding) {
   const std::string cases[] = {
-      "abc\xFF",                     // not UTF-8
-      "\xC0\xAF",                    // overlong
-      "\xED\xA0\x80",                // a surrogate written as UTF-8
+      "abc\xFF",       // not UTF-8
+      "\xC0\xAF",      // overlong
+      "\xED\xA0\x80",  // a surrogate written as UTF-8
       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the break ends the escape
-      "\xFF\xFE" "a",                // odd UTF-16 length
-      "\xFF\xFE" "\x00\xD8" "a\0"s,  // lone high surrogate
-      "\xFE\xFF" "\xDC\x00"s,        // lone low surrogate
+      "\xFF\xFE"
+      "a",  // odd UTF-16 length
+      "\xFF\xFE"
+      "\x00\xD8"
+      "a\0"s,  // lone high surrogate
+      "\xFE\xFF"
+      "\xDC\x00"s,  // lone low surrogate
   };
   for (const std::string& bytes : cases) {
     try {

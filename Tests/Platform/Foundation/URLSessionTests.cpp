@@ -255,9 +255,8 @@ TEST_F(URLSessionTest, ASlowCompletionDoesNotTimeOutAnotherTransfer) {
   lateTask->resume();
   ASSERT_TRUE(testsupport::pumpUntil([&] { return server.requests().size() == 1; }));
   // This completion's work outlasts the other transfer's idle time; its answer arrives meanwhile.
-  auto fastTask = session->dataTask(url("/fast"), [](auto, auto, auto) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  });
+  auto fastTask = session->dataTask(
+      url("/fast"), [](auto, auto, auto) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
   fastTask->resume();
   Outcome outcome = late.wait();
   EXPECT_EQ(outcome.errorCode(), 0);
@@ -346,15 +345,16 @@ TEST_F(URLSessionHostileTest, EveryHostileAnswerFailsOnceWithItsCode) {
   hostile.raw("/block-over-limit", longHeaderLines(4, 70 * 1024));
   // Announced beyond the limit, then nothing: only an answer refused at once escapes the idle time-out.
   hostile.stall("/announced", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\n\r\n");
-  hostile.raw("/announced-at-limit", "HTTP/1.1 200 OK\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'));
+  hostile.raw("/announced-at-limit",
+              "HTTP/1.1 200 OK\r\nContent-Length: " + limit + "\r\n\r\n" + std::string(kBodyLimit, 'b'));
   hostile.endless("/endless", "HTTP/1.1 200 OK\r\n\r\n");
   hostile.stall("/stall-in-body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
   hostile.stall("/stall");
 
   struct Case {
     const char* path;
-    std::int64_t code;          // 0: a response of status 200
-    const char* reason = "";    // in the error's description
+    std::int64_t code;        // 0: a response of status 200
+    const char* reason = "";  // in the error's description
   };
   const Case cases[] = {
       {"/drop", URLError::networkConnectionLost},
@@ -445,7 +445,8 @@ TEST_F(URLSessionHostileTest, AHeldUpTransferThreadTimesOutNoTransferWhoseDataAr
   });
   Collector fast;
   Collector stalled;
-  auto fastRequest = URLRequest(*URL::string(server.url("/fast")), URLRequest::CachePolicy::useProtocolCachePolicy, 0.3);
+  auto fastRequest = URLRequest(*URL::string(server.url("/fast")), URLRequest::CachePolicy::useProtocolCachePolicy,
+                                0.3);
   session->dataTask(fastRequest, fast.handler(session->delegateQueue()))->resume();
   session->dataTask(request("/stall", 0.3), stalled.handler(session->delegateQueue()))->resume();
   Outcome answered = fast.wait();
@@ -481,9 +482,9 @@ TEST_F(URLSessionHostileTest, AThousandHostileAnswersAtOnceStayWithinTheMemoryBo
     std::int64_t code;
   };
   const Kind kinds[] = {
-      {"/fields", URLError::badServerResponse},        {"/lines", URLError::badServerResponse},
+      {"/fields", URLError::badServerResponse},           {"/lines", URLError::badServerResponse},
       {"/announced", URLError::dataLengthExceedsMaximum}, {"/endless", URLError::dataLengthExceedsMaximum},
-      {"/garbage", URLError::badServerResponse},       {"/reset", URLError::networkConnectionLost},
+      {"/garbage", URLError::badServerResponse},          {"/reset", URLError::networkConnectionLost},
       {"/drop", URLError::networkConnectionLost},
   };
   // The peak is counted from here.
@@ -496,12 +497,13 @@ TEST_F(URLSessionHostileTest, AThousandHostileAnswersAtOnceStayWithinTheMemoryBo
   for (int index = 0; index < kTransfers; ++index) {
     const Kind& kind = kinds[index % std::size(kinds)];
     session
-        ->dataTask(request(kind.path),
-                   [&, index](std::optional<Data>, std::shared_ptr<const HTTPURLResponse>, std::optional<NSError> error) {
-                     codes[index] = error ? error->code : 0;
-                     ++calls[index];
-                     ++completions;
-                   })
+        ->dataTask(
+            request(kind.path),
+            [&, index](std::optional<Data>, std::shared_ptr<const HTTPURLResponse>, std::optional<NSError> error) {
+              codes[index] = error ? error->code : 0;
+              ++calls[index];
+              ++completions;
+            })
         ->resume();
   }
   ASSERT_TRUE(testsupport::pumpUntil([&] { return completions.load() >= kTransfers; }, 120.0));

@@ -33,9 +33,10 @@ TEST(URLTest, ParsesTheGenericSyntaxIntoItsParts) {
 }
 
 TEST(URLTest, RejectsTextThatIsNotAURL) {
-  for (const char* text : {"", "https://a b", "https://host/\"x\"", "https://host/<x>", "https://host/%zz", "https://host/%4",
-                           "1http://host", "https://host:port/", "https://host:70000/", "https://ho[st/", "https://h/\x7f",
-                           "https://h/\xc3\xa9", "https://h/{x}", "https://h/a\\b"}) {
+  for (const char* text :
+       {"", "https://a b", "https://host/\"x\"", "https://host/<x>", "https://host/%zz", "https://host/%4",
+        "1http://host", "https://host:port/", "https://host:70000/", "https://ho[st/", "https://h/\x7f",
+        "https://h/\xc3\xa9", "https://h/{x}", "https://h/a\\b"}) {
     EXPECT_FALSE(URL::string(text)) << text;
   }
 }

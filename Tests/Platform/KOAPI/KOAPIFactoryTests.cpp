@@ -91,8 +91,7 @@ TEST(KOAPIVocabularyTest, RawValuesThatCallersRelyOn) {
   EXPECT_EQ(rawValue(koapi::KOAPIBrandConfigurations::suite), 5);
 
   std::vector<std::int64_t> severities;
-  for (auto severity : foundation::allCases<koapi::KOAPILogSeverity>())
-    severities.push_back(rawValue(severity));
+  for (auto severity : foundation::allCases<koapi::KOAPILogSeverity>()) severities.push_back(rawValue(severity));
   EXPECT_EQ(severities, (std::vector<std::int64_t>{100000, 200000, 300000, 400000, 500000}));
 
   for (std::int64_t state = 0; state <= 7; ++state) {

@@ -78,8 +78,7 @@ TEST_F(SimulatedBackEndTest, RecordsEveryCallInOrderWithItsDetails) {
   call("second");  // a failed call is still a received call
   backEnd->takeCall("first");
 
-  EXPECT_EQ(backEnd->receivedCalls(),
-            (std::vector<ReceivedCall>{{"first", "x=1"}, {"second", ""}, {"first", ""}}));
+  EXPECT_EQ(backEnd->receivedCalls(), (std::vector<ReceivedCall>{{"first", "x=1"}, {"second", ""}, {"first", ""}}));
   EXPECT_EQ(backEnd->callCount("first"), 2u);
   EXPECT_EQ(backEnd->callCount("third"), 0u);
 
@@ -161,12 +160,10 @@ TEST_F(SimulatedBackEndTest, PostsNotificationsOnTheDefaultCentreFromItsOwnThrea
   auto center = foundation::NotificationCenter::defaultCenter();
   auto token = center->addObserver(std::nullopt, nullptr, nullptr, [&](const foundation::Notification& note) {
     if (note.name.rfind("KOAPISimulatorTest", 0) != 0) return;
-    Seen entry{
-        note.name, note.object != nullptr, backEnd->isNotificationThread(), dispatch::isMainThread(), {}};
+    Seen entry{note.name, note.object != nullptr, backEnd->isNotificationThread(), dispatch::isMainThread(), {}};
     if (note.userInfo) {
       auto found = note.userInfo->find(foundation::AnyHashable(std::string(koapi::KOAPIStatusKey)));
-      if (found != note.userInfo->end())
-        entry.status = std::any_cast<foundation::Number>(found->second).boolValue();
+      if (found != note.userInfo->end()) entry.status = std::any_cast<foundation::Number>(found->second).boolValue();
     }
     std::lock_guard lock(mutex);
     seen.push_back(entry);
@@ -174,9 +171,8 @@ TEST_F(SimulatedBackEndTest, PostsNotificationsOnTheDefaultCentreFromItsOwnThrea
   });
 
   backEnd->postNotification("KOAPISimulatorTestFirst");
-  backEnd->postNotification(
-      "KOAPISimulatorTestSecond",
-      foundation::UserInfo{{std::string(koapi::KOAPIStatusKey), foundation::Number(true)}});
+  backEnd->postNotification("KOAPISimulatorTestSecond",
+                            foundation::UserInfo{{std::string(koapi::KOAPIStatusKey), foundation::Number(true)}});
 
   {
     std::unique_lock lock(mutex);

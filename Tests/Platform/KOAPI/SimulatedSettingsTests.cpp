@@ -22,11 +22,10 @@ using Strings = std::vector<std::string>;
 class SimulatedSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    token =
-        center->addObserver(std::nullopt, nullptr, nullptr, [this](const foundation::Notification& posted) {
-          std::lock_guard lock(mutex);
-          received.push_back(posted);
-        });
+    token = center->addObserver(std::nullopt, nullptr, nullptr, [this](const foundation::Notification& posted) {
+      std::lock_guard lock(mutex);
+      received.push_back(posted);
+    });
   }
   void TearDown() override { center->removeObserver(token); }
 
@@ -38,8 +37,8 @@ class SimulatedSettingsTest : public ::testing::Test {
 
   template <class P>
   static std::shared_ptr<P> object(const foundation::Notification& notification, std::string_view key) {
-    return std::dynamic_pointer_cast<P>(std::any_cast<std::shared_ptr<foundation::Object>>(
-        notification.userInfo->at(foundation::AnyHashable(key))));
+    return std::dynamic_pointer_cast<P>(
+        std::any_cast<std::shared_ptr<foundation::Object>>(notification.userInfo->at(foundation::AnyHashable(key))));
   }
 
   std::shared_ptr<foundation::NotificationCenter> center = foundation::NotificationCenter::create();
@@ -92,9 +91,9 @@ TEST_F(SimulatedSettingsTest, VirusScansAnswerTheUsersSettingsOverTheGlobalOnesA
       << "the user's own entry stays";
   auto posted = notifications();
   ASSERT_EQ(posted.size(), 4u);
-  EXPECT_EQ(object<koapi::KOAPIVirusScansConfigurationProtocol>(posted.back(), koapi::KOAPIConfigurationKey)
-                ->exceptions(),
-            (Strings{"/g", "/shared", "/u"}));
+  EXPECT_EQ(
+      object<koapi::KOAPIVirusScansConfigurationProtocol>(posted.back(), koapi::KOAPIConfigurationKey)->exceptions(),
+      (Strings{"/g", "/shared", "/u"}));
 }
 
 TEST_F(SimulatedSettingsTest, ConsentAndRansomwareConfigurationWritesMergeTheSetMembers) {
@@ -116,9 +115,7 @@ TEST_F(SimulatedSettingsTest, ConsentAndRansomwareConfigurationWritesMergeTheSet
   auto posted = notifications();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].name, koapi::KOAPIGDPRConfigChangedNotification);
-  EXPECT_EQ(
-      object<koapi::KOAPIRansomwareShieldConfigurationProtocol>(posted[1], koapi::KOAPIConfigurationKey),
-      shield);
+  EXPECT_EQ(object<koapi::KOAPIRansomwareShieldConfigurationProtocol>(posted[1], koapi::KOAPIConfigurationKey), shield);
 
   backEnd->answerNextCallEmpty("getGDPRConfiguration");
   EXPECT_EQ(manager->getGDPRConfiguration(), nullptr);

@@ -54,9 +54,12 @@ TEST(LoggerFactoryTest, TheBuiltInShapeConfiguresAConsoleRootAtInfo) {
   auto factory = LoggerFactory::create();
   EXPECT_FALSE(factory->isConfigured());
   factory->configure(foundation::AnyDictionary{
-      {"appenders", foundation::AnyDictionary{{"ConsoleAppender", foundation::AnyDictionary{{"type", std::string("console")}}}}},
-      {"loggers", foundation::AnyDictionary{{"Root", foundation::AnyDictionary{{"severity", std::string("info")},
-                                                                              {"appenders", std::vector<std::string>{"ConsoleAppender"}}}}}},
+      {"appenders",
+       foundation::AnyDictionary{{"ConsoleAppender", foundation::AnyDictionary{{"type", std::string("console")}}}}},
+      {"loggers",
+       foundation::AnyDictionary{
+           {"Root", foundation::AnyDictionary{{"severity", std::string("info")},
+                                              {"appenders", std::vector<std::string>{"ConsoleAppender"}}}}}},
   });
   EXPECT_TRUE(factory->isConfigured());
   auto logger = factory->logger("Anything");
@@ -163,8 +166,8 @@ TEST(LoggerFactoryTest, FilesThatCannotBeUsedAreRejectedWithTheirCase) {
       {folder.write("badpath.conf", R"({"appenders": {"F": {"type": "file", "path": "/nonexistent/dir/x.log"}}})"),
        LoggerFactoryErrors::Code::initializationFailed},
       // The system reads a path up to its first NUL: these would open "<folder>/short" and read "array.conf".
-      {folder.write("nulpath.conf", R"({"appenders": {"F": {"type": "file", "path": ")" + folder.path() +
-                                        R"(/short\u0000.log"}}})"),
+      {folder.write("nulpath.conf",
+                    R"({"appenders": {"F": {"type": "file", "path": ")" + folder.path() + R"(/short\u0000.log"}}})"),
        LoggerFactoryErrors::Code::invalidConfiguration},
       {folder.path() + "/array.conf" + std::string("\0.x", 3), LoggerFactoryErrors::Code::initializationFailed},
   };
@@ -220,7 +223,8 @@ TEST(LoggerFactoryTest, ConcurrentConfigurationsLeaveEveryLoggerOnTheOneInEffect
     std::thread second(configure, configurations[1]);
     first.join();
     second.join();
-    Level inEffect = *logging::levelNamed((*factory->configuration())["loggers"]["Root"]["severity"].get<std::string>());
+    Level inEffect = *logging::levelNamed(
+        (*factory->configuration())["loggers"]["Root"]["severity"].get<std::string>());
     int stale = 0;
     for (const auto& logger : loggers) stale += logger->outputLevel() != inEffect;
     ASSERT_EQ(stale, 0) << "round " << round;
@@ -239,7 +243,8 @@ TEST(LoggerFactoryTest, FileAppendersWriteFormattedLinesAndRotate) {
   factory->logger("Shields")->warning("first line", "start()", "/src/Mosaicore/Shields.cpp", 42);
   LoggerFactory::setApplicationName(std::nullopt);
   std::string line = readFile(log);
-  EXPECT_NE(line.find(" Zem Lumetrail Shields WARNING Shields.cpp:42 start(): first line\n"), std::string::npos) << line;
+  EXPECT_NE(line.find(" Zem Lumetrail Shields WARNING Shields.cpp:42 start(): first line\n"), std::string::npos)
+      << line;
   EXPECT_EQ(line.find('T'), 10u) << line;  // an ISO-8601 time comes first
 
   for (int i = 0; i < 10; ++i) factory->logger("Shields")->info("line " + std::to_string(i), "f", "F.cpp", i);
@@ -254,7 +259,8 @@ TEST(LoggerFactoryTest, RegisteredAppenderTypesMayFailTheirCallers) {
   testsupport::RecordingAppender::registerType(
       "throwing", [](const logging::LogRecord&) { throw foundation::NSException("SinkFailure", "disk gone"); });
   auto factory = LoggerFactory::create();
-  factory->configureJSON(json::parse(R"({"appenders": {"T": {"type": "throwing"}}, "loggers": {"Root": {"appenders": ["T"]}}})"));
+  factory->configureJSON(
+      json::parse(R"({"appenders": {"T": {"type": "throwing"}}, "loggers": {"Root": {"appenders": ["T"]}}})"));
   // The logging framework lets the failure through; shielding callers from it is the wrapper's job.
   EXPECT_THROW(factory->logger("X")->info("boom", "f", "F.cpp", 1), foundation::NSException);
 }

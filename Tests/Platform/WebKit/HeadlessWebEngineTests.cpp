@@ -194,7 +194,8 @@ TEST_F(HeadlessWebEngineTest, ScriptsRunInTheShownDocumentAndMessagesReachTheirC
   std::vector<std::any> results;
   std::optional<foundation::NSError> failure;
   view->evaluateJavaScript("document.body.offsetWidth;", [&](const std::any& r, const auto&) { results.push_back(r); });
-  view->evaluateJavaScript("document.body.offsetHeight;", [&](const std::any& r, const auto&) { results.push_back(r); });
+  view->evaluateJavaScript("document.body.offsetHeight;",
+                           [&](const std::any& r, const auto&) { results.push_back(r); });
   view->evaluateJavaScript("alert(1)", [&](const std::any&, const auto& e) { failure = e; });
   testsupport::pumpUntil([&] { return failure.has_value(); });
   ASSERT_EQ(results.size(), 2u);

@@ -15,8 +15,9 @@ inline std::string doubleDescription(double value) {
   // The shortest form of a whole number may be an exponent form ("1e+05"); below 1e16 every whole
   // number is exact and is written out in full.
   const bool wholeBelowLimit = std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 1e16;
-  auto [end, error] = wholeBelowLimit ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1)
-                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, error] = wholeBelowLimit
+                          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1)
+                          : std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, error == std::errc() ? end : buffer);
   if (text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;

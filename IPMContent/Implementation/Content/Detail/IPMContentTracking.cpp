@@ -8,7 +8,8 @@
 namespace ipmcontent::detail {
 
 IPMContentURLSessionTracking::IPMContentURLSessionTracking(std::shared_ptr<foundation::URLSession> session)
-    : session_(session ? std::move(session) : std::shared_ptr<foundation::URLSession>(foundation::URLSession::shared())) {}
+    : session_(session ? std::move(session)
+                       : std::shared_ptr<foundation::URLSession>(foundation::URLSession::shared())) {}
 
 void IPMContentURLSessionTracking::request(const foundation::URL& url) {
   foundation::URLRequest request(url, foundation::URLRequest::CachePolicy::useProtocolCachePolicy, kTimeout);

@@ -6,16 +6,12 @@
 
 #include "Platform/KOAPI/KOAPIObjectRuntime.h"
 
-#define MOSAICORE_WRITE_RECORD_MEMBER(Type, name, Name) \
- public:                                                \
-  Type name() const override {                          \
-    return name##_;                                     \
-  }                                                     \
-  void set##Name(Type value) {                          \
-    name##_ = std::move(value);                         \
-  }                                                     \
-                                                        \
- private:                                               \
+#define MOSAICORE_WRITE_RECORD_MEMBER(Type, name, Name)      \
+ public:                                                     \
+  Type name() const override { return name##_; }             \
+  void set##Name(Type value) { name##_ = std::move(value); } \
+                                                             \
+ private:                                                    \
   Type name##_{};
 
 // The body of `Record::runtimeProperties()` for the members of `MEMBERS`.

@@ -56,7 +56,8 @@ std::vector<EventLogItems> split(const EventLogItems& items) {
   return split(items, foundation::Calendar::current(), foundation::Date::now());
 }
 
-std::vector<EventLogItems> split(const EventLogItems& items, const foundation::Calendar& calendar, foundation::Date now) {
+std::vector<EventLogItems> split(const EventLogItems& items, const foundation::Calendar& calendar,
+                                 foundation::Date now) {
   std::vector<EventLogItems> groups;
   if (items.empty()) return groups;
   const foundation::Date today = calendar.startOfDay(now);
@@ -136,26 +137,28 @@ std::shared_ptr<P> eventLogRequest(Ask ask) {
 
 }  // namespace
 
-std::shared_ptr<EventLogModelWorker::EventsPromise> EventLogModelWorker::LoadEvents(std::shared_ptr<EventLogQuerySpec> query) {
-  return eventLogRequest<EventsPromise>([query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager,
-                                                                   EventsPromise::Completion&& completion) {
-    manager.loadEventsDataWithQuery(
-        query, [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogEventsDataProtocol> data,
-                                                    std::optional<foundation::NSError> error) {
-          detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
-        });
-  });
+std::shared_ptr<EventLogModelWorker::EventsPromise> EventLogModelWorker::LoadEvents(
+    std::shared_ptr<EventLogQuerySpec> query) {
+  return eventLogRequest<EventsPromise>(
+      [query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager, EventsPromise::Completion&& completion) {
+        manager.loadEventsDataWithQuery(
+            query, [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogEventsDataProtocol> data,
+                                                        std::optional<foundation::NSError> error) {
+              detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
+            });
+      });
 }
 
-std::shared_ptr<EventLogModelWorker::CountPromise> EventLogModelWorker::LoadCount(std::shared_ptr<EventLogQuerySpec> query) {
-  return eventLogRequest<CountPromise>([query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager,
-                                                                  CountPromise::Completion&& completion) {
-    manager.countEventsDataWithQuery(
-        query, [completion = std::move(completion)](std::optional<foundation::Number> count,
-                                                    std::optional<foundation::NSError> error) {
-          detail::settleWithAnswer(completion, count, error, [](const auto& value) { return value->int64Value(); });
-        });
-  });
+std::shared_ptr<EventLogModelWorker::CountPromise> EventLogModelWorker::LoadCount(
+    std::shared_ptr<EventLogQuerySpec> query) {
+  return eventLogRequest<CountPromise>(
+      [query = std::move(query)](koapi::KOAPIEventLogManagerProtocol& manager, CountPromise::Completion&& completion) {
+        manager.countEventsDataWithQuery(
+            query, [completion = std::move(completion)](std::optional<foundation::Number> count,
+                                                        std::optional<foundation::NSError> error) {
+              detail::settleWithAnswer(completion, count, error, [](const auto& value) { return value->int64Value(); });
+            });
+      });
 }
 
 }  // namespace mosaicore

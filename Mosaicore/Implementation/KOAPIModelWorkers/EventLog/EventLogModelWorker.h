@@ -141,7 +141,8 @@ using EventLogItems = std::vector<std::shared_ptr<EventLogItemProviding>>;
 // shares one group. In the current calendar and time zone, as they are at the call. Any thread.
 std::vector<EventLogItems> split(const EventLogItems& items);
 // The same in `calendar`, with `now` as the present moment.
-std::vector<EventLogItems> split(const EventLogItems& items, const foundation::Calendar& calendar, foundation::Date now);
+std::vector<EventLogItems> split(const EventLogItems& items, const foundation::Calendar& calendar,
+                                 foundation::Date now);
 
 // The requests of the event log: stateless; each promise asks the process's one event-log manager when
 // it runs, on the global user-initiated queue, and settles on the thread on which the back end answers.

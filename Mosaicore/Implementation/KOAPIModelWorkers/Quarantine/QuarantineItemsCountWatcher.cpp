@@ -33,11 +33,12 @@ void QuarantineItemsCountWatcher::start() {
   running_ = true;
   std::weak_ptr<QuarantineItemsCountWatcher> weak = weak_from_this();
   // Delivered on the main queue: the debouncer is driven there.
-  observer_ = std::make_unique<toolkit::NotificationCenterObserving>(
-      std::string(koapi::KOAPIChestChangedNotification), foundation::OperationQueue::main(),
-      [weak](const foundation::Notification&) {
-        if (auto watcher = weak.lock()) watcher->quarantineChanged();
-      });
+  observer_ = std::make_unique<toolkit::NotificationCenterObserving>(std::string(koapi::KOAPIChestChangedNotification),
+                                                                     foundation::OperationQueue::main(),
+                                                                     [weak](const foundation::Notification&) {
+                                                                       if (auto watcher = weak.lock())
+                                                                         watcher->quarantineChanged();
+                                                                     });
   loadCount();
 }
 

@@ -67,8 +67,8 @@ std::vector<std::shared_ptr<QuarantineItem>> mergeQuarantineItems(
 
 // ----- QuarantineModelWorker
 
-std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::create(std::shared_ptr<toolkit::TimeSource> timeSource,
-                                                                     const std::shared_ptr<koapi::KOAPIFactory>& factory) {
+std::shared_ptr<QuarantineModelWorker> QuarantineModelWorker::create(
+    std::shared_ptr<toolkit::TimeSource> timeSource, const std::shared_ptr<koapi::KOAPIFactory>& factory) {
   std::shared_ptr<QuarantineModelWorker> worker(new QuarantineModelWorker(std::move(timeSource), factory));
   worker->observeModelSelection();
   std::weak_ptr<QuarantineModelWorker> weak = worker;
@@ -194,7 +194,8 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::res
     options->setRestoreFolderPath(toDirectory);
     options->setForceRestore(overwriteExisting);
   }
-  auto action = toDirectory ? koapi::KOAPIDetectionActions::restoreToFolder : koapi::KOAPIDetectionActions::restoreInPlace;
+  auto action = toDirectory ? koapi::KOAPIDetectionActions::restoreToFolder
+                            : koapi::KOAPIDetectionActions::restoreInPlace;
   return perform(std::move(items), action, std::move(options));
 }
 
@@ -228,7 +229,8 @@ std::shared_ptr<QuarantineModelWorker::ActionPromise> QuarantineModelWorker::per
             QuarantineItem::Detection detection, std::optional<foundation::NSError> error,
             koapi::KOAPIDetectionActionStates state) {
           auto worker = weak.lock();
-          if (state == koapi::KOAPIDetectionActionStates::finished || state == koapi::KOAPIDetectionActionStates::cancelled) {
+          if (state == koapi::KOAPIDetectionActionStates::finished ||
+              state == koapi::KOAPIDetectionActionStates::cancelled) {
             // The promise settles even when the worker is gone (its release cancels the action).
             if (worker) worker->actionEnded(actionId);
             if (settled->exchange(true)) return;
@@ -272,15 +274,14 @@ std::shared_ptr<QuarantineModelWorker::SubmitPromise> QuarantineModelWorker::sen
       if (!settled->exchange(true)) completion(std::move(result));
     };
     try {
-      manager->sendToVirusLabAs(withType, item->data, description,
-                                [settle](bool success, std::optional<foundation::NSError> error) {
-                                  if (success) {
-                                    settle(SubmitPromise::ResultType::success());
-                                  } else {
-                                    settle(SubmitPromise::ResultType::failure(
-                                        error ? *error : nserror(KOErrorCodes::operationFailed)));
-                                  }
-                                });
+      manager->sendToVirusLabAs(
+          withType, item->data, description, [settle](bool success, std::optional<foundation::NSError> error) {
+            if (success) {
+              settle(SubmitPromise::ResultType::success());
+            } else {
+              settle(SubmitPromise::ResultType::failure(error ? *error : nserror(KOErrorCodes::operationFailed)));
+            }
+          });
     } catch (const foundation::Error& error) {
       logger->error("Failed to submit item to viruslab");
       settle(SubmitPromise::ResultType::failure(error));

@@ -30,8 +30,7 @@ namespace mosaicore {
 // One quarantined detection as a checkable row, with the outcome of the last action on it. Its state
 // observables are thread-safe (action reports arrive on the back end's thread); the row number belongs to
 // the table's thread. Two rows are equal when their detections' ids are.
-class QuarantineItem final
-    : public MCTableSelectableItem<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> {
+class QuarantineItem final : public MCTableSelectableItem<std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>> {
  public:
   using Detection = std::shared_ptr<koapi::KOAPIVirusScanDetectionProtocol>;
 
@@ -60,7 +59,9 @@ class QuarantineItem final
   // False once an action succeeded on the row; true before any and after a failed one.
   bool selectable() const override;
 
-  friend bool operator==(const QuarantineItem& a, const QuarantineItem& b) { return a.detectionId() == b.detectionId(); }
+  friend bool operator==(const QuarantineItem& a, const QuarantineItem& b) {
+    return a.detectionId() == b.detectionId();
+  }
 
  private:
   mutable std::mutex mutex_;  // guards the replaceable observable reference
@@ -69,8 +70,9 @@ class QuarantineItem final
 
 // The rows of a merge: the current ones, then the loaded ones whose detection is not among them (the
 // first seen of each detection wins), sorted as `sortNewestFirst` and numbered by position.
-std::vector<std::shared_ptr<QuarantineItem>> mergeQuarantineItems(const std::vector<std::shared_ptr<QuarantineItem>>& current,
-                                                                  const std::vector<std::shared_ptr<QuarantineItem>>& loaded);
+std::vector<std::shared_ptr<QuarantineItem>> mergeQuarantineItems(
+    const std::vector<std::shared_ptr<QuarantineItem>>& current,
+    const std::vector<std::shared_ptr<QuarantineItem>>& loaded);
 // A stable sort by the date the object entered the quarantine, newest first, undated rows last.
 void sortNewestFirst(std::vector<std::shared_ptr<QuarantineItem>>& items);
 

@@ -64,24 +64,25 @@ std::shared_ptr<StatisticsModelWorker::StatisticsPromise> StatisticsModelWorker:
 std::shared_ptr<StatisticsModelWorker::StatisticsPromise> StatisticsModelWorker::loadShieldStatistics(
     std::shared_ptr<ActivityFrameSpec> timeFrame, std::int64_t skip, std::int64_t count) {
   using Outcome = StatisticsPromise::ResultType;
-  return StatisticsPromise::async([timeFrame = std::move(timeFrame), skip,
-                                   count](StatisticsPromise::Completion&& completion) {
-    auto manager = detail::eventLogManager();
-    if (!manager || skip < 0 || count < 0) {
-      completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
-      return;
-    }
-    koapi::KOAPIRange range{static_cast<std::uint64_t>(skip), static_cast<std::uint64_t>(count)};
-    manager->loadActivityDataWithFrame(
-        timeFrame, range,
-        [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol> data,
-                                             std::optional<foundation::NSError> error) {
-          detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
-        });
-  });
+  return StatisticsPromise::async(
+      [timeFrame = std::move(timeFrame), skip, count](StatisticsPromise::Completion&& completion) {
+        auto manager = detail::eventLogManager();
+        if (!manager || skip < 0 || count < 0) {
+          completion(Outcome::failure(nserror(KOErrorCodes::operationFailed)));
+          return;
+        }
+        koapi::KOAPIRange range{static_cast<std::uint64_t>(skip), static_cast<std::uint64_t>(count)};
+        manager->loadActivityDataWithFrame(
+            timeFrame, range,
+            [completion = std::move(completion)](std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol> data,
+                                                 std::optional<foundation::NSError> error) {
+              detail::settleWithAnswer(completion, data, error, [](const auto& value) { return value; });
+            });
+      });
 }
 
-std::shared_ptr<StatisticsModelWorker::SubmitPromise> StatisticsModelWorker::Submit(std::shared_ptr<ActivityReport> activity) {
+std::shared_ptr<StatisticsModelWorker::SubmitPromise> StatisticsModelWorker::Submit(
+    std::shared_ptr<ActivityReport> activity) {
   using Outcome = SubmitPromise::ResultType;
   return SubmitPromise::onQueue(dispatch::DispatchQueue::global(dispatch::QoS::background),
                                 [activity = std::move(activity)](SubmitPromise::Completion&& completion) {

@@ -76,13 +76,19 @@ class ActivityReport final : public koapi::KOAPIEventLogActivityReportProtocol {
         appUninstaller_(std::move(appUninstaller)) {}
 
   std::shared_ptr<koapi::KOAPIDiskCleanerActivityProtocol> diskCleaner() const override { return diskCleaner_; }
-  std::shared_ptr<koapi::KOAPIBrowserCleanerActivityProtocol> browserCleaner() const override { return browserCleaner_; }
-  std::shared_ptr<koapi::KOAPIDuplicateFinderActivityProtocol> duplicateFinder() const override { return duplicateFinder_; }
+  std::shared_ptr<koapi::KOAPIBrowserCleanerActivityProtocol> browserCleaner() const override {
+    return browserCleaner_;
+  }
+  std::shared_ptr<koapi::KOAPIDuplicateFinderActivityProtocol> duplicateFinder() const override {
+    return duplicateFinder_;
+  }
   std::shared_ptr<koapi::KOAPIGlossmenderActivityProtocol> glossmender() const override { return glossmender_; }
   std::shared_ptr<koapi::KOAPIDataBreachMonitorActivityProtocol> dataBreachMonitor() const override {
     return dataBreachMonitor_;
   }
-  std::shared_ptr<koapi::KOAPIAppUninstallerActivityProtocol> appUninstaller() const override { return appUninstaller_; }
+  std::shared_ptr<koapi::KOAPIAppUninstallerActivityProtocol> appUninstaller() const override {
+    return appUninstaller_;
+  }
 
  private:
   std::shared_ptr<koapi::KOAPIDiskCleanerActivityProtocol> diskCleaner_;
@@ -100,7 +106,8 @@ class StatisticsModelWorker {
  public:
   enum class ActivityPeriod { total, last30days };
 
-  using StatisticsPromise = toolkit::Promise<std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>, foundation::NSError>;
+  using StatisticsPromise =
+      toolkit::Promise<std::shared_ptr<koapi::KOAPIEventLogActivityDataProtocol>, foundation::NSError>;
   using SubmitPromise = toolkit::Promise<foundation::Unit, foundation::NSError>;
 
   StatisticsModelWorker() = delete;

@@ -16,10 +16,14 @@ class FirstScreensModule : public fixtures::RecordingUIModule {
 
   std::map<std::string, modulekit::WindowControllerMappingEntry> windowControllerMapping() const override {
     return {
-        {MainNavigatorID, {modulekit::RouteUsageType::reuse, modulekit::navigatorType<fixtures::FixtureNavigator>(),
-                           {UnknownRoute, CurrentRoute}}},
-        {"first.alert", {modulekit::RouteUsageType::oneShot, modulekit::navigatorType<fixtures::FixtureNavigator>(),
-                         {"first.alert.unknown", "first.alert.current"}}},
+        {MainNavigatorID,
+         {modulekit::RouteUsageType::reuse,
+          modulekit::navigatorType<fixtures::FixtureNavigator>(),
+          {UnknownRoute, CurrentRoute}}},
+        {"first.alert",
+         {modulekit::RouteUsageType::oneShot,
+          modulekit::navigatorType<fixtures::FixtureNavigator>(),
+          {"first.alert.unknown", "first.alert.current"}}},
     };
   }
 

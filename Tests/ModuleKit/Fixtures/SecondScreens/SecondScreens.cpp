@@ -11,8 +11,10 @@ class SecondScreensModule : public fixtures::RecordingUIModule {
   SecondScreensModule() : RecordingUIModule("SecondScreens") {}
 
   std::map<std::string, modulekit::WindowControllerMappingEntry> windowControllerMapping() const override {
-    return {{"second.window", {modulekit::RouteUsageType::reuse, modulekit::navigatorType<fixtures::FixtureNavigator>(),
-                               {"second.unknown", "second.current"}}}};
+    return {{"second.window",
+             {modulekit::RouteUsageType::reuse,
+              modulekit::navigatorType<fixtures::FixtureNavigator>(),
+              {"second.unknown", "second.current"}}}};
   }
 
   std::map<std::string, modulekit::RouteMappingEntry> routeMapping() const override {

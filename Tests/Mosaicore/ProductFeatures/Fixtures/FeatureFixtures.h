@@ -85,10 +85,11 @@ class Named : public virtual foundation::Object {
 
 class FixtureStatusItem : public mosaicore::ProductFeatureStatusInfo, public Named {
  public:
-  explicit FixtureStatusItem(std::string name,
-                             mosaicore::ProductFeatureMessageInfo info = {mosaicore::FeatureCategories::security,
-                                                                          mosaicore::ProductFeatureMessageInfo::Type::error,
-                                                                          mosaicore::ProductFeatureMessageInfo::Priority::high})
+  explicit FixtureStatusItem(
+      std::string name,
+      mosaicore::ProductFeatureMessageInfo info = {mosaicore::FeatureCategories::security,
+                                                   mosaicore::ProductFeatureMessageInfo::Type::error,
+                                                   mosaicore::ProductFeatureMessageInfo::Priority::high})
       : name_(std::move(name)), info_(info) {}
   std::string name() const override { return name_; }
   mosaicore::ProductFeatureMessageInfo messageInfo() const override { return info_; }
@@ -116,7 +117,8 @@ class WidgetScreen : public modulekit::ViewControllerBase {
 // A widget registration that projects `WidgetScreen` into the placements it is made with.
 class FixtureWidget : public mosaicore::ProductFeatureWidgetRegistrationBase {
  public:
-  FixtureWidget(mosaicore::ProductFeatureIdentifiers feature, const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
+  FixtureWidget(mosaicore::ProductFeatureIdentifiers feature,
+                const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
                 std::shared_ptr<modulekit::DataStorageAccessProtocol> cache,
                 std::set<mosaicore::ProductFeatureWidgetPlacements> placements)
       : ProductFeatureWidgetRegistrationBase(feature, mosaicore::category(feature), services, std::move(cache)),

@@ -42,7 +42,8 @@ class VpnNavigatorDestruction : public mosaicore::NavigatorDestructionHandler {}
 class VpnFinderActions : public mosaicore::FinderExtensionActionsProviding {
  public:
   std::vector<mosaicore::FinderExtensionAction> actions(const std::vector<std::string>& forItems) override {
-    return {mosaicore::FinderExtensionAction(mosaicore::FinderExtensionActionIdentifier::scan, true, !forItems.empty())};
+    return {
+        mosaicore::FinderExtensionAction(mosaicore::FinderExtensionActionIdentifier::scan, true, !forItems.empty())};
   }
   std::shared_ptr<Promise> performAction(mosaicore::FinderExtensionActionIdentifier identifier,
                                          const std::vector<std::string>&) override {
@@ -59,14 +60,15 @@ class VpnFeature : public mosaicore::ProductFeatureProviderBase {
   VpnFeature(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
              std::shared_ptr<modulekit::DataStorageAccessProtocol> cache)
       : ProductFeatureProviderBase(ProductFeatureIdentifiers::vpn, services, cache) {
-    toolkit::assign(_widgets, mosaicore::ProductFeatureWidgetRegistrations{std::make_shared<VpnWidget>(
-                                  ProductFeatureIdentifiers::vpn, services, cache,
-                                  std::set{ProductFeatureWidgetPlacements::settings})});
-    toolkit::assign(_statusInformation, mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>(
-                                            "vpn.disconnected", mosaicore::ProductFeatureMessageInfo{
-                                                                    mosaicore::FeatureCategories::privacy,
-                                                                    mosaicore::ProductFeatureMessageInfo::Type::suggestion,
-                                                                    mosaicore::ProductFeatureMessageInfo::Priority::low})});
+    toolkit::assign(_widgets, mosaicore::ProductFeatureWidgetRegistrations{
+                                  std::make_shared<VpnWidget>(ProductFeatureIdentifiers::vpn, services, cache,
+                                                              std::set{ProductFeatureWidgetPlacements::settings})});
+    toolkit::assign(_statusInformation,
+                    mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>(
+                        "vpn.disconnected",
+                        mosaicore::ProductFeatureMessageInfo{mosaicore::FeatureCategories::privacy,
+                                                             mosaicore::ProductFeatureMessageInfo::Type::suggestion,
+                                                             mosaicore::ProductFeatureMessageInfo::Priority::low})});
   }
 
   std::shared_ptr<mosaicore::StatusBarInfo> statusBarInformation() const override { return statusBar_; }
@@ -80,8 +82,8 @@ class VpnFeature : public mosaicore::ProductFeatureProviderBase {
   std::shared_ptr<modulekit::SmartScanPluginProvider> smartScan() const override { return smartScan_; }
   mosaicore::SmartScanWidgetProviders smartScanWidgets() const override { return {smartScanWidget_}; }
   std::shared_ptr<mosaicore::ProductFeatureOnboarding> onboarding() const override { return onboarding_; }
-  std::optional<mosaicore::MainMenuOptionIdentifier> mainMenuOptionIdentifier(const std::string& for_,
-                                                                            mosaicore::LeftSidebarLevel level) const override {
+  std::optional<mosaicore::MainMenuOptionIdentifier> mainMenuOptionIdentifier(
+      const std::string& for_, mosaicore::LeftSidebarLevel level) const override {
     if (level != mosaicore::LeftSidebarLevel::product) return std::nullopt;
     return mosaicore::MainMenuOptionIdentifier("vpn." + for_);
   }

@@ -16,18 +16,23 @@ class FirewallFeature : public mosaicore::ProductFeatureProviderBase, public Wid
   FirewallFeature(const std::shared_ptr<modulekit::SharedServicesProtocol>& services,
                   std::shared_ptr<modulekit::DataStorageAccessProtocol> cache)
       : ProductFeatureProviderBase(ProductFeatureIdentifiers::firewall, services, cache) {
-    toolkit::assign(_widgets, mosaicore::ProductFeatureWidgetRegistrations{std::make_shared<FirewallWidget>(
-                                  ProductFeatureIdentifiers::firewall, services, cache,
-                                  std::set{ProductFeatureWidgetPlacements::settings,
-                                           ProductFeatureWidgetPlacements::notificationSettings})});
-    toolkit::assign(_statusInformation, mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>("firewall.off"),
-                                                                            std::make_shared<FixtureStatusItem>("firewall.rules")});
+    toolkit::assign(
+        _widgets,
+        mosaicore::ProductFeatureWidgetRegistrations{std::make_shared<FirewallWidget>(
+            ProductFeatureIdentifiers::firewall, services, cache,
+            std::set{ProductFeatureWidgetPlacements::settings, ProductFeatureWidgetPlacements::notificationSettings})});
+    toolkit::assign(_statusInformation,
+                    mosaicore::ProductFeatureStatusInfos{std::make_shared<FixtureStatusItem>("firewall.off"),
+                                                         std::make_shared<FixtureStatusItem>("firewall.rules")});
   }
 
   mosaicore::RouteMapping routeMapping() const override {
-    return {{"Firewall/Rules", route("Firewall", "firewall.rules")}, {"Shields/Shared", route("Firewall", "firewall.shared")}};
+    return {{"Firewall/Rules", route("Firewall", "firewall.rules")},
+            {"Shields/Shared", route("Firewall", "firewall.shared")}};
   }
-  mosaicore::RouteDepthMapping routeDepthMapping() const override { return {{"Firewall/Rules", 2}, {"Shields/Shared", 3}}; }
+  mosaicore::RouteDepthMapping routeDepthMapping() const override {
+    return {{"Firewall/Rules", 2}, {"Shields/Shared", 3}};
+  }
 
   void dropFirstWidget() override {
     auto current = _widgets->get();
@@ -39,7 +44,8 @@ class FirewallFeature : public mosaicore::ProductFeatureProviderBase, public Wid
 class ShieldFeaturesModule : public FixtureFeatureModule {
  public:
   ShieldFeaturesModule() {
-    setRouteMapping({{"Shields/Home", route("main", "shields.home")}, {"Shields/Shared", route("main", "shields.shared")}});
+    setRouteMapping(
+        {{"Shields/Home", route("main", "shields.home")}, {"Shields/Shared", route("main", "shields.shared")}});
     setRouteDepthMapping({{"Shields/Home", 1}, {"Shields/Shared", 1}});
   }
 

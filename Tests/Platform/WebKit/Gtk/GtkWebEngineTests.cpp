@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +23,8 @@
 #include <webkit2/webkit2.h>
 
 #include "IPMWebView/IPMFactory.h"
-#include "Platform/Foundation/JSON.h"
 #include "Platform/AppKit/WorkspaceOpener.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/WebKit/WebView.h"
 #include "Tests/IPMWebView/IPMWebViewTestSupport.h"
 #include "Tests/Support/LoopbackHTTPServer.h"
@@ -178,9 +178,11 @@ TEST_F(GtkWebEngineTest, NavigationsRunTheHeadlessSequenceWithAsynchronousDecisi
   };
   const std::string response = "response 200 text/html announced";
   const std::vector<Case> cases = {
-      {NavigationActionPolicy::allow, NavigationResponsePolicy::allow,
+      {NavigationActionPolicy::allow,
+       NavigationResponsePolicy::allow,
        {"action /page", "start /page", response, "commit /page", "finish /page"}},
-      {NavigationActionPolicy::allow, NavigationResponsePolicy::cancel,
+      {NavigationActionPolicy::allow,
+       NavigationResponsePolicy::cancel,
        {"action /page", "start /page", response, "failProvisional /page WebKitErrorDomain 102"}},
       {NavigationActionPolicy::cancel, NavigationResponsePolicy::allow, {"action /page"}},
   };
@@ -242,7 +244,8 @@ TEST_F(GtkWebEngineTest, ReplacedStoppedAndUnreachableLoadsFail) {
 // Scripts run in the page and give their values in the forms of script messages; a failing script
 // gives the script error.
 TEST_F(GtkWebEngineTest, ScriptsAnswerWithValuesOrTheScriptError) {
-  server.reply("/page", 200, "<!doctype html><html><body style='margin:0'><div style='width:120px;height:40px'></div></body></html>",
+  server.reply("/page", 200,
+               "<!doctype html><html><body style='margin:0'><div style='width:120px;height:40px'></div></body></html>",
                "text/html");
   auto view = webkit::WebView::create({}, gtkConfiguration());
   view->load(webkit::URLRequest(*foundation::URL::string(server.url("/page"))));
@@ -285,7 +288,8 @@ TEST_F(GtkWebEngineTest, ScriptMessagesCarryTheirFrameAndTheContextIsEphemeral) 
   server.on("/main", [&](const httplib::Request&, httplib::Response& response) {
     response.set_header("Set-Cookie", "visited=1; Max-Age=86400");
     response.set_content("<html><body><iframe src='/sub'></iframe><iframe src='" + other.url("/sub") + "'></iframe>" +
-                             post + "'main');localStorage.setItem('k','v');indexedDB.open('db');</script></body></html>",
+                             post +
+                             "'main');localStorage.setItem('k','v');indexedDB.open('db');</script></body></html>",
                          "text/html");
   });
   server.reply("/sub", 200, "<html>" + post + "'same')</script></html>", "text/html");
@@ -397,9 +401,9 @@ TEST_F(GtkMessagePageTest, APageCallsEveryBridgeFunctionAndChecksTheAnswers) {
     return report["pending"] == 0;
   });
   EXPECT_EQ(report["wrong"], nlohmann::json::array());
-  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"openMainWindow", "navigateInProgram", "actionInProgram",
-                                                       "openToaster", "openToaster", "openNag", "loginToBRTAccount:tok",
-                                                       "loginToAccount:a@b.c"}));
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"openMainWindow", "navigateInProgram", "actionInProgram", "openToaster",
+                                      "openToaster", "openNag", "loginToBRTAccount:tok", "loginToAccount:a@b.c"}));
   EXPECT_EQ(delegate->products.size(), 4u);
   ASSERT_EQ(opener->openedURLs().size(), 1u);
   EXPECT_EQ(opener->openedURLs()[0].absoluteString(), "https://example.org/a");
@@ -414,13 +418,14 @@ TEST_F(GtkMessagePageTest, APageCallsEveryBridgeFunctionAndChecksTheAnswers) {
 // page's sub-frames; their messages reach it and are dropped.
 TEST_F(GtkMessagePageTest, AnotherOriginAndSubFramesAreRefused) {
   testsupport::LoopbackHTTPServer other;
-  const std::string calls = "<script>window.webkit.messageHandlers.Korvelium.postMessage("
-                            "JSON.stringify({function: 'openNag', data: location.href}))</script>";
-  server.on("/moved", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect(other.url("/page"));
-  });
+  const std::string calls =
+      "<script>window.webkit.messageHandlers.Korvelium.postMessage("
+      "JSON.stringify({function: 'openNag', data: location.href}))</script>";
+  server.on("/moved",
+            [&](const httplib::Request&, httplib::Response& response) { response.set_redirect(other.url("/page")); });
   other.reply("/page", 200, "<html>" + calls + "</html>", "text/html");
-  server.reply("/framed", 200, "<html><iframe src='/sub'></iframe><iframe src='" + other.url("/sub") + "'></iframe></html>",
+  server.reply("/framed", 200,
+               "<html><iframe src='/sub'></iframe><iframe src='" + other.url("/sub") + "'></iframe></html>",
                "text/html");
   server.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
   other.reply("/sub", 200, "<html>" + calls + "</html>", "text/html");
@@ -508,12 +513,16 @@ TEST_F(GtkMessagePageTest, AnswersInFlightNeverReachTheNextDocument) {
                  "<html><body><script>\n"
                  "const leak = \"(location.pathname === '/target' && (sessionStorage.leaks = String(Number(\" +\n"
                  "  \"sessionStorage.leaks || 0) + 1)), function () {})\";\n"
-                 "for (let i = 0; i < " + std::to_string(c.calls) + "; ++i) {\n"
-                 "  window.webkit.messageHandlers.Korvelium.postMessage(\n"
-                 "      JSON.stringify({function: 'JsonRequest', id: String(i), callback: leak}));\n"
-                 "}\n"
-                 "location.href = '" + destination + "';\n"
-                 "</script></body></html>",
+                 "for (let i = 0; i < " +
+                     std::to_string(c.calls) +
+                     "; ++i) {\n"
+                     "  window.webkit.messageHandlers.Korvelium.postMessage(\n"
+                     "      JSON.stringify({function: 'JsonRequest', id: String(i), callback: leak}));\n"
+                     "}\n"
+                     "location.href = '" +
+                     destination +
+                     "';\n"
+                     "</script></body></html>",
                  "text/html");
     auto counting = std::make_shared<CountingDelegate>();
     counting->busy = c.busy;
@@ -667,7 +676,8 @@ TEST_F(GtkMessagePageTest, NavigationsThePageStartsGoThroughTheDelegate) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"link to 200", "document.getElementById('to').href = '" + server.url("/fine") + "'; document.getElementById('to').click()",
+      {"link to 200",
+       "document.getElementById('to').href = '" + server.url("/fine") + "'; document.getElementById('to').click()",
        server.url("/fine")},
       {"location to 204", "location.href = '" + server.url("/nothing") + "'", server.url("/sorry")},
       {"form post to 404", "document.getElementById('form').submit()", server.url("/sorry")},
@@ -683,7 +693,8 @@ TEST_F(GtkMessagePageTest, NavigationsThePageStartsGoThroughTheDelegate) {
     auto view = open("/start");
     pumpUntil([&] { return view->displayed(); });
     evaluate(view, c.script + "; 0");
-    ASSERT_TRUE(pumpUntil([&] { return view->url() && view->url()->absoluteString() == c.shown && !view->isLoading(); }, 30));
+    ASSERT_TRUE(
+        pumpUntil([&] { return view->url() && view->url()->absoluteString() == c.shown && !view->isLoading(); }, 30));
     dispatch::MainLoop::runUntilIdle();
     EXPECT_EQ(view->url()->absoluteString(), c.shown);
     if (c.shown == server.url("/sorry")) {
