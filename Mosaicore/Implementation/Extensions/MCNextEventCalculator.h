@@ -30,8 +30,8 @@ struct MCNextEventCalculator {
     };
 
     MCNextEventCalcuatorResults(timeToEvent value) : value(value) {}  // NOLINT(google-explicit-constructor)
-    MCNextEventCalcuatorResults(systemTimeMovedBackwards value)
-        : value(value) {}                                             // NOLINT(google-explicit-constructor)
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    MCNextEventCalcuatorResults(systemTimeMovedBackwards value) : value(value) {}
     MCNextEventCalcuatorResults(eventMissed value) : value(value) {}  // NOLINT(google-explicit-constructor)
 
     bool isMissed() const { return std::holds_alternative<eventMissed>(value); }

@@ -56,8 +56,8 @@ struct CodableDefault {
   using ValueType = typename D::ValueType;
 
   CodableDefault() : wrappedValue(D::defaultValue()) {}
-  CodableDefault(ValueType wrappedValue)
-      : wrappedValue(std::move(wrappedValue)) {}  // NOLINT(google-explicit-constructor)
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  CodableDefault(ValueType wrappedValue) : wrappedValue(std::move(wrappedValue)) {}
 
   ValueType wrappedValue;
 
