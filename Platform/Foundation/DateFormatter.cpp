@@ -47,13 +47,19 @@ UDisplayContext icuCapitalization(FormattingContext context) {
 }
 
 // Longer runs of decimal digits (of any script) are no date: ICU divides by zero when it reads a fraction of
-// a second of 35 digits or more, and no field of a date comes near this many.
+// a second of 35 characters or more, and no field of a date comes near this many. A number's exponent
+// ("e", "E", then a sign) is read as part of the number, so it continues the run of the digits before it.
 constexpr int32_t kLongestDigitRun = 32;
 
 bool hasOverlongDigitRun(const icu::UnicodeString& text) {
   int32_t run = 0;
+  bool afterExponent = false;  // the character before was an exponent's "e" or "E" inside a run
   for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-    run = u_isdigit(text.char32At(i)) ? run + 1 : 0;
+    const UChar32 c = text.char32At(i);
+    const bool exponent = run > 0 && !afterExponent && (c == u'e' || c == u'E');
+    const bool sign = afterExponent && (c == u'+' || c == u'-');
+    run = u_isdigit(c) || exponent || sign ? run + 1 : 0;
+    afterExponent = exponent;
     if (run > kLongestDigitRun) return true;
   }
   return false;

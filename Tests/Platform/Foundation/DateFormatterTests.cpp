@@ -60,6 +60,10 @@ TEST_F(DateFormatterTest, ReadsDatesAndRefusesOverlongRunsOfDigits) {
     for (int i = 0; i < 40; ++i) fraction += digit;
     EXPECT_EQ(formatter.date("2024-02-29T13:05:00." + fraction + "+0000"), std::nullopt) << digit;
   }
+  // The library reads a number with an exponent as one field: 30 digits and "e9461800" are 38 characters
+  // of one fraction, which divide by zero as well.
+  EXPECT_EQ(formatter.date("2024-01-31T12:00:00.999999999000000000000003889279e9461800"), std::nullopt);
+  EXPECT_EQ(formatter.date("2024-02-29T13:05:00.0000000000000000000000000000000E+00+0000"), std::nullopt);
 }
 
 }  // namespace
