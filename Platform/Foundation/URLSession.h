@@ -10,7 +10,9 @@
 //
 // A session runs its transfers on a worker thread of its own (the transfer thread) and hands each
 // outcome to its callback queue; completions never run on the thread that drives the transfers at the
-// time, nor on the main queue.
+// time, nor on the main queue. A plain-HTTP request of an idle session is sent by the thread that
+// resumes it (a non-blocking send; names are looked up on libcurl's resolver thread), so that it goes out
+// without waiting for the transfer thread to wake; everything over TLS starts on the transfer thread.
 // Only "http" and "https" are fetched, redirects included (at most 16 of them); compressed bodies are
 // accepted and decoded. The request's time-out is an idle time-out: a transfer fails with
 // `URLError::timedOut` once that long has passed in which the server sent nothing and took nothing
@@ -160,7 +162,8 @@ class URLSessionDataTask : public Object, public std::enable_shared_from_this<UR
   const URLRequest& originalRequest() const { return request_; }
   State state() const;
 
-  // Starts a suspended task; no effect otherwise.
+  // Starts a suspended task; no effect otherwise. Never runs the completion handler, and never waits for
+  // the network (see the session's note on who sends a request).
   void resume();
   // Stops the task: its completion gets `URLError::cancelled` unless it has completed already.
   void cancel();
