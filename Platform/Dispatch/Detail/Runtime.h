@@ -337,6 +337,8 @@ class TimerThread {
     Node* node;
   };
 
+  static constexpr std::size_t kArity = 4;
+
   TimerThread();
   void loop();
   static bool earlier(const Entry& a, const Entry& b) {

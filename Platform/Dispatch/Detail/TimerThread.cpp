@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/Detail/Runtime.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -16,10 +17,13 @@ TimerThread::TimerThread() {
   std::thread([this] { loop(); }).detach();
 }
 
+// A four-way heap: half the levels of a binary one, so a sift touches half as many of the nodes that
+// record their places (scattered in memory once many deadlines wait), and the children compared at each
+// level lie side by side.
 void TimerThread::siftUp(std::size_t index) {
   Entry entry = heap_[index];
   while (index > 0) {
-    std::size_t parent = (index - 1) / 2;
+    std::size_t parent = (index - 1) / kArity;
     if (!earlier(entry, heap_[parent])) break;
     place(index, heap_[parent]);
     index = parent;
@@ -31,9 +35,13 @@ void TimerThread::siftDown(std::size_t index) {
   Entry entry = heap_[index];
   std::size_t size = heap_.size();
   for (;;) {
-    std::size_t child = 2 * index + 1;
-    if (child >= size) break;
-    if (child + 1 < size && earlier(heap_[child + 1], heap_[child])) ++child;
+    std::size_t first = kArity * index + 1;
+    if (first >= size) break;
+    std::size_t child = first;
+    std::size_t end = std::min(first + kArity, size);
+    for (std::size_t other = first + 1; other < end; ++other) {
+      if (earlier(heap_[other], heap_[child])) child = other;
+    }
     if (!earlier(heap_[child], entry)) break;
     place(index, heap_[child]);
     index = child;
@@ -47,7 +55,7 @@ Node* TimerThread::removeAt(std::size_t index) {
   heap_.pop_back();
   if (index < heap_.size()) {
     place(index, last);
-    if (index > 0 && earlier(last, heap_[(index - 1) / 2])) {
+    if (index > 0 && earlier(last, heap_[(index - 1) / kArity])) {
       siftUp(index);
     } else {
       siftDown(index);

@@ -580,6 +580,44 @@ TEST(DispatchQueueTest, CancelledDelayedWorkItemLeavesTheTimersAtOnce) {
   ASSERT_TRUE(ran.wait());
 }
 
+// Thousands of deadlines in a scattered order, a scattered third of them cancelled while they wait (so
+// that entries leave the timer heap from everywhere in it): the rest run in deadline order, none early.
+TEST(DispatchQueueTest, ManyDelayedBlocksWithCancellationsRunInDeadlineOrder) {
+  constexpr int kCount = 3'000;
+  auto queue = DispatchQueue::create("test.manyTimers");
+  const DispatchTime start = DispatchTime::now() + 0.05;
+  std::vector<DispatchTime> deadlines;
+  std::vector<std::shared_ptr<DispatchWorkItem>> items;
+  std::vector<int> order;  // touched on the serial queue only
+  std::atomic<int> early{0};
+  for (int index = 0; index < kCount; ++index) {
+    // A permutation of the indices: every deadline differs, 20 us apart, in a scrambled order.
+    const int slot = static_cast<int>((static_cast<long long>(index) * 1'663) % kCount);
+    deadlines.push_back(start + slot * 20e-6);
+    items.push_back(DispatchWorkItem::create([&, index, deadline = deadlines.back()] {
+      if (DispatchTime::now() < deadline) ++early;
+      order.push_back(index);
+    }));
+    queue->asyncAfter(deadlines.back(), items.back());
+  }
+  std::vector<int> expected;
+  for (int index = 0; index < kCount; ++index) {
+    if (index % 3 == 1) {
+      items[static_cast<std::size_t>(index)]->cancel();
+    } else {
+      expected.push_back(index);
+    }
+  }
+  std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+    return deadlines[static_cast<std::size_t>(a)] < deadlines[static_cast<std::size_t>(b)];
+  });
+  Latch done;
+  queue->asyncAfter(start + kCount * 20e-6 + 0.01, [&] { done.countDown(); });
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(queue->syncValue([&] { return order; }), expected);
+  EXPECT_EQ(early.load(), 0);
+}
+
 TEST(DispatchTimeTest, ArithmeticSaturatesAtTheEndsOfTheClock) {
   DispatchTime now = DispatchTime::now();
   EXPECT_NEAR((now + 1.5).secondsSince(now), 1.5, 1e-9);
