@@ -33,6 +33,9 @@ void closeDescriptor(int& fd) {
 
 using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
 
+// The pipe of a program's output read to its end: what an unprivileged process may ask by default.
+constexpr int kOutputPipeSize = 1 << 20;
+
 // Hands what `fd` (non-blocking) holds now to `sink`; answers false at the end of the data or on an
 // error, true when the pipe is merely empty for the moment.
 bool drain(int fd, const Sink& sink) {
@@ -176,7 +179,12 @@ Data Process::waitUntilExitReadingOutput() {
 
 void Process::waitUntilExitReadingOutput(const Sink& sink) {
   int output = standardOutput ? standardOutput->fileHandleForReading() : -1;
-  if (output >= 0) ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+  if (output >= 0) {
+    ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+    // A wider pipe lets the program write on while a piece is handed on, and wakes this thread less
+    // often; where the system refuses (a per-user limit), the pipe keeps its size.
+    ::fcntl(output, F_SETPIPE_SZ, kOutputPipeSize);
+  }
   wait(output, output >= 0 ? &sink : nullptr);
 }
 
