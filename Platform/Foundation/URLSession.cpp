@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 #include "Platform/Foundation/Detail/CurlResults.h"
 #include "Platform/Foundation/FatalError.h"
@@ -165,6 +166,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
 
   ~URLSessionEngine() {
     for (CURL* easy : spareHandles_) curl_easy_cleanup(easy);
+    for (CURL* easy : unresetHandles_) curl_easy_cleanup(easy);
     curl_multi_cleanup(multi_);  // tells the socket callback of the sockets it closes
     close(wakeUp_);
     close(poller_);
@@ -298,21 +300,49 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   }
 
   // libcurl's interest in a socket, kept in the poller (registered on the thread that holds the multi
-  // handle, seen by the transfer thread while it waits).
+  // handle, seen by the transfer thread while it waits). A socket libcurl lets go of leaves the poller
+  // at the next tidy-up (see `tidyUp`), so that the pass which ended its transfer hands the completion
+  // over first; the connection's next request, if it comes before, finds the socket still registered.
   static int onSocket(CURL*, curl_socket_t socket, int what, void* context, void*) {
     auto* engine = static_cast<URLSessionEngine*>(context);
     if (what == CURL_POLL_REMOVE) {
-      if (epoll_ctl(engine->poller_, EPOLL_CTL_DEL, socket, nullptr) == 0) --engine->watched_;
+      auto found = engine->sockets_.find(socket);
+      if (found != engine->sockets_.end() && !found->second) {
+        found->second = true;
+        engine->unwantedSockets_.push_back(socket);
+      }
       return 0;
     }
     epoll_event event{};
     event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    if (epoll_ctl(engine->poller_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT &&
-        epoll_ctl(engine->poller_, EPOLL_CTL_ADD, socket, &event) == 0) {
-      ++engine->watched_;
+    auto [entry, added] = engine->sockets_.try_emplace(socket, false);
+    entry->second = false;
+    // The other way round when the poller disagrees: the system drops a closed socket's registration
+    // by itself, and its number may come back for a new one.
+    int operation = added ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (epoll_ctl(engine->poller_, operation, socket, &event) != 0) {
+      epoll_ctl(engine->poller_, added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event);
     }
     return 0;
+  }
+
+  // What a pass that ends transfers leaves for after its completions: the sockets libcurl no longer
+  // watches leave the poller, and the handles of ended transfers are reset for reuse. Holding the multi
+  // handle; done at the start of every pass and before the transfer thread waits.
+  void tidyUp() {
+    for (int socket : unwantedSockets_) {
+      auto found = sockets_.find(socket);
+      if (found == sockets_.end() || !found->second) continue;  // wanted again meanwhile
+      epoll_ctl(poller_, EPOLL_CTL_DEL, socket, nullptr);       // fails for a socket closed since: no matter
+      sockets_.erase(found);
+    }
+    unwantedSockets_.clear();
+    for (CURL* easy : unresetHandles_) {
+      curl_easy_reset(easy);
+      spareHandles_.push_back(easy);
+    }
+    unresetHandles_.clear();
   }
 
   // When libcurl next wants to be called without socket activity (none: -1).
@@ -494,18 +524,24 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
 
   // An easy handle for a new transfer: a spare one, reset, if there is one.
   CURL* takeHandle() {
+    if (spareHandles_.empty() && !unresetHandles_.empty()) {
+      curl_easy_reset(unresetHandles_.back());
+      spareHandles_.push_back(unresetHandles_.back());
+      unresetHandles_.pop_back();
+    }
     if (spareHandles_.empty()) return curl_easy_init();
     CURL* easy = spareHandles_.back();
     spareHandles_.pop_back();
     return easy;
   }
 
-  // Takes a finished transfer's handle out of the multi handle and keeps it for the next transfer.
+  // Takes a finished transfer's handle out of the multi handle and keeps it for the next transfer (reset
+  // at the next tidy-up; meanwhile it writes into nothing of the ended transfer's).
   void retire(Transfer& transfer) {
     curl_multi_remove_handle(multi_, transfer.easy);
-    if (spareHandles_.size() < kSpareHandles) {
-      curl_easy_reset(transfer.easy);
-      spareHandles_.push_back(std::exchange(transfer.easy, nullptr));
+    if (spareHandles_.size() + unresetHandles_.size() < kSpareHandles) {
+      curl_easy_setopt(transfer.easy, CURLOPT_ERRORBUFFER, nullptr);
+      unresetHandles_.push_back(std::exchange(transfer.easy, nullptr));
     }
   }
 
@@ -674,8 +710,9 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
       // a transfer that has not moved since longer than its idle time before then got nothing from its
       // server, however long the thread was held up between passes. The wake-up is taken before the
       // commands, so that none is missed.
+      tidyUp();
       const auto passBegan = Clock::now();
-      events.resize(watched_ + 1);
+      events.resize(sockets_.size() + 1);
       int ready = epoll_wait(poller_, events.data(), static_cast<int>(events.size()), 0);
       bool stopping = false;
       {
@@ -760,6 +797,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
                                   std::max(*curlDeadline_ - now, Clock::duration::zero())));
       }
       plannedWake_ = now + wait;
+      tidyUp();
       multi.unlock();
       epoll_wait(poller_, events.data(), static_cast<int>(events.size()), static_cast<int>(wait.count()));
     }
@@ -777,12 +815,15 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   std::mutex multiMutex_;
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
   std::vector<CURL*> spareHandles_;
+  std::vector<CURL*> unresetHandles_;              // of ended transfers, until the next tidy-up
   std::optional<Clock::time_point> curlDeadline_;  // when libcurl wants to be called next, if ever
   // Until when the transfer thread waits, unless woken (min while no wait is planned: a pass comes).
   Clock::time_point plannedWake_ = Clock::time_point::min();
   int poller_ = -1;  // the sockets libcurl watches, and the wake-up
   int wakeUp_ = -1;
-  std::size_t watched_ = 0;  // sockets in the poller
+  // The sockets in the poller, each with whether libcurl has let go of it (it leaves at the next tidy-up).
+  std::unordered_map<int, bool> sockets_;
+  std::vector<int> unwantedSockets_;
   bool startsOnSubmitter_ = false;
 
   std::mutex mutex_;

@@ -294,6 +294,40 @@ TEST_F(URLSessionTest, ATransferStartedDuringASlowCompletionMovesOn) {
   EXPECT_EQ(second.wait().errorCode(), 0);
 }
 
+// Each request starts in the completion of the one before, whose connection the server closes: the
+// new connection's socket tends to get the number of the one just let go of, while that one may still
+// be on its way out of the session's poller. Every request must be heard, none left waiting.
+TEST_F(URLSessionTest, RequestsChainedFromCompletionsOverFreshConnectionsAllArrive) {
+  constexpr int kRequests = 300;
+  server.reply("/chain", 200, "link");
+  // Shared with the completions, which may outlive the test if it fails.
+  struct Chain {
+    Chain(std::shared_ptr<URLSession> session, URLRequest request)
+        : session(std::move(session)), request(std::move(request)) {}
+    std::shared_ptr<URLSession> session;
+    URLRequest request;
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    void next(const std::shared_ptr<Chain>& self) {
+      session
+          ->dataTask(request,
+                     [self](std::optional<Data> data, auto, std::optional<NSError> error) {
+                       bool good = !error && data && std::string(data->begin(), data->end()) == "link";
+                       if (!good) ++self->failed;
+                       if (++self->answered < kRequests && good) self->next(self);
+                     })
+          ->resume();
+    }
+  };
+  auto chain = std::make_shared<Chain>(session, URLRequest(url("/chain")));
+  chain->request.setTimeoutInterval(10);
+  chain->next(chain);
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return chain->answered.load() == kRequests || chain->failed.load() > 0; }));
+  EXPECT_EQ(chain->answered.load(), kRequests);
+  EXPECT_EQ(chain->failed.load(), 0);
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kRequests));
+}
+
 TEST_F(URLSessionTest, AClosedPortCannotBeConnectedTo) {
   int port = 0;
   {
