@@ -101,14 +101,19 @@ void BM_CookieStoreBurstToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CookieStoreBurstToFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The floor: the same document encoded and written atomically once.
+// The floor: the same document encoded and written atomically once, over the file the store's burst
+// finds (the empty document its untimed deletions leave).
 void BM_CookieFileWriteFloor(benchmark::State& state) {
   TemporaryFolder folder;
   const auto cookies = makeCookies(state.range(0));
+  const std::string path = folder.path() + "/Cookies.json";
   for (auto _ : state) {
     nlohmann::json document = nlohmann::json::array();
     for (const auto& cookie : cookies) document.push_back(cookie);
-    foundation::writeFileAtomically(folder.path() + "/Cookies.json", foundation::serializeJSON(document), 0600);
+    foundation::writeFileAtomically(path, foundation::serializeJSON(document), 0600);
+    state.PauseTiming();
+    foundation::writeFileAtomically(path, foundation::serializeJSON(nlohmann::json::array()), 0600);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
