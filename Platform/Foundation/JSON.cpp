@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <tuple>
@@ -50,18 +51,49 @@ class Reader {
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), overflow_(overflow) {}
 
   nlohmann::json read() {
-    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    beginDocument();
     nlohmann::json result;
-    skipWhitespace();
     readValue(result, 0);
-    skipWhitespace();
-    if (p_ != end_) fail("unexpected text after the document");
+    endDocument();
     return result;
+  }
+
+  // See `readJSONArrayElements`: the top-level array's elements are read as `readArray` reads them, each
+  // into a value of its own.
+  std::optional<nlohmann::json> readElements(const std::function<void(nlohmann::json&)>& element) {
+    beginDocument();
+    if (p_ == end_ || *p_ != '[') {
+      nlohmann::json result;
+      readValue(result, 0);
+      endDocument();
+      return result;
+    }
+    enter(0);
+    ++p_;  // '['
+    if (!closesAtOnce(']')) {
+      do {
+        nlohmann::json value;
+        readValue(value, 1);
+        element(value);
+      } while (continues(']', "expected ',' or ']'"));
+    }
+    endDocument();
+    return std::nullopt;
   }
 
  private:
   using Array = nlohmann::json::array_t;
   using Object = nlohmann::json::object_t;
+
+  // Before the document's value: a byte-order mark and whitespace. After it: nothing but whitespace.
+  void beginDocument() noexcept {
+    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    skipWhitespace();
+  }
+  void endDocument() {
+    skipWhitespace();
+    if (p_ != end_) fail("unexpected text after the document");
+  }
 
   [[noreturn]] void fail(const char* what) const { failAt(p_, what); }
   [[noreturn]] void failAt(const char* at, const char* what) const {
@@ -485,6 +517,11 @@ NSError JSONError::nsError() const {
 nlohmann::json parseJSON(std::string_view text) { return Reader(text, JSONNumberOverflow::refuseDocument).read(); }
 
 nlohmann::json parseJSON(std::string_view text, JSONNumberOverflow overflow) { return Reader(text, overflow).read(); }
+
+std::optional<nlohmann::json> readJSONArrayElements(std::string_view text, JSONNumberOverflow overflow,
+                                                    const std::function<void(nlohmann::json&)>& element) {
+  return Reader(text, overflow).readElements(element);
+}
 
 nlohmann::json parseJSONContainer(std::string_view text) {
   nlohmann::json value = parseJSON(text);

@@ -25,6 +25,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -102,6 +103,13 @@ enum class JSONNumberOverflow {
 nlohmann::json parseJSON(std::string_view text, JSONNumberOverflow overflow);
 // As `parseJSON`, but the top level must be an object or an array.
 nlohmann::json parseJSONContainer(std::string_view text);
+// Reads a document whose top level is an array one element at a time: each element's value goes to
+// `element` (which may take it apart) as soon as it has been read, so that a long array is never held
+// whole. The text is checked as `parseJSON(text, overflow)` checks it and fails with the same error, by
+// which time the elements before the fault have been handed over. A document whose top level is not an
+// array is read whole and returned, for the caller to judge.
+std::optional<nlohmann::json> readJSONArrayElements(std::string_view text, JSONNumberOverflow overflow,
+                                                    const std::function<void(nlohmann::json&)>& element);
 // Compact JSON text (`indent` >= 0 pretty-prints). Throws `JSONError` (`unrepresentable`) for text that
 // is not valid UTF-8 or a number that is not finite.
 std::string serializeJSON(const nlohmann::json& value, int indent = -1);

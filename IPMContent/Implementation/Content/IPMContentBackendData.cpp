@@ -209,15 +209,16 @@ IPMContentBackendData decodeBackendData(nlohmann::json& j) {
 }
 
 std::vector<IPMContentFailableDecodable<IPMContentBackendData>> decodeContentDocument(std::string_view body) {
-  nlohmann::json document = foundation::parseJSON(body, foundation::JSONNumberOverflow::keepAsInfinity);
-  if (!document.is_array()) {
-    json::fail(foundation::JSONError::Code::typeMismatch, "expected an array, found " + json::kindName(document));
-  }
+  // Element by element: each item's value is decoded and let go of while it is fresh, and a long
+  // document is never held whole.
   std::vector<IPMContentFailableDecodable<IPMContentBackendData>> elements;
-  elements.reserve(document.size());
-  for (std::size_t i = 0; i < document.size(); ++i) {
-    json::PathScope index(i);
-    elements.push_back(decodeFailable<IPMContentBackendData>(document[i], decodeBackendData));
+  auto other = foundation::readJSONArrayElements(
+      body, foundation::JSONNumberOverflow::keepAsInfinity, [&elements](nlohmann::json& element) {
+        json::PathScope index(elements.size());
+        elements.push_back(decodeFailable<IPMContentBackendData>(element, decodeBackendData));
+      });
+  if (other) {
+    json::fail(foundation::JSONError::Code::typeMismatch, "expected an array, found " + json::kindName(*other));
   }
   return elements;
 }

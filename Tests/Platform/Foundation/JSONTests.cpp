@@ -320,6 +320,68 @@ TEST(JSONTest, ReadsDocumentsAsNlohmannsParserDoes) {
   }
 }
 
+// Reading a top-level array element by element accepts and refuses what reading it whole does, with the
+// same error, and hands over the same elements in order; any other top level comes back whole.
+TEST(JSONTest, ReadsAnArrayElementByElementAsTheWholeDocumentReads) {
+  const std::string documents[] = {
+      "[]",
+      " [ 1 , [ ] , { } , \"x\" ] ",
+      "\xEF\xBB\xBF[1,2]",
+      R"([{"a":[1,{"b":null}]},{"c":"d"},true,-0.5])",
+      "[1e400, 2]",  // kept as an infinity
+      std::string(512, '[') + std::string(512, ']'),
+      // Refused, some after elements that were read.
+      std::string(513, '[') + std::string(513, ']'),
+      "[[" + std::string(511, '[') + std::string(511, ']') + "]]",
+      "[",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "[1]]",
+      "[1] x",
+      R"([{"a":1}, tru])",
+      R"([{"a":1}, {"b":)",
+      std::string("[1,\0 2]", 7),
+      "[\"\xff\"]",
+      // Other top levels.
+      "5",
+      " {\"a\":[1]} ",
+      "\"text\"",
+      "{bad",
+      "",
+      "\xEF\xBB",
+  };
+  for (const auto& text : documents) {
+    SCOPED_TRACE(text.substr(0, 40));
+    std::optional<nlohmann::json> whole;
+    std::string wholeError;
+    try {
+      whole = parseJSON(text, JSONNumberOverflow::keepAsInfinity);
+    } catch (const JSONError& error) {
+      wholeError = error.description();
+    }
+    std::vector<nlohmann::json> elements;
+    std::optional<nlohmann::json> other;
+    std::string error;
+    try {
+      other = readJSONArrayElements(text, JSONNumberOverflow::keepAsInfinity,
+                                    [&](nlohmann::json& element) { elements.push_back(std::move(element)); });
+    } catch (const JSONError& thrown) {
+      error = thrown.description();
+    }
+    EXPECT_EQ(error, wholeError);
+    if (!whole) continue;
+    if (whole->is_array()) {
+      EXPECT_FALSE(other);
+      EXPECT_EQ(nlohmann::json(elements).dump(), whole->dump());
+    } else {
+      ASSERT_TRUE(other);
+      EXPECT_EQ(other->dump(), whole->dump());
+      EXPECT_TRUE(elements.empty());
+    }
+  }
+}
+
 // A number beyond the range of a double can be kept in the document, as an infinity that no strict reader
 // takes: the document stays readable and only a reader of that number fails.
 TEST(JSONTest, NumbersBeyondADoubleCanFailOnlyTheirReaders) {
