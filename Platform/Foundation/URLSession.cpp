@@ -18,7 +18,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "Platform/Foundation/Detail/CurlResults.h"
 #include "Platform/Foundation/FatalError.h"
@@ -300,26 +300,20 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   }
 
   // libcurl's interest in a socket, kept in the poller (registered on the thread that holds the multi
-  // handle, seen by the transfer thread while it waits). A socket libcurl lets go of leaves the poller
-  // at the next tidy-up (see `tidyUp`), so that the pass which ended its transfer hands the completion
-  // over first; the connection's next request, if it comes before, finds the socket still registered.
+  // handle, seen by the transfer thread while it waits). A socket leaves the poller as soon as libcurl
+  // lets go of it: libcurl may close it next, and its number then belongs to whoever opens a file.
   static int onSocket(CURL*, curl_socket_t socket, int what, void* context, void*) {
     auto* engine = static_cast<URLSessionEngine*>(context);
     if (what == CURL_POLL_REMOVE) {
-      auto found = engine->sockets_.find(socket);
-      if (found != engine->sockets_.end() && !found->second) {
-        found->second = true;
-        engine->unwantedSockets_.push_back(socket);
-      }
+      if (engine->sockets_.erase(socket) != 0) epoll_ctl(engine->poller_, EPOLL_CTL_DEL, socket, nullptr);
       return 0;
     }
     epoll_event event{};
     event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    auto [entry, added] = engine->sockets_.try_emplace(socket, false);
-    entry->second = false;
-    // The other way round when the poller disagrees: the system drops a closed socket's registration
-    // by itself, and its number may come back for a new one.
+    bool added = engine->sockets_.insert(socket).second;
+    // The other way round when the poller disagrees (a socket closed without a word from libcurl, whose
+    // number came back for a new one).
     int operation = added ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
     if (epoll_ctl(engine->poller_, operation, socket, &event) != 0) {
       epoll_ctl(engine->poller_, added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event);
@@ -327,17 +321,10 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
     return 0;
   }
 
-  // What a pass that ends transfers leaves for after its completions: the sockets libcurl no longer
-  // watches leave the poller, and the handles of ended transfers are reset for reuse. Holding the multi
-  // handle; done at the start of every pass and before the transfer thread waits.
+  // What a pass that ends transfers leaves for after its completions: the handles of ended transfers are
+  // reset for reuse. Holding the multi handle; done at the start of every pass and before the transfer
+  // thread waits.
   void tidyUp() {
-    for (int socket : unwantedSockets_) {
-      auto found = sockets_.find(socket);
-      if (found == sockets_.end() || !found->second) continue;  // wanted again meanwhile
-      epoll_ctl(poller_, EPOLL_CTL_DEL, socket, nullptr);       // fails for a socket closed since: no matter
-      sockets_.erase(found);
-    }
-    unwantedSockets_.clear();
     for (CURL* easy : unresetHandles_) {
       curl_easy_reset(easy);
       spareHandles_.push_back(easy);
@@ -821,9 +808,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   Clock::time_point plannedWake_ = Clock::time_point::min();
   int poller_ = -1;  // the sockets libcurl watches, and the wake-up
   int wakeUp_ = -1;
-  // The sockets in the poller, each with whether libcurl has let go of it (it leaves at the next tidy-up).
-  std::unordered_map<int, bool> sockets_;
-  std::vector<int> unwantedSockets_;
+  std::unordered_set<int> sockets_;  // in the poller
   bool startsOnSubmitter_ = false;
 
   std::mutex mutex_;

@@ -585,7 +585,9 @@ TEST(DispatchQueueTest, CancelledDelayedWorkItemLeavesTheTimersAtOnce) {
 TEST(DispatchQueueTest, ManyDelayedBlocksWithCancellationsRunInDeadlineOrder) {
   constexpr int kCount = 3'000;
   auto queue = DispatchQueue::create("test.manyTimers");
-  const DispatchTime start = DispatchTime::now() + 0.05;
+  // Far enough ahead that every deadline is still to come once all are set (a deadline already passed
+  // when set runs at once, in the order of setting), even in a sanitizer build on a busy machine.
+  const DispatchTime start = DispatchTime::now() + 0.5;
   std::vector<DispatchTime> deadlines;
   std::vector<std::shared_ptr<DispatchWorkItem>> items;
   std::vector<int> order;  // touched on the serial queue only
@@ -608,6 +610,7 @@ TEST(DispatchQueueTest, ManyDelayedBlocksWithCancellationsRunInDeadlineOrder) {
       expected.push_back(index);
     }
   }
+  ASSERT_TRUE(DispatchTime::now() < start) << "setting the deadlines took longer than their lead";
   std::sort(expected.begin(), expected.end(), [&](int a, int b) {
     return deadlines[static_cast<std::size_t>(a)] < deadlines[static_cast<std::size_t>(b)];
   });
