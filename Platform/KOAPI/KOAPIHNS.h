@@ -115,7 +115,7 @@ class KOAPIHNSNetworkProtocol : public virtual foundation::Object {
 };
 
 // Names a network in a request: its identifier and kind. Read by the back end through the object runtime.
-class KOAPIHNSNetworkSpecificationProtocol : public virtual KOAPIRuntimeObject {
+class KOAPIHNSNetworkDescriptorProtocol : public virtual KOAPIRuntimeObject {
  public:
   virtual std::string networkId() const = 0;
   virtual KOAPIHNSNetworkTypes type() const = 0;

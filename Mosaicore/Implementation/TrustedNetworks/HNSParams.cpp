@@ -2,8 +2,8 @@
 
 namespace mosaicore {
 
-std::span<const koapi::RuntimeProperty<HNSNetworkSpec>> HNSNetworkSpec::runtimeProperties() {
-  using S = HNSNetworkSpec;
+std::span<const koapi::RuntimeProperty<HNSNetworkDescriptor>> HNSNetworkDescriptor::runtimeProperties() {
+  using S = HNSNetworkDescriptor;
   static const koapi::RuntimeProperty<S> properties[] = {
       koapi::runtimeProperty<S, std::string, &S::networkId, &S::setNetworkId>("networkId"),
       koapi::runtimeProperty<S, koapi::KOAPIHNSNetworkTypes, &S::type, &S::setType>("type"),

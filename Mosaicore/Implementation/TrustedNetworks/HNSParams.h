@@ -16,11 +16,11 @@
 
 namespace mosaicore {
 
-class HNSNetworkSpec final : public koapi::KOAPIHNSNetworkSpecificationProtocol,
-                             public koapi::RuntimeVisible<HNSNetworkSpec> {
+class HNSNetworkDescriptor final : public koapi::KOAPIHNSNetworkDescriptorProtocol,
+                                   public koapi::RuntimeVisible<HNSNetworkDescriptor> {
  public:
-  HNSNetworkSpec(std::string id, koapi::KOAPIHNSNetworkTypes type) : networkId_(std::move(id)), type_(type) {}
-  static std::span<const koapi::RuntimeProperty<HNSNetworkSpec>> runtimeProperties();
+  HNSNetworkDescriptor(std::string id, koapi::KOAPIHNSNetworkTypes type) : networkId_(std::move(id)), type_(type) {}
+  static std::span<const koapi::RuntimeProperty<HNSNetworkDescriptor>> runtimeProperties();
 
   std::string networkId() const override { return networkId_; }
   void setNetworkId(std::string value) { networkId_ = std::move(value); }

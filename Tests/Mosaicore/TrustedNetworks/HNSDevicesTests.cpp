@@ -42,16 +42,16 @@ TEST(HNSDevicesTest, DisplayNameTakesTheFirstPresentName) {
 }
 
 TEST(HNSDevicesTest, ParameterObjectsAreReadByName) {
-  mosaicore::HNSNetworkSpec spec("net-1", koapi::KOAPIHNSNetworkTypes::tunnel);
-  EXPECT_EQ(spec.runtimeMemberNames(), (std::vector<std::string_view>{"networkId", "type"}));
-  EXPECT_EQ(std::any_cast<std::string>(spec.valueForKey("networkId")), "net-1");
-  EXPECT_EQ(std::any_cast<foundation::Number>(spec.valueForKey("type")), foundation::Number(6));
-  spec.setValueForKey("type", foundation::Number(2));
-  EXPECT_EQ(spec.type(), koapi::KOAPIHNSNetworkTypes::ethernet);
+  mosaicore::HNSNetworkDescriptor network("net-1", koapi::KOAPIHNSNetworkTypes::tunnel);
+  EXPECT_EQ(network.runtimeMemberNames(), (std::vector<std::string_view>{"networkId", "type"}));
+  EXPECT_EQ(std::any_cast<std::string>(network.valueForKey("networkId")), "net-1");
+  EXPECT_EQ(std::any_cast<foundation::Number>(network.valueForKey("type")), foundation::Number(6));
+  network.setValueForKey("type", foundation::Number(2));
+  EXPECT_EQ(network.type(), koapi::KOAPIHNSNetworkTypes::ethernet);
   // A number that is no case, or something that is not a number, is refused and changes nothing.
-  EXPECT_THROW(spec.setValueForKey("type", foundation::Number(99)), foundation::NSError);
-  EXPECT_THROW(spec.setValueForKey("type", std::string("tunnel")), foundation::NSError);
-  EXPECT_EQ(spec.type(), koapi::KOAPIHNSNetworkTypes::ethernet);
+  EXPECT_THROW(network.setValueForKey("type", foundation::Number(99)), foundation::NSError);
+  EXPECT_THROW(network.setValueForKey("type", std::string("tunnel")), foundation::NSError);
+  EXPECT_EQ(network.type(), koapi::KOAPIHNSNetworkTypes::ethernet);
 
   mosaicore::HNSScanParams params(koapi::KOAPIHNSScope::network, koapi::KOAPIHNSDepths::none,
                                   koapi::KOAPIHNSDepths::standard, koapi::KOAPIHNSDepths::thorough);
