@@ -52,31 +52,21 @@ class Reader {
 
   nlohmann::json read() {
     beginDocument();
-    nlohmann::json result;
-    readValue(result, 0);
-    endDocument();
-    return result;
+    return readWhole();
   }
 
   // See `readJSONArrayElements`: the top-level array's elements are read as `readArray` reads them, each
   // into a value of its own.
   std::optional<nlohmann::json> readElements(const std::function<void(nlohmann::json&)>& element) {
     beginDocument();
-    if (p_ == end_ || *p_ != '[') {
-      nlohmann::json result;
-      readValue(result, 0);
-      endDocument();
-      return result;
-    }
+    if (p_ == end_ || *p_ != '[') return readWhole();
     enter(0);
     ++p_;  // '['
-    if (!closesAtOnce(']')) {
-      do {
-        nlohmann::json value;
-        readValue(value, 1);
-        element(value);
-      } while (continues(']', "expected ',' or ']'"));
-    }
+    readElementsOfArray([&] {
+      nlohmann::json value;
+      readValue(value, 1);
+      element(value);
+    });
     endDocument();
     return std::nullopt;
   }
@@ -93,6 +83,13 @@ class Reader {
   void endDocument() {
     skipWhitespace();
     if (p_ != end_) fail("unexpected text after the document");
+  }
+  // The document's value, from the cursor to the end of the text.
+  nlohmann::json readWhole() {
+    nlohmann::json result;
+    readValue(result, 0);
+    endDocument();
+    return result;
   }
 
   [[noreturn]] void fail(const char* what) const { failAt(p_, what); }
@@ -164,9 +161,15 @@ class Reader {
     ++p_;  // '['
     out = nlohmann::json::value_t::array;
     Array& array = out.get_ref<Array&>();
+    readElementsOfArray([&] { readValue(array.emplace_back(), depth); });
+  }
+
+  // After an array's '[': has `readOne` read each element, up to and including the closing ']'.
+  template <typename ReadOne>
+  void readElementsOfArray(ReadOne&& readOne) {
     if (closesAtOnce(']')) return;
     do {
-      readValue(array.emplace_back(), depth);
+      readOne();
     } while (continues(']', "expected ',' or ']'"));
   }
 

@@ -512,9 +512,10 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   // An easy handle for a new transfer: a spare one, reset, if there is one.
   CURL* takeHandle() {
     if (spareHandles_.empty() && !unresetHandles_.empty()) {
-      curl_easy_reset(unresetHandles_.back());
-      spareHandles_.push_back(unresetHandles_.back());
+      CURL* easy = unresetHandles_.back();
       unresetHandles_.pop_back();
+      curl_easy_reset(easy);
+      return easy;
     }
     if (spareHandles_.empty()) return curl_easy_init();
     CURL* easy = spareHandles_.back();
